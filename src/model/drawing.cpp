@@ -1,0 +1,161 @@
+#include "model/drawing.h"
+
+#include <algorithm>
+
+#include "model/numeric.h"
+
+namespace lasmira {
+
+void Shape::computeBounds() {
+    if (PointCount < 1 || Points.size() < 2) {
+        MaxX = MinX = MaxY = MinY = 0.0;
+        return;
+    }
+    MaxX = MinX = Points[1].X;
+    MaxY = MinY = Points[1].Y;
+    const auto n = std::min<std::size_t>(static_cast<std::size_t>(PointCount), Points.size() - 1);
+    for (std::size_t i = 2; i <= n; ++i) {
+        const PointD& p = Points[i];
+        MaxX = std::max(MaxX, p.X);
+        MinX = std::min(MinX, p.X);
+        MaxY = std::max(MaxY, p.Y);
+        MinY = std::min(MinY, p.Y);
+    }
+}
+
+const char* shapeTreeImage(std::uint8_t flags) {
+    if (flags & ShapeDeleted) return "S7";
+    if (flags & ShapeHidden) return "S6";
+    if (flags < 64) return "S1";
+    if (flags >= 192) return "S3";
+    return "S4";
+}
+
+Document::Document() { reset(); }
+
+void Document::reset() {
+    for (auto& g : Groups) {
+        g.LastGroup = -1;
+        g.Groups.clear();
+    }
+    for (auto& l : Lists) l.assign(1, 0);
+    Shapes.assign(1, Shape{});
+    ScanLines.assign(1, ScanLine{});
+    Bitmaps.assign(1, BitmapObject{});
+    EngraveObjects.assign(1, EngraveObject{});
+    EngraveSelection.assign(1, 0);
+    Selection.assign(1, 0);
+    BitmapSelection.assign(1, 0);
+    ScanLineTop = 0;
+    CurrentShape = 0;
+}
+
+void Document::appendGroup(int list, std::int32_t n) {
+    LayerGroups& lg = Groups[static_cast<std::size_t>(list)];
+    // Slots past LastGroup may be left over from a compaction; reuse them.
+    lg.LastGroup += 1;
+    lg.Groups.resize(static_cast<std::size_t>(lg.LastGroup) + 1);
+    ShapeGroup& g = lg.Groups.back();
+    g.LastMember = 0;
+    g.Members.assign(1, n);
+}
+
+std::int32_t appendShape(Document& doc, const std::vector<PointD>& vertices, std::uint8_t layer,
+                         std::string kind, bool closed) {
+    Shape s;
+    s.Points.reserve(vertices.size() + 1);
+    s.Points.insert(s.Points.end(), vertices.begin(), vertices.end());
+    s.PointCount = static_cast<std::int32_t>(vertices.size());
+    s.computeBounds();
+    s.Flags = closed ? ShapeClosed : 0;
+    s.Layer = layer;
+    s.Pen = layer;
+    s.Kind = std::move(kind);
+    doc.Shapes.push_back(std::move(s));
+    const std::int32_t n = doc.ShapeCount();
+    doc.appendGroup(layer & 7, n);
+    return n;
+}
+
+void normalise(Document& doc, std::int32_t from, Extent& out) {
+    for (auto& l : doc.Lists) l.assign(1, 0);
+
+    double minX = 1e136, minY = 1e136, maxX = -1e136, maxY = -1e136;
+    const std::int32_t count = doc.ShapeCount();
+    if (from < 1) from = 1;
+
+    for (std::int32_t a = from; a <= count; ++a) {
+        Shape& s = doc.Shapes[static_cast<std::size_t>(a)];
+        std::vector<PointD>& pts = s.Points;
+        // Guard against a count that disagrees with the vertex table.
+        std::int32_t n = s.PointCount;
+        if (n > static_cast<std::int32_t>(pts.size()) - 1) n = static_cast<std::int32_t>(pts.size()) - 1;
+        if (n < 1) {
+            s.Flags = ShapeDeleted;
+            continue;
+        }
+
+        // Compact in place: the kept index k never passes the read index j.
+        const PointD last = pts[static_cast<std::size_t>(n)];
+        double bMaxX = pts[1].X, bMinX = pts[1].X, bMaxY = pts[1].Y, bMinY = pts[1].Y;
+        std::size_t k = 1;
+        auto widen = [&](const PointD& p) {
+            if (p.X > bMaxX) bMaxX = p.X;
+            if (p.X < bMinX) bMinX = p.X;
+            if (p.Y > bMaxY) bMaxY = p.Y;
+            if (p.Y < bMinY) bMinY = p.Y;
+        };
+        for (std::size_t j = 2; j <= static_cast<std::size_t>(n); ++j) {
+            const PointD& pk = pts[k];
+            const PointD pj = pts[j];
+            const double d = sq(pj.X - pk.X) + sq(pj.Y - pk.Y);
+            if (asSingle(d) > MinVertexSpacingSq) {
+                ++k;
+                pts[k] = pj;
+                widen(pj);
+            }
+        }
+        if (pts[k].X != last.X || pts[k].Y != last.Y) {
+            ++k;
+            pts[k] = last;
+            widen(last);
+        }
+        if (k <= 1) {
+            s.Flags = ShapeDeleted;
+            continue;
+        }
+        s.MaxX = bMaxX;
+        s.MinX = bMinX;
+        s.MaxY = bMaxY;
+        s.MinY = bMinY;
+        if (static_cast<std::int32_t>(k) != s.PointCount) {
+            pts.resize(k + 1);
+            s.PointCount = static_cast<std::int32_t>(k);
+        }
+        const PointD& p1 = pts[1];
+        const PointD& pk = pts[k];
+        if (asSingle(sq(pk.X - p1.X) + sq(pk.Y - p1.Y)) < MinVertexSpacingSq && k > 2) {
+            s.Flags |= ShapeClosed;
+        }
+        pts[0].X = sq(pts[2].X - p1.X) + sq(pts[2].Y - p1.Y);
+        pts[0].Y = sq(pk.X - pts[k - 1].X) + sq(pk.Y - pts[k - 1].Y);
+
+        auto& list = doc.Lists[static_cast<std::size_t>(s.Layer & 7)];
+        list[0] += 1;
+        list.push_back(a);
+
+        if (bMaxX > maxX) maxX = bMaxX;
+        if (bMinX < minX) minX = bMinX;
+        if (bMaxY > maxY) maxY = bMaxY;
+        if (bMinY < minY) minY = bMinY;
+    }
+
+    if (minX < maxX || minY < maxY) {
+        out.MaxX = maxX;
+        out.MinX = minX;
+        out.MaxY = maxY;
+        out.MinY = minY;
+    }
+}
+
+}  // namespace lasmira
