@@ -1,0 +1,72 @@
+// The geometry service: reads the foreign drawing formats into the shape
+// table, writes HPGL, turns arcs and ellipses into polylines, builds the
+// scan lines of engraving objects and loads bitmaps. One instance lives as
+// long as the program. It never talks to the user: progress goes through the
+// callback and failure shows only in the tables (an unchanged shape count,
+// PointCount <= 1, a negative ScanLineTop, non-zero header flags).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/drawing.h"
+
+namespace lasmira {
+
+// Circle or arc: angles in radians counter-clockwise from +X; the arc runs
+// counter-clockwise from StartAngle to EndAngle; equal angles: full circle.
+struct ArcSpec {
+    double CenterX = 0.0, CenterY = 0.0, Radius = 0.0, StartAngle = 0.0, EndAngle = 0.0;
+};
+
+// Ellipse: the point at parameter t is (CenterX + A cos t, CenterY + B sin t).
+struct EllipseSpec {
+    double CenterX = 0.0, CenterY = 0.0, SemiAxisA = 0.0, SemiAxisB = 0.0, StartParam = 0.0,
+           EndParam = 0.0, Reserved = 0.0;
+};
+
+// Receives the progress text ("正在读取数据，已取得图形单元:" and the count).
+using ProgressFn = std::function<void(const std::string&)>;
+
+class GeometryService {
+public:
+    // Set-up after the settings are loaded: mm per Y pulse, and the squared
+    // minimum vertex spacing (mm², single precision).
+    void SetPulseUnit(double engraveStepUnit) { pulseUnit_ = engraveStepUnit; }
+    void SetMinSpacingSq(float minSpacingSq) { minSpacingSq_ = minSpacingSq; }
+    double pulseUnit() const { return pulseUnit_; }
+    float minSpacingSq() const { return minSpacingSq_; }
+
+    // Imports append shapes after the current last one (Points 1..PointCount
+    // with element 0 present, Kind, Layer, Flags 0); the caller normalises.
+    void ImportDxf(const std::filesystem::path& path, std::vector<Shape>& shapes,
+                   const ProgressFn& progress = {});
+    void ImportPlt(const std::filesystem::path& path, std::vector<Shape>& shapes,
+                   const ProgressFn& progress = {});
+    void ImportDst(const std::filesystem::path& path, std::vector<Shape>& shapes,
+                   const ProgressFn& progress = {});
+    // Writes every live shape as HPGL; false when the file cannot be written.
+    bool ExportPlt(const std::filesystem::path& path, const Document& doc);
+
+    // Fill shape.Points / PointCount; PointCount <= 1 means the shape is dropped.
+    void BuildArc(const ArcSpec& spec, Shape& shape);
+    void BuildEllipse(const EllipseSpec& spec, Shape& shape);
+    PointD EllipsePoint(double cx, double cy, double a, double b, double reserved, double t) const;
+    double PolarToParam(double angle, double ratioBA) const;
+    double PointAngle(double cx, double cy, double x, double y) const;
+
+    void BuildScanLines(std::vector<ScanLine>& scanLines, std::int32_t& scanLineTop,
+                        EngraveObject& object, const std::vector<Shape>& shapes, double pitch);
+
+    void LoadBitmap(const std::filesystem::path& path, BitmapObject& bitmap);
+    void ReadBitmapHeader(const std::filesystem::path& path, BitmapObject& header);
+
+private:
+    double pulseUnit_ = 0.0;
+    float minSpacingSq_ = MinVertexSpacingSq;
+};
+
+}  // namespace lasmira
