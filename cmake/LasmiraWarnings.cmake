@@ -5,6 +5,13 @@ function(lasmira_strict target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
       -Wno-error=deprecated-declarations)
+    # GCC 12 at -O3 (Release) reports impossible overlaps and overflows inside
+    # std::string and std::vector ("P" + std::to_string(n); an insert after
+    # reserve). The overlap report is pure noise; the others stay warnings.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-restrict -Wno-error=stringop-overflow
+        -Wno-error=stringop-overread -Wno-error=array-bounds)
+    endif()
   endif()
 endfunction()
 
