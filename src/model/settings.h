@@ -39,8 +39,8 @@ struct Settings {
     std::int32_t SpeedDivisor = 0;
     std::int32_t ReceiveDelay = 0;  // ms
     std::int32_t SendDelay = 0;     // ms
-    // PortNames element 0: the selected serial port number as text, in the
-    // system code page, at most 16 bytes.
+    // PortNames element 0: the selected serial port number as text (UTF-8
+    // here; the settings file stores it in the system code page, 16 bytes).
     std::string PortName;
     std::uint8_t SortScheme = 0;  // 0 drawing order, 1 top to bottom, 2 left to right
     RootOrderBytes RootOrder = DefaultRootOrder;
