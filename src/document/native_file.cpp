@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "document/layer_file.h"
+#include "document/qt_path.h"
 #include "model/bytes.h"
 #include "model/tree_layout.h"
 
@@ -31,40 +33,6 @@ constexpr std::size_t EngraveFixedSize = 1 + 1 + 1 + 1 + 8 + 8 + 4;
 
 const char* const KindNames[] = {"Polyline", "Line", "Spline", "Circle", "Arc", "Ellipse"};
 const char* const KindUpper[] = {"POLYLINE", "LINE", "SPLINE", "CIRCLE", "ARC", "ELLIPSE"};
-
-void putLayerRecord(ByteWriter& w, const LayerParams& p) {
-    w.f32(p.Accel);
-    w.f32(p.StartSpeed);
-    w.f32(p.MaxSpeed);
-    w.i32(p.Color);
-    w.i32(p.Density);
-    w.u8(p.LaserOnLead);
-    w.u8(p.LaserOffDelay);
-    w.u8(p.Power1);
-    w.u8(p.Power2);
-    w.u8(p.Power1B);
-    w.u8(p.Power2B);
-    w.u8(p.Mode);
-    w.u8(p.NoOutput);
-}
-
-LayerParams getLayerRecord(ByteReader& r) {
-    LayerParams p;
-    p.Accel = r.f32();
-    p.StartSpeed = r.f32();
-    p.MaxSpeed = r.f32();
-    p.Color = r.i32();
-    p.Density = r.i32();
-    p.LaserOnLead = r.u8();
-    p.LaserOffDelay = r.u8();
-    p.Power1 = r.u8();
-    p.Power2 = r.u8();
-    p.Power1B = r.u8();
-    p.Power2B = r.u8();
-    p.Mode = r.u8();
-    p.NoOutput = r.u8();
-    return p;
-}
 
 void putShape(ByteWriter& w, const Shape& s) {
     std::uint8_t flags = s.Flags;
@@ -259,8 +227,8 @@ std::vector<std::uint8_t> encodeNativeFile(const Document& doc, const LayerTable
     for (const Shape& s : doc.Shapes) estimate += 42 + 16 * s.Points.size();
     w.data().reserve(estimate);
 
-    w.bytes(Magic, sizeof Magic);
-    for (const LayerParams& p : layers) putLayerRecord(w, p);
+    for (char c : Magic) w.u8(static_cast<std::uint8_t>(c));
+    for (const LayerParams& p : layers) writeLayerParams(w, p);
     const Extent& x = doc.DrawingExtent;
     w.f64(x.MaxX);
     w.f64(x.MinX);
@@ -347,7 +315,7 @@ NativeReadSummary decodeNativeFile(Workspace& ws, std::span<const std::uint8_t> 
     ByteReader r(data.data(), data.size());
     r.seek(LayerTableOffset);
     LayerTable table{};
-    for (LayerParams& p : table) p = getLayerRecord(r);
+    for (LayerParams& p : table) p = readLayerParams(r);
     r.seek(ExtentOffset);
     Extent extent;
     extent.MaxX = r.f64();
@@ -396,7 +364,7 @@ NativeReadSummary readNativeFile(const std::filesystem::path& path, Workspace& w
 }
 
 bool replaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    QSaveFile file(QString::fromStdU16String(path.u16string()));
+    QSaveFile file(toQtPath(path));
     if (!file.open(QIODevice::WriteOnly)) return false;
     const char* p = reinterpret_cast<const char*>(bytes.data());
     std::size_t left = bytes.size();
