@@ -1,0 +1,44 @@
+// Turns a read Drawing into shapes: block references expanded, object
+// coordinates (extrusion) and drawing units resolved to millimetres, curves
+// flattened, cutting layers assigned by colour.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "geometry/dxf/dxf_drawing.h"
+#include "geometry/geometry_service.h"
+#include "model/drawing.h"
+
+namespace lasmira::dxf {
+
+// Source entity types counted in the conversion statistics.
+enum class SourceType { Line, Arc, Circle, Ellipse, LwPolyline, Polyline, Spline, Count };
+const char* sourceTypeName(SourceType t);
+
+// Bounds on what one file may make us do; a file that reaches one is
+// imported up to it.
+struct ConvertLimits {
+    std::size_t maxShapes = 2'000'000;
+    std::size_t maxPoints = 20'000'000;
+    std::size_t maxInstances = 4'000'000;  // block references expanded, all levels
+    int maxNesting = 16;
+    std::size_t maxPointsPerCurve = 100'000;
+};
+
+struct ConvertResult {
+    std::size_t shapesAdded = 0;
+    std::array<std::size_t, static_cast<std::size_t>(SourceType::Count)> taken{};
+    bool limited = false;  // a limit was reached
+    double mmPerUnit = 1.0;
+};
+
+// Appends the drawing's shapes to `shapes` (element 0 must exist). Progress
+// text "正在读取数据，已取得图形单元:" and the running shape count every
+// ProgressInterval shapes.
+inline constexpr std::size_t ProgressInterval = 4096;
+ConvertResult convertDrawing(const Drawing& drawing, std::vector<Shape>& shapes,
+                             const ProgressFn& progress = {}, const ConvertLimits& limits = {});
+
+}  // namespace lasmira::dxf

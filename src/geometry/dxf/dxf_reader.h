@@ -1,0 +1,32 @@
+// Reads DXF bytes (ASCII or binary) into a Drawing through dxflib.
+//
+// The text is split into group code / value pairs by our own tokenizer,
+// which tolerates damaged files: a UTF-8 byte order mark, CR, LF or CR LF
+// line ends, blanks around codes and values, lines that are not a group code
+// (skipped until the pairs line up again), anything after the EOF marker, a
+// missing ENDSEC or ENDBLK. A filter then hands dxflib only the groups of
+// what can be cut (layers, $INSUNITS, blocks, LINE, ARC, CIRCLE, ELLIPSE,
+// LWPOLYLINE, POLYLINE with its VERTEX records, SPLINE, INSERT), and rewrites
+// the vertex, knot and control point counts of LWPOLYLINE and SPLINE to the
+// numbers actually present: dxflib sizes its arrays by those counts, so a
+// wrong or absurd count would otherwise make it allocate without bound or
+// write out of bounds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "geometry/dxf/dxf_drawing.h"
+
+namespace lasmira::dxf {
+
+struct ReadInfo {
+    bool binary = false;
+    bool reachedEof = false;  // the EOF marker was read (else the file ended early)
+    std::size_t groups = 0;   // group code / value pairs read
+};
+
+Drawing readDrawing(std::span<const std::uint8_t> bytes, ReadInfo* info = nullptr);
+
+}  // namespace lasmira::dxf
