@@ -1,0 +1,205 @@
+#include "geometry/bitmap.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <algorithm>
+
+#include "geometry/file_bytes.h"
+#include "geometry/geometry_service.h"
+#include "model/bytes.h"
+
+namespace lasmira {
+
+namespace {
+
+constexpr std::uint32_t BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3;
+constexpr std::int32_t MinPixelsPerMetre = 100;
+constexpr std::int32_t MaxPixelsPerMetre = 1'000'000;
+
+// Largest file LoadBitmap reads: the biggest accepted picture, uncompressed
+// at 32 bits, plus its headers.
+constexpr std::size_t MaxBmpFileBytes = static_cast<std::size_t>(MaxBitmapPixels) * 4 + 4096;
+
+}  // namespace
+
+std::optional<BmpInfo> parseBmpHeader(std::span<const std::uint8_t> start,
+                                      std::uint64_t fileSize) {
+    ByteReader r(start.data(), start.size());
+    if (r.u8() != 'B' || r.u8() != 'M') return std::nullopt;
+    r.skip(4 + 4);  // file size (not trusted), reserved
+    const std::uint32_t dataOffset = r.u32();
+    const std::uint32_t dibSize = r.u32();
+
+    BmpInfo info;
+    std::int64_t width = 0, height = 0;
+    int planes = 0;
+    if (dibSize == 12) {
+        width = r.u16();
+        height = r.u16();
+        planes = r.u16();
+        info.bitsPerPixel = r.u16();
+    } else if (dibSize == 40 || dibSize == 52 || dibSize == 56 || dibSize == 64 ||
+               dibSize == 108 || dibSize == 124) {
+        width = r.i32();
+        height = r.i32();
+        planes = r.u16();
+        info.bitsPerPixel = r.u16();
+        info.compression = r.u32();
+        r.skip(4);  // image size
+        info.pixelsPerMetreX = r.i32();
+        info.pixelsPerMetreY = r.i32();
+    } else {
+        return std::nullopt;
+    }
+    if (!r.ok()) return std::nullopt;
+
+    if (planes != 1) return std::nullopt;
+    switch (info.bitsPerPixel) {
+        case 1: case 4: case 8: case 16: case 24: case 32: break;
+        default: return std::nullopt;
+    }
+    switch (info.compression) {
+        case BiRgb: break;
+        case BiRle8: if (info.bitsPerPixel != 8) return std::nullopt; break;
+        case BiRle4: if (info.bitsPerPixel != 4) return std::nullopt; break;
+        case BiBitfields:
+            if (info.bitsPerPixel != 16 && info.bitsPerPixel != 32) return std::nullopt;
+            break;
+        default: return std::nullopt;
+    }
+    if (height < 0) {
+        if (info.compression == BiRle8 || info.compression == BiRle4) return std::nullopt;
+        info.topDown = true;
+        height = -height;
+    }
+    if (width < 1 || height < 1 || width > MaxBitmapSide || height > MaxBitmapSide)
+        return std::nullopt;
+    if (width * height > MaxBitmapPixels) return std::nullopt;
+    if (dataOffset < 14 + dibSize || dataOffset >= fileSize) return std::nullopt;
+
+    info.width = static_cast<std::int32_t>(width);
+    info.height = static_cast<std::int32_t>(height);
+    return info;
+}
+
+double placedSize(std::int32_t pixels, std::int32_t pixelsPerMetre) {
+    if (pixelsPerMetre < MinPixelsPerMetre || pixelsPerMetre > MaxPixelsPerMetre)
+        return pixels * DefaultMmPerPixel;
+    return pixels * 1000.0 / pixelsPerMetre;
+}
+
+void applyBmpHeader(const std::optional<BmpInfo>& info, BitmapObject& header) {
+    header.Rows.clear();
+    header.Pic.reset();
+    header.Left = header.Bottom = 0.0;
+    if (!info) {
+        header.Flags = BitmapDeleted;
+        header.PixelWidth = header.PixelHeight = 0;
+        header.Width = header.Height = 0.0;
+        return;
+    }
+    header.Flags = 0;
+    header.PixelWidth = info->width;
+    header.PixelHeight = info->height;
+    header.Width = placedSize(info->width, info->pixelsPerMetreX);
+    header.Height = placedSize(info->height, info->pixelsPerMetreY);
+}
+
+bool isDarkPixel(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    const std::uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    // Blend over white, scaled by 255: c * a + 255 * (255 - a).
+    const std::uint32_t white = 255 * (255 - a);
+    const std::uint32_t lum = 299 * (r * a + white) + 587 * (g * a + white) + 114 * (b * a + white);
+    // Below half of 1000 * 255 * 255.
+    return lum * 2 < 1000u * 255u * 255u;
+}
+
+std::vector<ScanLine> buildBitmapRows(const Picture& picture) {
+    const std::int32_t w = picture.Width, h = picture.Height;
+    if (w <= 0 || h <= 0 ||
+        picture.Argb.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+        return {};
+    std::vector<ScanLine> rows(static_cast<std::size_t>(h) + 1);
+    for (std::int32_t r = 0; r < h; ++r) {
+        // Row r from the bottom is picture line h - 1 - r from the top.
+        const std::uint32_t* line =
+            picture.Argb.data() + static_cast<std::size_t>(h - 1 - r) * static_cast<std::size_t>(w);
+        ScanLine& row = rows[static_cast<std::size_t>(r)];
+        row.Xs.push_back(0.0);
+        for (std::int32_t x = 0; x < w;) {
+            if (!isDarkPixel(line[x])) {
+                ++x;
+                continue;
+            }
+            const std::int32_t runStart = x;
+            while (x < w && isDarkPixel(line[x])) ++x;
+            row.Xs.push_back(runStart);
+            row.Xs.push_back(x);
+        }
+        row.Xs.push_back(w);
+        row.XCount = static_cast<std::int32_t>(row.Xs.size()) - 1;
+        row.RefLine = r > 0 ? r - 1 : 0;
+    }
+    rows[static_cast<std::size_t>(h)] = rows[static_cast<std::size_t>(h) - 1];
+    rows[static_cast<std::size_t>(h)].RefLine = h - 1;
+    return rows;
+}
+
+std::shared_ptr<const Picture> decodeBmp(std::span<const std::uint8_t> bytes) {
+    if (!parseBmpHeader(bytes.first(std::min(bytes.size(), BmpHeaderBytes)), bytes.size()))
+        return nullptr;
+    const QImage decoded = QImage::fromData(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                static_cast<qsizetype>(bytes.size())),
+        "BMP");
+    if (decoded.isNull()) return nullptr;
+    const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
+    if (argb.isNull()) return nullptr;
+
+    auto pic = std::make_shared<Picture>();
+    pic->Width = argb.width();
+    pic->Height = argb.height();
+    pic->Argb.resize(static_cast<std::size_t>(pic->Width) * static_cast<std::size_t>(pic->Height));
+    for (int y = 0; y < pic->Height; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
+        std::copy(src, src + pic->Width,
+                  pic->Argb.begin() + static_cast<std::ptrdiff_t>(y) * pic->Width);
+    }
+    return pic;
+}
+
+void loadBitmap(std::span<const std::uint8_t> bytes, BitmapObject& bitmap) {
+    bitmap.Flags = static_cast<std::uint8_t>(bitmap.Flags | BitmapBuilding);
+    bitmap.Pic = decodeBmp(bytes);
+    if (bitmap.Pic) {
+        bitmap.PixelWidth = bitmap.Pic->Width;
+        bitmap.PixelHeight = bitmap.Pic->Height;
+        bitmap.Rows = buildBitmapRows(*bitmap.Pic);
+        if (bitmap.Width <= 0.0 || bitmap.Height <= 0.0) {
+            const auto info =
+                parseBmpHeader(bytes.first(std::min(bytes.size(), BmpHeaderBytes)), bytes.size());
+            bitmap.Width = placedSize(bitmap.PixelWidth, info ? info->pixelsPerMetreX : 0);
+            bitmap.Height = placedSize(bitmap.PixelHeight, info ? info->pixelsPerMetreY : 0);
+        }
+    } else {
+        bitmap.PixelWidth = bitmap.PixelHeight = 0;
+        bitmap.Rows.clear();
+    }
+    bitmap.Flags = static_cast<std::uint8_t>(bitmap.Flags & ~BitmapBuilding);
+}
+
+void GeometryService::ReadBitmapHeader(const std::filesystem::path& path, BitmapObject& header) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto start = ec ? std::nullopt : readFileBytes(path, BmpHeaderBytes);
+    applyBmpHeader(start ? parseBmpHeader(*start, size) : std::nullopt, header);
+}
+
+void GeometryService::LoadBitmap(const std::filesystem::path& path, BitmapObject& bitmap) {
+    const auto bytes = readFileBytes(path, MaxBmpFileBytes);
+    loadBitmap(bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>{},
+               bitmap);
+}
+
+}  // namespace lasmira
