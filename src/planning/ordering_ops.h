@@ -1,0 +1,24 @@
+// Operations on the cutting order shared by the automatic sort and the
+// manual ordering commands.
+#pragma once
+
+#include <cstdint>
+
+#include "model/drawing.h"
+
+namespace lasmira {
+
+// Reverses the direction of shape n: vertex i and vertex PointCount + 1 - i
+// trade places and the two halves of the segment cache (element 0: squared
+// first and last segment lengths) swap. Reversing twice restores the shape.
+// An index outside the shape table does nothing.
+void reverseShape(Document& doc, std::int32_t n);
+
+// Number of usable vertices of a shape: PointCount, limited to the vertices
+// actually held (a shape read from a damaged file may claim more).
+inline std::int32_t usableVertexCount(const Shape& s) {
+    const auto held = static_cast<std::int32_t>(s.Points.size()) - 1;
+    return s.PointCount < held ? s.PointCount : held;
+}
+
+}  // namespace lasmira

@@ -1,0 +1,124 @@
+// The second half of the automatic sort: ordering the paths of one work list
+// so that the head travels little (working from the top down), placing the
+// paths that lie inside a closed path before it, and emitting each placed
+// path as one group with every member turned in the cutting direction.
+//
+// Internal to the planning module (auto_sort.h is the public entry point).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "model/drawing.h"
+#include "planning/containment_raster.h"
+#include "planning/sort_paths.h"
+
+namespace lasmira::sorting {
+
+// A placed path and the member at which it is entered: 0 its end (cut
+// backwards), 1 its start, k >= 2 member k of a closed path.
+struct Placement {
+    std::int32_t path = 0;
+    std::int32_t entered = 1;
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+class PathOrderer {
+public:
+    // Called after every placement with the number of paths placed so far
+    // (for the progress label) and the number of paths of the list.
+    using ProgressFn = std::function<void(std::int32_t placed, std::int32_t total)>;
+
+    // Orders every path of `paths`, inner paths before the closed paths
+    // around them. The head (mm) starts at `head` and is left at the exit of
+    // the last placed path. Every path is placed exactly once.
+    void order(const Document& doc, const GridGeometry& grid, PathSet& paths, PointD& head,
+               const ProgressFn& progress, std::vector<Placement>& placed);
+
+    // Bytes of containment rasters kept alive at once while nested outlines
+    // are searched (the outermost raster is redrawn when it is needed again).
+    void setRasterBudget(std::size_t bytes) { rasterBudget_ = bytes; }
+
+private:
+    struct EndEntry {
+        std::int32_t member;
+        std::int32_t path;
+    };
+    struct Limits {
+        std::int64_t xl, xh, yl, yh;
+    };
+    struct Best {
+        bool found = false;
+        EndEntry entry{0, 0};
+        double cost = 0.0;
+        double radius = 0.0;  // the ring search stops at this ring
+    };
+    enum class Stage { Start, Searching, Finishing };
+    // One path being placed; paths found inside it are placed by the frames
+    // pushed above it, so deep nesting needs no deep call stack.
+    struct Frame {
+        Frame(std::int32_t p, std::int32_t m, bool in) : path(p), entered(m), inner(in) {}
+        std::int32_t path;
+        std::int32_t entered;
+        bool inner;
+        Stage stage = Stage::Start;
+        Limits limits{0, 0, 0, 0};
+        RasterGeometry raster;
+        std::size_t asideStart = 0;
+        std::int32_t rasterSlot = -1;
+    };
+    struct SetAside {
+        std::size_t cell;
+        EndEntry entry;
+    };
+    struct RasterSlot {
+        ContainmentRaster raster;
+        std::int32_t owner = -1;  // frame index, -1 free
+    };
+
+    const PointD& vertexOf(PathMember m) const;
+    const PointD& entryVertex(EndEntry e) const;
+    std::size_t cellOf(PathMember m) const;
+    Limits limitsOf(double maxX, double minX, double maxY, double minY) const;
+    void setHead(const PointD& p);
+    void addEntry(std::size_t cell, EndEntry e);
+    void removeEntries(std::int32_t path, bool setAside);
+    bool search(const Limits& limits, std::int32_t frame, Best& best);
+    void evaluateCell(std::int64_t x, std::int64_t y, std::int32_t frame, Best& best);
+    void consider(EndEntry e, double aR, Best& best) const;
+    bool accepts(std::int32_t frame, EndEntry e);
+    ContainmentRaster& rasterFor(std::int32_t frame);
+    void releaseRaster(std::int32_t frame);
+    bool startContainment(std::int32_t frame);
+    void place(EndEntry e);
+    void finishPlacement(const Frame& f);
+
+    const Document* doc_ = nullptr;
+    const PathSet* paths_ = nullptr;
+    GridGeometry grid_;
+    const ProgressFn* progress_ = nullptr;
+    std::vector<Placement>* placed_ = nullptr;
+
+    PointD head_;
+    std::int64_t headX_ = 0, headY_ = 0;
+    double prevCentreX_ = 0.0, prevCentreY_ = 0.0;
+
+    std::vector<std::int32_t> cellStart_;
+    std::vector<std::int32_t> cellSize_;
+    std::vector<EndEntry> entries_;
+    std::vector<char> isPlaced_;
+    std::vector<Frame> frames_;
+    std::vector<SetAside> aside_;
+    std::vector<RasterSlot> rasters_;
+    std::vector<PointD> outline_;
+    std::size_t rasterBudget_ = std::size_t{64} << 20;
+};
+
+// Appends one group per placement to group list `list`, members in cutting
+// order, each shape reversed where the path runs through it from its last
+// vertex to its first.
+void emitGroups(Document& doc, int list, const PathSet& paths,
+                const std::vector<Placement>& placed);
+
+}  // namespace lasmira::sorting

@@ -1,0 +1,47 @@
+#include "planning/ordering_ops.h"
+
+#include <gtest/gtest.h>
+
+#include "model/drawing.h"
+
+using namespace lasmira;
+
+namespace {
+
+std::vector<PointD> verticesOf(const Shape& s) {
+    return {s.Points.begin() + 1, s.Points.begin() + 1 + s.PointCount};
+}
+
+}  // namespace
+
+TEST(ReverseShape, turnsTheVertexOrderAroundAndSwapsTheSegmentCache) {
+    struct Case {
+        std::vector<PointD> in;
+    } cases[] = {
+        {{{0, 0}, {1, 0}}},
+        {{{0, 0}, {1, 0}, {1, 2}}},
+        {{{0, 0}, {1, 0}, {1, 2}, {0, 5}}},
+    };
+    for (const auto& c : cases) {
+        Document doc;
+        const auto n = appendShape(doc, c.in, 0, "Polyline", false);
+        Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+        s.Points[0] = {1.5, 7.25};
+        reverseShape(doc, n);
+        const std::vector<PointD> expected(c.in.rbegin(), c.in.rend());
+        EXPECT_EQ(verticesOf(s), expected) << c.in.size() << " vertices";
+        EXPECT_EQ(s.Points[0], (PointD{7.25, 1.5}));
+        reverseShape(doc, n);
+        EXPECT_EQ(verticesOf(s), c.in);
+        EXPECT_EQ(s.Points[0], (PointD{1.5, 7.25}));
+    }
+}
+
+TEST(ReverseShape, ignoresIndicesOutsideTheTable) {
+    Document doc;
+    appendShape(doc, {{0, 0}, {1, 0}}, 0, "Line", false);
+    reverseShape(doc, 0);
+    reverseShape(doc, 2);
+    reverseShape(doc, -1);
+    EXPECT_EQ(doc.Shapes[1].Points[1], (PointD{0, 0}));
+}
