@@ -1,0 +1,353 @@
+#include "cli/cli.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <ostream>
+
+#include "geometry/geometry_service.h"
+
+namespace lasmira::cli {
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: lasmira-cli info FILE [--json] [--shapes]\n"
+    "       lasmira-cli convert IN OUT.plt\n"
+    "FILE: .dxf, .plt/.hpgl/.hpg/.hp, .dst\n";
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// Counts of shapes and vertices.
+struct Tally {
+    std::int64_t shapes = 0;
+    std::int64_t vertices = 0;
+};
+
+struct Summary {
+    std::int64_t live = 0, deleted = 0, vertices = 0;
+    std::array<Tally, 8> layers{};
+    std::vector<std::pair<std::string, Tally>> kinds;  // display order
+    bool hasExtent = false;
+};
+
+bool isLive(const Shape& s) { return (s.Flags & ShapeDeleted) == 0; }
+
+Summary summarise(const Document& doc) {
+    Summary sum;
+    std::map<std::string, Tally> kinds;
+    for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n) {
+        const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+        if (!isLive(s)) {
+            ++sum.deleted;
+            continue;
+        }
+        ++sum.live;
+        sum.vertices += s.PointCount;
+        Tally& l = sum.layers[static_cast<std::size_t>(s.Layer & 7)];
+        ++l.shapes;
+        l.vertices += s.PointCount;
+        Tally& k = kinds[s.Kind];
+        ++k.shapes;
+        k.vertices += s.PointCount;
+    }
+    // The six kinds in their usual order, then any other name alphabetically.
+    for (const char* name : {"Line", "Polyline", "Arc", "Circle", "Ellipse", "Spline"}) {
+        const auto it = kinds.find(name);
+        if (it == kinds.end()) continue;
+        sum.kinds.emplace_back(it->first, it->second);
+        kinds.erase(it);
+    }
+    for (const auto& [name, t] : kinds) sum.kinds.emplace_back(name, t);
+    sum.hasExtent = sum.live > 0;
+    return sum;
+}
+
+// --- JSON ------------------------------------------------------------------
+
+void jsonNumber(std::ostream& o, double v) {
+    if (!std::isfinite(v)) {
+        o << "null";
+        return;
+    }
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    o.write(buf, r.ptr - buf);
+}
+
+void jsonString(std::ostream& o, const std::string& s) {
+    o << '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': o << "\\\""; break;
+            case '\\': o << "\\\\"; break;
+            case '\n': o << "\\n"; break;
+            case '\r': o << "\\r"; break;
+            case '\t': o << "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    const char* hex = "0123456789abcdef";
+                    o << "\\u00" << hex[c >> 4] << hex[c & 15];
+                } else {
+                    o << ch;
+                }
+        }
+    }
+    o << '"';
+}
+
+void jsonBox(std::ostream& o, double minX, double minY, double maxX, double maxY) {
+    o << "{\"minX\":";
+    jsonNumber(o, minX);
+    o << ",\"minY\":";
+    jsonNumber(o, minY);
+    o << ",\"maxX\":";
+    jsonNumber(o, maxX);
+    o << ",\"maxY\":";
+    jsonNumber(o, maxY);
+    o << ",\"width\":";
+    jsonNumber(o, maxX - minX);
+    o << ",\"height\":";
+    jsonNumber(o, maxY - minY);
+    o << '}';
+}
+
+void writeJson(std::ostream& o, const std::string& fileName, Format format, const Document& doc,
+               const InfoOptions& options) {
+    const Summary sum = summarise(doc);
+    o << "{\"file\":";
+    jsonString(o, fileName);
+    o << ",\"format\":\"" << formatName(format) << '"';
+    o << ",\"shapeCount\":" << doc.ShapeCount();
+    o << ",\"liveShapes\":" << sum.live;
+    o << ",\"deletedShapes\":" << sum.deleted;
+    o << ",\"vertexCount\":" << sum.vertices;
+    o << ",\"extent\":";
+    if (sum.hasExtent) {
+        const Extent& e = doc.DrawingExtent;
+        jsonBox(o, e.MinX, e.MinY, e.MaxX, e.MaxY);
+    } else {
+        o << "null";
+    }
+    o << ",\"layers\":[";
+    for (std::size_t l = 0; l < sum.layers.size(); ++l) {
+        if (l) o << ',';
+        o << "{\"layer\":" << l << ",\"shapes\":" << sum.layers[l].shapes
+          << ",\"vertices\":" << sum.layers[l].vertices << '}';
+    }
+    o << "],\"kinds\":[";
+    for (std::size_t k = 0; k < sum.kinds.size(); ++k) {
+        if (k) o << ',';
+        o << "{\"kind\":";
+        jsonString(o, sum.kinds[k].first);
+        o << ",\"shapes\":" << sum.kinds[k].second.shapes
+          << ",\"vertices\":" << sum.kinds[k].second.vertices << '}';
+    }
+    o << ']';
+    if (options.shapes) {
+        o << ",\"shapes\":[";
+        for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n) {
+            const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+            if (n > 1) o << ",\n";
+            o << "{\"index\":" << n << ",\"kind\":";
+            jsonString(o, s.Kind);
+            o << ",\"layer\":" << static_cast<int>(s.Layer & 7)
+              << ",\"engraveLayer\":" << (s.Layer >> 4) - 1
+              << ",\"flags\":" << static_cast<int>(s.Flags)
+              << ",\"closed\":" << ((s.Flags & ShapeClosed) ? "true" : "false")
+              << ",\"deleted\":" << (isLive(s) ? "false" : "true") << ",\"bounds\":";
+            jsonBox(o, s.MinX, s.MinY, s.MaxX, s.MaxY);
+            o << ",\"vertices\":[";
+            const std::int32_t count =
+                std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
+            for (std::int32_t i = 1; i <= count; ++i) {
+                if (i > 1) o << ',';
+                o << '[';
+                jsonNumber(o, s.Points[static_cast<std::size_t>(i)].X);
+                o << ',';
+                jsonNumber(o, s.Points[static_cast<std::size_t>(i)].Y);
+                o << ']';
+            }
+            o << "]}";
+        }
+        o << ']';
+    }
+    o << "}\n";
+}
+
+// --- text ------------------------------------------------------------------
+
+void writeText(std::ostream& o, const std::string& fileName, Format format, const Document& doc,
+               const InfoOptions& options) {
+    const Summary sum = summarise(doc);
+    o << std::fixed << std::setprecision(3);
+    o << "file:     " << fileName << '\n';
+    o << "format:   " << formatName(format) << '\n';
+    o << "shapes:   " << sum.live << " (" << sum.deleted << " deleted)\n";
+    o << "vertices: " << sum.vertices << '\n';
+    if (sum.hasExtent) {
+        const Extent& e = doc.DrawingExtent;
+        o << "extent:   X " << e.MinX << " .. " << e.MaxX << ", Y " << e.MinY << " .. " << e.MaxY
+          << " mm (" << e.MaxX - e.MinX << " x " << e.MaxY - e.MinY << ")\n";
+    } else {
+        o << "extent:   none\n";
+    }
+    o << "layer  shapes  vertices\n";
+    for (std::size_t l = 0; l < sum.layers.size(); ++l) {
+        if (sum.layers[l].shapes == 0) continue;
+        o << std::left << std::setw(7) << l << std::setw(8) << sum.layers[l].shapes
+          << sum.layers[l].vertices << '\n';
+    }
+    o << "kind      shapes  vertices\n";
+    for (const auto& [name, t] : sum.kinds) {
+        o << std::left << std::setw(10) << name << std::setw(8) << t.shapes << t.vertices << '\n';
+    }
+    if (!options.shapes) return;
+    for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n) {
+        const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+        o << '#' << n << ' ' << s.Kind << " layer " << (s.Layer & 7) << " flags 0x" << std::hex
+          << static_cast<int>(s.Flags) << std::dec << (isLive(s) ? "" : " deleted")
+          << ((s.Flags & ShapeClosed) ? " closed" : "") << ", " << s.PointCount
+          << " vertices, X " << s.MinX << " .. " << s.MaxX << ", Y " << s.MinY << " .. " << s.MaxY
+          << '\n';
+        const std::int32_t count =
+            std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
+        for (std::int32_t i = 1; i <= count; ++i) {
+            const PointD& p = s.Points[static_cast<std::size_t>(i)];
+            o << "  " << p.X << ", " << p.Y << '\n';
+        }
+    }
+}
+
+}  // namespace
+
+std::filesystem::path pathFromUtf8(const std::string& s) {
+    return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
+Format formatForPath(const std::filesystem::path& path) {
+    const std::string ext = lower(path.extension().string());
+    if (ext == ".dxf") return Format::Dxf;
+    if (ext == ".plt" || ext == ".hpgl" || ext == ".hpg" || ext == ".hp") return Format::Plt;
+    if (ext == ".dst") return Format::Dst;
+    return Format::Unknown;
+}
+
+const char* formatName(Format f) {
+    switch (f) {
+        case Format::Dxf: return "dxf";
+        case Format::Plt: return "plt";
+        case Format::Dst: return "dst";
+        default: return "unknown";
+    }
+}
+
+int loadDrawing(const std::filesystem::path& path, Document& doc, std::string& error) {
+    const Format format = formatForPath(path);
+    if (format == Format::Unknown) {
+        error = "unknown file type: " + path.string();
+        return ExitUsage;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec) || !std::ifstream(path, std::ios::binary)) {
+        error = "cannot read " + path.string();
+        return ExitUnreadable;
+    }
+    doc.reset();
+    GeometryService service;
+    switch (format) {
+        case Format::Dxf: service.ImportDxf(path, doc.Shapes); break;
+        case Format::Plt: service.ImportPlt(path, doc.Shapes); break;
+        case Format::Dst: service.ImportDst(path, doc.Shapes); break;
+        default: break;
+    }
+    if (doc.ShapeCount() > 0) normalise(doc, 1, doc.DrawingExtent);
+    return ExitOk;
+}
+
+void writeInfo(std::ostream& out, const std::string& fileName, Format format,
+               const Document& doc, const InfoOptions& options) {
+    if (options.json) {
+        writeJson(out, fileName, format, doc, options);
+    } else {
+        writeText(out, fileName, format, doc, options);
+    }
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << Usage;
+        return ExitUsage;
+    }
+    const std::string& command = args[0];
+    if (command == "info") {
+        InfoOptions options;
+        std::vector<std::string> files;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--json") {
+                options.json = true;
+            } else if (args[i] == "--shapes") {
+                options.shapes = true;
+            } else if (args[i].starts_with("--")) {
+                err << "unknown option " << args[i] << '\n' << Usage;
+                return ExitUsage;
+            } else {
+                files.push_back(args[i]);
+            }
+        }
+        if (files.size() != 1) {
+            err << Usage;
+            return ExitUsage;
+        }
+        const auto path = pathFromUtf8(files[0]);
+        auto doc = std::make_unique<Document>();
+        std::string error;
+        const int rc = loadDrawing(path, *doc, error);
+        if (rc != ExitOk) {
+            err << "lasmira-cli: " << error << '\n';
+            return rc;
+        }
+        writeInfo(out, files[0], formatForPath(path), *doc, options);
+        return ExitOk;
+    }
+    if (command == "convert") {
+        if (args.size() != 3) {
+            err << Usage;
+            return ExitUsage;
+        }
+        const auto in = pathFromUtf8(args[1]);
+        const auto outPath = pathFromUtf8(args[2]);
+        if (lower(outPath.extension().string()) != ".plt") {
+            err << "lasmira-cli: the output must be a .plt file\n";
+            return ExitUsage;
+        }
+        auto doc = std::make_unique<Document>();
+        std::string error;
+        const int rc = loadDrawing(in, *doc, error);
+        if (rc != ExitOk) {
+            err << "lasmira-cli: " << error << '\n';
+            return rc;
+        }
+        GeometryService service;
+        if (!service.ExportPlt(outPath, *doc)) {
+            err << "lasmira-cli: cannot write " << args[2] << '\n';
+            return ExitUnreadable;
+        }
+        return ExitOk;
+    }
+    err << "unknown command " << command << '\n' << Usage;
+    return ExitUsage;
+}
+
+}  // namespace lasmira::cli

@@ -1,0 +1,48 @@
+// lasmira-cli: the drawing import and export of the program, without a
+// window, for scripts and for checking files.
+//
+//   lasmira-cli info FILE [--json] [--shapes]
+//   lasmira-cli convert IN OUT.plt
+//
+// FILE is chosen by extension (any case): .dxf; .plt, .hpgl, .hpg, .hp;
+// .dst. It is read with the geometry service's importer and normalised into
+// the drawing extent, as opening it in the program does. Exit codes: 0 done,
+// 1 the input could not be read or the output not written, 2 usage error or
+// unknown extension. The JSON layout is documented in docs/formats/cli.md.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "model/drawing.h"
+
+namespace lasmira::cli {
+
+enum ExitCode : int { ExitOk = 0, ExitUnreadable = 1, ExitUsage = 2 };
+
+enum class Format { Unknown, Dxf, Plt, Dst };
+
+Format formatForPath(const std::filesystem::path& path);
+const char* formatName(Format f);
+
+// Reads `path` into a fresh document and normalises it. Returns ExitOk,
+// ExitUnreadable (message in `error`) or ExitUsage for an unknown extension.
+int loadDrawing(const std::filesystem::path& path, Document& doc, std::string& error);
+
+struct InfoOptions {
+    bool json = false;
+    bool shapes = false;
+};
+
+void writeInfo(std::ostream& out, const std::string& fileName, Format format,
+               const Document& doc, const InfoOptions& options);
+
+// Runs the command line (arguments after the program name, UTF-8).
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// A path from UTF-8 text, whatever the platform's narrow encoding.
+std::filesystem::path pathFromUtf8(const std::string& s);
+
+}  // namespace lasmira::cli

@@ -1,0 +1,71 @@
+// The device panel on the side tab "操作" (Picture5): two folding sections,
+// "设备控制" (machine control) above "设备参数" (device parameters). The
+// sections' contents arrive with the device link; for now they are empty
+// frames under their headers.
+#pragma once
+
+#include <QWidget>
+
+#include "ui/image_list.h"
+
+class QFrame;
+class QToolButton;
+
+namespace lasmira {
+
+// The folding rule of the two sections, in twips. A section is open when
+// taller than 3000 twips; the parameter section sits 100 twips below the
+// control section; at least one section stays open.
+struct SectionFold {
+    static constexpr int ControlOpenTw = 3495;
+    static constexpr int ParamsOpenTw = 3180;
+    static constexpr int ClosedTw = 300;
+    static constexpr int GapTw = 100;
+
+    bool controlOpen = false;
+    bool paramsOpen = false;
+
+    int controlHeightTw() const { return controlOpen ? ControlOpenTw : ClosedTw; }
+    int paramsHeightTw() const { return paramsOpen ? ParamsOpenTw : ClosedTw; }
+    int paramsTopTw() const { return controlHeightTw() + GapTw; }
+    bool paramsBelowPanel(int panelHeightTw) const {
+        return paramsTopTw() + paramsHeightTw() > panelHeightTw;
+    }
+
+    // A left-button release on the "设备控制" header.
+    void clickControl(int panelHeightTw);
+    // A left-button release on the "设备参数" header.
+    void clickParams(int panelHeightTw);
+};
+
+class DevicePanel : public QWidget {
+    Q_OBJECT
+public:
+    DevicePanel(const ImageLists& images, double dpi, QWidget* parent = nullptr);
+
+    // Window load: both headers are clicked once, the parameter section
+    // first, from the design state (both closed). On a panel tall enough
+    // both end open; otherwise the control section alone.
+    void startState();
+
+    const SectionFold& fold() const { return fold_; }
+    QToolButton* controlHeader() const { return controlHeader_; }
+    QToolButton* paramsHeader() const { return paramsHeader_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    int panelHeightTw() const;
+    void applyFold();
+
+    const ImageLists& images_;
+    double dpi_;
+    SectionFold fold_;
+    QToolButton* controlHeader_ = nullptr;
+    QToolButton* paramsHeader_ = nullptr;
+    QFrame* controlBody_ = nullptr;
+    QFrame* paramsBody_ = nullptr;
+};
+
+}  // namespace lasmira

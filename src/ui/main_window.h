@@ -1,0 +1,197 @@
+// The main window: canvas (Picture1) with the command line and progress
+// label, the two tool bars, the menus, the side tabs (object tree, layer
+// panel, device panel, device files) and the status bar; its load, resize
+// and close sequences and the dispatch of the tool-bar buttons by key.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QRect>
+#include <QSettings>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "geometry/geometry_service.h"
+#include "model/workspace.h"
+#include "ui/image_list.h"
+#include "ui/recent_files.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+
+namespace lasmira {
+
+class DevicePanel;
+class LayerPanel;
+class ObjectTreeModel;
+class QtHost;
+class AutoSorter;
+
+// Geometry of the client area below the tool bars, in pixels: the canvas
+// on the left, 6 pixels, the side tabs, 6 pixels. Heights inside the tab
+// pages follow from the canvas height (twips converted at `dpi`).
+struct ClientLayout {
+    QRect canvas;
+    QRect tabs;
+    int panelHeight = 0;   // Picture3 and Picture5
+    int tree1Height = 0;   // TreeView1: panel height less 1750 twips
+    int tree2Height = 0;   // TreeView2: TreeView1's height less 60 twips
+    int frame7Top = 0;     // 75 twips below TreeView1
+    int frame6Top = 0;     // 75 twips below TreeView2
+};
+ClientLayout computeClientLayout(int clientWidth, int clientHeight, int tabWidth, double dpi);
+
+// The window's place at start-up: the available area's top-left corner, the
+// full width, the screen height less 430 twips (kept inside the available area).
+QRect initialPlacement(const QRect& screen, const QRect& available, double dpi);
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentStore,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The window load sequence. Every step runs even when an earlier one fails.
+    void windowLoad();
+
+    // ---- operations other parts call by name ----
+    // Open a native drawing. Opening arrives with the file work; until then
+    // the request is only recorded.
+    void FileOpen(const QString& path);
+    const QStringList& fileOpenRequests() const { return fileOpenRequests_; }
+    // Full redraw of the canvas (the canvas widget arrives with the view work;
+    // for now the work-table outline is placed and the canvas repainted).
+    void DrawAll();
+    void IniColor();
+    void LoadColor();
+
+    // ---- tool bars ----
+    // A click on a tool-bar button (either bar) by key; a key without a
+    // handler does nothing.
+    void buttonClick(const QString& key);
+    void setButtonHandler(const QString& key, std::function<void()> handler);
+
+    // ---- access for the other parts and for tests ----
+    Workspace& workspace() { return ws_; }
+    GeometryService& geometryService() { return geo_; }
+    ImageLists& imageLists() { return images_; }
+    QtHost& host() { return *host_; }
+    // The workspace's one automatic sorter (it refuses a second sort while one runs).
+    AutoSorter& sorter() { return *sorter_; }
+    // The sort-scheme dialog "排序方案" ("自动排序(&A)...", "Taxis", "重新排序").
+    void showSortScheme();
+    QAction* action(const QString& objectName) const;
+    QMenu* menu(const QString& objectName) const;
+    QTimer* timer1() const { return timer1_; }
+    QWidget* picture1() const { return picture1_; }
+    QLineEdit* text1() const { return text1_; }
+    QLabel* label2() const { return label2_; }
+    QWidget* shape6() const { return shape6_; }
+    QTabWidget* ssTab1() const { return ssTab1_; }
+    QTreeView* treeView1() const { return treeView1_; }
+    ObjectTreeModel* treeModel() const { return treeModel_; }
+    QTreeWidget* treeView2() const { return treeView2_; }
+    LayerPanel* layerPanel() const { return layerPanel_; }
+    DevicePanel* devicePanel() const { return devicePanel_; }
+    QToolBar* toolbar3() const { return toolbar3_; }
+    QToolBar* toolbar4() const { return toolbar4_; }
+    QStatusBar* statusBar1() const { return statusBar1_; }
+    double logicalDpi() const;
+    // The colour Picture6 shows (the current drawing layer's).
+    QColor picture6Color() const;
+
+    // Recent files: entry i's caption is the file's path; an entry is
+    // visible only while its caption is not empty.
+    QString recentFile(int i) const;
+    void setRecentFile(int i, const QString& path);
+
+    // Hooks of the close sequence. The file association defaults to the
+    // desktop's association of ".qxl" with this program.
+    std::function<void()> updateAssociation;
+
+    // The width of the side tabs (SSTab1), pixels.
+    int tabWidth() const;
+
+signals:
+    // The close sequence has run (the process ends when the last window closes).
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* createPopupMenu() override;
+
+private:
+    class ClientArea;
+    friend class ClientArea;
+
+    void buildMenus();
+    void buildToolbars();
+    void buildClient();
+    void buildStatusBar();
+    void layoutClient();
+    void placeCommandPanel();
+    void placeShape6();
+    void expandFlaggedNodes();
+    void showAbout();
+    void popupMenu(QMenu* m, const QString& buttonKey);
+    void chooseDrawLayer(int layer);
+    void setPicture6Color(const QColor& color);
+    void Timer1_Timer();
+    void runCloseSequence();
+
+    QAction* addItem(QMenu* m, const QString& name, const QString& caption,
+                     const QKeySequence& shortcut = {});
+    QMenu* addSubmenu(QMenu* parent, const QString& name, const QString& caption);
+
+    Workspace& ws_;
+    GeometryService& geo_;
+    QSettings& recentStore_;
+    ImageLists images_;
+
+    QHash<QString, QAction*> actions_;
+    QHash<QString, QMenu*> menus_;
+    QHash<QString, std::function<void()>> buttonHandlers_;
+    std::array<QAction*, RecentFiles::Count> recent_{};
+    QStringList fileOpenRequests_;
+
+    QToolBar* toolbar3_ = nullptr;
+    QToolBar* toolbar4_ = nullptr;
+    QLabel* picture6_ = nullptr;
+    QWidget* client_ = nullptr;
+    QWidget* picture1_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QWidget* shape6_ = nullptr;
+    QTabWidget* ssTab1_ = nullptr;
+    QTreeView* treeView1_ = nullptr;
+    ObjectTreeModel* treeModel_ = nullptr;
+    QFrame* frame7_ = nullptr;
+    LayerPanel* layerPanel_ = nullptr;
+    DevicePanel* devicePanel_ = nullptr;
+    QTreeWidget* treeView2_ = nullptr;
+    QFrame* frame6_ = nullptr;
+    QStatusBar* statusBar1_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    std::unique_ptr<QtHost> host_;
+    std::unique_ptr<AutoSorter> sorter_;
+    QRect placement_;
+    bool placedWithFrame_ = false;
+    bool closeDone_ = false;
+};
+
+}  // namespace lasmira

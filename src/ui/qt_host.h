@@ -1,0 +1,39 @@
+// The Host port of the modules below the user interface, done with Qt:
+// modal message boxes, the progress label (Label2), letting pending events
+// run, the full redraw and a monotonic millisecond clock.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <functional>
+
+#include "model/host.h"
+
+class QLabel;
+class QWidget;
+
+namespace lasmira {
+
+class QtHost : public Host {
+public:
+    // `dialogParent` owns the message boxes; `progressLabel` shows progress
+    // texts; `redraw` repaints the canvas (may be empty).
+    QtHost(QWidget* dialogParent, QLabel* progressLabel, std::function<void()> redraw = {});
+
+    Answer message(const std::string& text, MessageButtons buttons = MessageButtons::Ok,
+                   MessageIcon icon = MessageIcon::Information) override;
+    void progress(const std::string& text) override;
+    void processEvents() override;
+    void redrawAll() override;
+    std::int64_t nowMs() override;
+
+    void setRedraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
+
+private:
+    QPointer<QWidget> parent_;
+    QPointer<QLabel> label_;
+    std::function<void()> redraw_;
+    QElapsedTimer clock_;
+};
+
+}  // namespace lasmira

@@ -1,0 +1,166 @@
+// lasmira-cli: info and convert.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "geometry/geometry_service.h"
+
+using namespace lasmira;
+
+namespace {
+
+const std::string DataDir = std::string(LASMIRA_TEST_DATA_DIR) + "/cli/";
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+CliRun runCli(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int code = cli::run(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::filesystem::path temp(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("lasmira_cli_" + name);
+}
+
+}  // namespace
+
+TEST(CliInfo, jsonSummaryHasTheDocumentedLayout) {
+    const std::string file = DataDir + "two_layers.plt";
+    const CliRun r = runCli({"info", file, "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string expected =
+        "{\"file\":\"" + file +
+        "\",\"format\":\"plt\",\"shapeCount\":3,\"liveShapes\":2,\"deletedShapes\":1,"
+        "\"vertexCount\":7,"
+        "\"extent\":{\"minX\":0,\"minY\":0,\"maxX\":30,\"maxY\":10,\"width\":30,\"height\":10},"
+        "\"layers\":[{\"layer\":0,\"shapes\":1,\"vertices\":2},{\"layer\":1,\"shapes\":1,"
+        "\"vertices\":5},{\"layer\":2,\"shapes\":0,\"vertices\":0},{\"layer\":3,\"shapes\":0,"
+        "\"vertices\":0},{\"layer\":4,\"shapes\":0,\"vertices\":0},{\"layer\":5,\"shapes\":0,"
+        "\"vertices\":0},{\"layer\":6,\"shapes\":0,\"vertices\":0},{\"layer\":7,\"shapes\":0,"
+        "\"vertices\":0}],"
+        "\"kinds\":[{\"kind\":\"Polyline\",\"shapes\":2,\"vertices\":7}]}\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST(CliInfo, shapesListEveryShapeWithItsVertices) {
+    const CliRun r = runCli({"info", DataDir + "two_layers.plt", "--json", "--shapes"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("{\"index\":1,\"kind\":\"Polyline\",\"layer\":1,\"engraveLayer\":-1,"
+                         "\"flags\":8,\"closed\":true,\"deleted\":false,\"bounds\":{\"minX\":0,"
+                         "\"minY\":0,\"maxX\":10,\"maxY\":10,\"width\":10,\"height\":10},"
+                         "\"vertices\":[[0,0],[10,0],[10,10],[0,10],[0,0]]}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"index\":3,\"kind\":\"Polyline\",\"layer\":2,\"engraveLayer\":-1,"
+                         "\"flags\":1,\"closed\":false,\"deleted\":true"),
+              std::string::npos);
+
+    const CliRun text = runCli({"info", DataDir + "two_layers.plt", "--shapes"});
+    ASSERT_EQ(text.code, 0);
+    EXPECT_NE(text.out.find("shapes:   2 (1 deleted)\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("extent:   X 0.000 .. 30.000, Y 0.000 .. 10.000 mm (30.000 x 10.000)\n"),
+              std::string::npos);
+    EXPECT_NE(text.out.find("#1 Polyline layer 1 flags 0x8 closed, 5 vertices"), std::string::npos);
+    EXPECT_NE(text.out.find("  10.000, 10.000\n"), std::string::npos);
+}
+
+TEST(CliInfo, fileTypeFollowsTheExtensionInAnyCase) {
+    struct Case {
+        const char* name;
+        cli::Format format;
+    } cases[] = {{"a.dxf", cli::Format::Dxf}, {"A.DXF", cli::Format::Dxf},
+                 {"a.plt", cli::Format::Plt}, {"a.HPGL", cli::Format::Plt},
+                 {"a.hpg", cli::Format::Plt}, {"a.hp", cli::Format::Plt},
+                 {"a.Dst", cli::Format::Dst}, {"a.bmp", cli::Format::Unknown},
+                 {"a.plt.bak", cli::Format::Unknown}, {"plt", cli::Format::Unknown}};
+    for (const auto& c : cases) EXPECT_EQ(cli::formatForPath(c.name), c.format) << c.name;
+}
+
+TEST(CliInfo, aDrawingWithNothingInItHasNoExtent) {
+    const auto path = temp("empty.dst");
+    std::ofstream(path) << "";
+    const CliRun r = runCli({"info", path.string(), "--json"});
+    std::filesystem::remove(path);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("\"shapeCount\":0,\"liveShapes\":0,\"deletedShapes\":0,\"vertexCount\":0,"
+                         "\"extent\":null,"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(CliErrors, exitCodesTellUsageFromUnreadableInput) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{}, 2, "usage:"},
+        {{"draw"}, 2, "unknown command draw"},
+        {{"info"}, 2, "usage:"},
+        {{"info", "a.plt", "b.plt"}, 2, "usage:"},
+        {{"info", "a.plt", "--svg"}, 2, "unknown option --svg"},
+        {{"info", DataDir + "notes.txt"}, 2, "unknown file type"},
+        {{"info", "/nonexistent/drawing.plt"}, 1, "cannot read"},
+        {{"info", temp("dir.dxf").string()}, 1, "cannot read"},
+        {{"convert", DataDir + "two_layers.plt"}, 2, "usage:"},
+        {{"convert", DataDir + "two_layers.plt", "out.svg"}, 2, "must be a .plt"},
+        {{"convert", "/nonexistent/a.dst", temp("x.plt").string()}, 1, "cannot read"},
+        {{"convert", DataDir + "two_layers.plt", "/nonexistent/dir/out.plt"}, 1, "cannot write"},
+    };
+    std::filesystem::create_directories(temp("dir.dxf"));
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + ' ';
+        SCOPED_TRACE(joined);
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    std::filesystem::remove(temp("dir.dxf"));
+}
+
+TEST(CliConvert, writesPltThatReadsBackToTheSameDrawing) {
+    const auto out = temp("converted.plt");
+    const CliRun r = runCli({"convert", DataDir + "two_layers.plt", out.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(out, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text,
+              "IN;\nSP1;\nPU800,0;\nPD1200,0;\nSP2;\nPU0,0;\nPD400,0,400,400,0,400,0,0;\nPU;SP0;\n");
+    const CliRun again = runCli({"info", out.string(), "--json"});
+    std::filesystem::remove(out);
+    EXPECT_NE(again.out.find("\"liveShapes\":2,\"deletedShapes\":0,\"vertexCount\":7,"
+                             "\"extent\":{\"minX\":0,\"minY\":0,\"maxX\":30,\"maxY\":10,"),
+              std::string::npos)
+        << again.out;
+}
+
+TEST(CliProgram, runsWithoutADisplay) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LASMIRA_CLI),
+            {QStringLiteral("info"), QString::fromStdString(DataDir + "two_layers.plt")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardOutput().contains("shapes:   2 (1 deleted)"));
+
+    p.start(QStringLiteral(LASMIRA_CLI), {QStringLiteral("info"), QStringLiteral("x.doc")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+}

@@ -1,0 +1,103 @@
+#include "ui/qt_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "qt_app.h"
+#include "ui/translations.h"
+
+namespace lasmira {
+namespace {
+
+class QtHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::testApp();
+        parent_ = std::make_unique<QWidget>();
+        label_ = new QLabel(parent_.get());
+        label_->hide();
+        host_ = std::make_unique<QtHost>(parent_.get(), nullptr);
+    }
+
+    // Runs message() and, once the box is up, presses `press` (or Escape
+    // when `press` is NoButton). Returns the answer and the box's buttons.
+    Answer answer(MessageButtons buttons, QMessageBox::StandardButton press,
+                  QStringList* texts = nullptr) {
+        QTimer::singleShot(0, [=] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (texts)
+                for (QAbstractButton* b : box->buttons()) texts->append(b->text());
+            if (press == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(press)->click();
+        });
+        return host_->message("请先选取对象", buttons, MessageIcon::Question);
+    }
+
+    std::unique_ptr<QWidget> parent_;
+    QLabel* label_ = nullptr;
+    std::unique_ptr<QtHost> host_;
+};
+
+TEST_F(QtHostTest, theAnswerIsTheButtonPressedAndEscapeMeansNoOrCancel) {
+    struct Case {
+        MessageButtons buttons;
+        QMessageBox::StandardButton press;
+        Answer expected;
+    };
+    const Case cases[] = {
+        {MessageButtons::Ok, QMessageBox::Ok, Answer::Ok},
+        {MessageButtons::OkCancel, QMessageBox::Cancel, Answer::Cancel},
+        {MessageButtons::YesNo, QMessageBox::Yes, Answer::Yes},
+        {MessageButtons::YesNo, QMessageBox::NoButton, Answer::No},
+        {MessageButtons::YesNoCancel, QMessageBox::No, Answer::No},
+        {MessageButtons::YesNoCancel, QMessageBox::NoButton, Answer::Cancel},
+        {MessageButtons::RetryCancel, QMessageBox::Retry, Answer::Retry},
+        {MessageButtons::Ok, QMessageBox::NoButton, Answer::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.press));
+        EXPECT_EQ(answer(c.buttons, c.press), c.expected);
+    }
+}
+
+TEST_F(QtHostTest, standardButtonsSpeakChineseOnceQtsTranslationIsInstalled) {
+    if (!installQtTranslations(*QCoreApplication::instance()))
+        GTEST_SKIP() << "Qt's Chinese translation is not installed";
+    QStringList texts;
+    answer(MessageButtons::YesNo, QMessageBox::Yes, &texts);
+    ASSERT_EQ(texts.size(), 2);
+    for (const QString& t : texts) EXPECT_FALSE(t.contains(QStringLiteral("Yes")) || t.contains(QStringLiteral("No"))) << t.toStdString();
+}
+
+TEST_F(QtHostTest, progressTextShowsOnTheLabelAndAnEmptyTextHidesIt) {
+    QtHost host(parent_.get(), label_);
+    parent_->show();
+    host.progress("正在读取数据，已取得图形单元:120");
+    EXPECT_TRUE(label_->isVisible());
+    EXPECT_EQ(label_->text(), QStringLiteral("正在读取数据，已取得图形单元:120"));
+    host.progress("");
+    EXPECT_FALSE(label_->isVisible());
+}
+
+TEST_F(QtHostTest, redrawGoesToTheCanvasAndTheClockNeverRunsBackwards) {
+    int redraws = 0;
+    QtHost host(parent_.get(), label_, [&] { ++redraws; });
+    host.redrawAll();
+    EXPECT_EQ(redraws, 1);
+    const auto a = host.nowMs();
+    host.processEvents();
+    EXPECT_GE(host.nowMs(), a);
+    EXPECT_GE(a, 0);
+}
+
+}  // namespace
+}  // namespace lasmira

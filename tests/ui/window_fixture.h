@@ -1,0 +1,55 @@
+// A main window over a workspace whose data folder and recent-file store
+// are temporary; the file association is recorded, never written.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "document/qt_path.h"
+#include "geometry/geometry_service.h"
+#include "model/workspace.h"
+#include "qt_app.h"
+#include "ui/main_window.h"
+
+namespace lasmira::test {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testApp();
+        QApplication::setQuitOnLastWindowClosed(false);
+        ASSERT_TRUE(dir_.isValid());
+        ws_.DataDir = fromQtPath(dir_.path());
+        store_ = std::make_unique<QSettings>(storePath(), QSettings::IniFormat);
+    }
+    void TearDown() override {
+        win_.reset();
+        store_.reset();
+    }
+
+    QString storePath() const { return dir_.filePath(QStringLiteral("recent.ini")); }
+
+    MainWindow& window() {
+        if (!win_) {
+            win_ = std::make_unique<MainWindow>(ws_, geo_, *store_);
+            win_->updateAssociation = [this] { ++associationUpdates_; };
+        }
+        return *win_;
+    }
+    MainWindow& loadedWindow() {
+        window().windowLoad();
+        return *win_;
+    }
+
+    QTemporaryDir dir_;
+    Workspace ws_;
+    GeometryService geo_;
+    std::unique_ptr<QSettings> store_;
+    std::unique_ptr<MainWindow> win_;
+    int associationUpdates_ = 0;
+};
+
+}  // namespace lasmira::test
