@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -86,6 +87,13 @@ private:
     std::size_t pos_ = 0;
 };
 
+// Singles saturate instead of overflowing to infinity, which no speed or
+// length of the program can hold.
+float toSingle(double v) {
+    constexpr double Max = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(v, -Max, Max));
+}
+
 double numberOr0(std::string_view line) {
     double v = 0.0;
     return parseWxzNumber(line, v) ? v : 0.0;
@@ -140,9 +148,9 @@ void applyHeader(Workspace& ws, const Header& h) {
     auto setLayer = [](LayerParams& p, const Header::Layer& l) {
         p.LaserOnLead = roundToByte(l.lead);
         p.Power1 = p.Power2 = roundToByte(l.power);  // above 255 reads as 255, below 0 as 0
-        p.MaxSpeed = static_cast<float>(l.maxSpeed);
-        p.StartSpeed = static_cast<float>(l.startSpeed);
-        p.Accel = static_cast<float>(l.accel);
+        p.MaxSpeed = toSingle(l.maxSpeed);
+        p.StartSpeed = toSingle(l.startSpeed);
+        p.Accel = toSingle(l.accel);
     };
     for (int i = 0; i < CuttingLayers; ++i) {
         LayerParams& p = t[static_cast<std::size_t>(i)];
@@ -153,16 +161,16 @@ void applyHeader(Workspace& ws, const Header& h) {
         setLayer(t[static_cast<std::size_t>(FirstEngravingEntry + i)],
                  h.engraving[static_cast<std::size_t>(i)]);
     LayerParams& idle = t[IdleTravelEntry];
-    idle.StartSpeed = static_cast<float>(h.idleStart);
-    idle.MaxSpeed = static_cast<float>(h.idleMax);
-    idle.Accel = static_cast<float>(h.idleAccel);
+    idle.StartSpeed = toSingle(h.idleStart);
+    idle.MaxSpeed = toSingle(h.idleMax);
+    idle.Accel = toSingle(h.idleAccel);
     for (int i = 0; i < CuttingLayers; ++i) {
         LayerParams& p = t[static_cast<std::size_t>(i)];
         p.LaserOffDelay = roundToByte(h.offDelay);
         p.Accel = idle.Accel;
         p.StartSpeed = idle.StartSpeed;
     }
-    ws.Config.OvercutLength = static_cast<float>(h.overcut);
+    ws.Config.OvercutLength = toSingle(h.overcut);
     ws.Config.Device.HomeX = roundToInt32(h.homeX * ws.Config.PulsesPerMmX);
     ws.Config.Device.HomeY = roundToInt32(h.homeY * ws.Config.PulsesPerMmY);
 }

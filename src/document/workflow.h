@@ -1,0 +1,140 @@
+// New, open, import and save below the window: which reader a path goes to,
+// the steps around it (reset, normalisation, layer file, automatic sort,
+// selection of imported shapes, save target, recent-file list) and the
+// texts the window shows. The dialogs stay in the window; whatever the
+// steps need from the canvas, the panels or the sort is reached through
+// the hooks, each of which may be left empty.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/geometry_service.h"
+#include "model/host.h"
+#include "model/workspace.h"
+
+namespace lasmira {
+
+enum class DrawingFormat { Native, Wxz, Dxf, Plt, Dst, Bmp, Other };
+
+// The extension test: the last three characters of the path in upper case
+// (so "a.QXL" is native and "a.qxl.bak" is not).
+DrawingFormat drawingFormatOf(std::string_view path);
+DrawingFormat drawingFormatOf(const std::filesystem::path& path);
+
+inline constexpr const char* ProgramCaption = "lasmira";
+inline constexpr const char* NewQxlBaseName = "newQXL";
+inline constexpr const char* NewPltBaseName = "newPLT";
+inline constexpr const char* ReadingProgressText = "正在读取数据，已取得图形单元:";
+inline constexpr const char* FinishCommandFirstText = "请结束你尚未完成的操作再继续";
+inline constexpr int RecentFileCount = 7;
+
+// The name the save dialogs propose: the part of the save target after the
+// last backslash (or slash) and before its first dot; `fallback` ("newQXL",
+// "newPLT") when that part has no dot or starts with one.
+std::string proposedBaseName(std::string_view saveTarget, std::string_view fallback);
+
+// The summary of the ordering tab: "全部内容：" n "个图形单元", two CR LF,
+// "最小矩形：" width "W*" height "H" (extent sides as singles).
+std::string documentSummary(const Document& doc);
+
+// The window caption after an open: "lasmira-[" path "]".
+std::string openCaption(std::string_view path);
+
+// The recent-file list after opening `opened`: it first, then the entries
+// that are not empty and differ from it (exact comparison), at most seven.
+std::vector<std::string> updatedRecentList(const std::vector<std::string>& captions,
+                                           const std::string& opened);
+
+// What the workflow asks of the rest of the program.
+struct WorkflowHooks {
+    std::function<void()> endCommand;       // ends the running command (a placement is undone)
+    std::function<void()> clearSelection;   // deselects shapes, engraving objects, bitmaps
+    std::function<void()> hideStartMarker;
+    std::function<void()> fitView;          // fits the view to DrawingExtent (RedrawBusy cleared)
+    std::function<void()> refreshColours;   // colours and pens from the layer table
+    std::function<void()> refreshLayerPanel;
+    std::function<void(const std::string&)> showSummary;
+    std::function<void(const std::string&)> setCaption;
+    std::function<void(const std::vector<std::string>&)> recentFilesChanged;
+    // The automatic sort of a foreign drawing with the given scheme: takes
+    // the layer work lists left by normalisation into GroupLists and
+    // rebuilds the tree.
+    std::function<void(Workspace&, Host&, std::uint8_t scheme)> sortAfterOpen;
+    // Smoothing of one shape (DST drawings, when DstAutoSmooth is on).
+    std::function<void(Workspace&, std::int32_t shape)> smoothShape;
+    // The modal bitmap-properties dialog for bitmap `index`.
+    std::function<void(std::int32_t index)> showBitmapProperties;
+    // Placement of imported shapes: CommandMode 9 with PendingOp already
+    // holding Op 9 and the base point (the upper-left corner, mm).
+    std::function<void(double baseX, double baseY)> startPlacement;
+    // Placement of an imported bitmap (CommandStep 5).
+    std::function<void(std::int32_t index)> startBitmapPlacement;
+};
+
+enum class ImportOutcome {
+    Refused,          // a command was running: the message was shown
+    NothingRead,      // no shape was added
+    BitmapPlacement,  // a bitmap waits to be placed
+    ShapesImported,   // the new shapes are selected and being placed
+};
+
+enum class SaveOutcome { Saved, Failed, NeedsSaveAs };
+
+class DocumentWorkflow {
+public:
+    DocumentWorkflow(Workspace& ws, GeometryService& geometry, Host& host,
+                     WorkflowHooks hooks = {});
+
+    // New: ends the command, clears the tree, resets the document and sets
+    // the extent to the work table. The layer table, the save target, the
+    // caption and the recent-file list stay.
+    void newDocument();
+
+    // FileOpen: loads the file into a new document, makes it the save
+    // target, hides the progress label, refreshes the layer panel and the
+    // summary, puts it at the top of the recent-file list (even when reading
+    // failed) and sets the caption.
+    void fileOpen(const std::filesystem::path& path);
+
+    // The load step of FileOpen alone.
+    void loadIntoNewDocument(const std::filesystem::path& path);
+
+    // Import into the current drawing. `commandRunning`: CommandMode or
+    // CommandStep is not 0.
+    ImportOutcome importFile(const std::filesystem::path& path, bool commandRunning);
+
+    // Save: the native file to the save target when it names one; otherwise
+    // the caller runs Save As.
+    SaveOutcome save();
+    // Save As: native for names ending in "QXL", WXZ for any other name. The
+    // name becomes the save target when written.
+    SaveOutcome saveAs(const std::filesystem::path& path);
+    // Save as PLT through the geometry service.
+    SaveOutcome savePlt(const std::filesystem::path& path);
+
+    const std::filesystem::path& saveTarget() const { return saveTarget_; }
+    void setSaveTarget(std::filesystem::path p) { saveTarget_ = std::move(p); }
+
+    const std::vector<std::string>& recentFiles() const { return recent_; }
+    void setRecentFiles(std::vector<std::string> captions) { recent_ = std::move(captions); }
+
+private:
+    void resetForOpen();
+    void readShapes(DrawingFormat format, const std::filesystem::path& path);
+    void openBitmap(const std::filesystem::path& path);
+    ProgressFn progressFn();
+
+    Workspace& ws_;
+    GeometryService& geometry_;
+    Host& host_;
+    WorkflowHooks hooks_;
+    std::filesystem::path saveTarget_;
+    std::vector<std::string> recent_;
+};
+
+}  // namespace lasmira

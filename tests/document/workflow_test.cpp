@@ -1,0 +1,348 @@
+#include "document/workflow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/layer_file.h"
+#include "document/native_file.h"
+#include "model/tree_layout.h"
+
+namespace lasmira {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingHost : public Host {
+public:
+    Answer message(const std::string& text, MessageButtons, MessageIcon) override {
+        messages.push_back(text);
+        return Answer::Ok;
+    }
+    void progress(const std::string& text) override { progressTexts.push_back(text); }
+    void processEvents() override {}
+    void redrawAll() override { ++redraws; }
+    std::int64_t nowMs() override { return 0; }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> progressTexts;
+    int redraws = 0;
+};
+
+// The sort with scheme 0: one group per shape in the order of the work lists.
+void oneGroupPerShape(Workspace& ws, Host&, std::uint8_t) {
+    for (int l = 0; l < GroupListCount; ++l) {
+        const auto& list = ws.Doc.Lists[static_cast<std::size_t>(l)];
+        for (std::size_t i = 1; i < list.size(); ++i) ws.Doc.appendGroup(l, list[i]);
+    }
+    rebuildTreeFull(ws.Tree, ws.Doc, ws.Config.RootOrder);
+}
+
+std::string u8(const fs::path& p) {
+    const auto s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+// The vertices of the live shapes in cutting order.
+std::vector<std::vector<PointD>> cuttingOrderVertices(const Document& d) {
+    std::vector<std::vector<PointD>> out;
+    for (const LayerGroups& lg : d.Groups)
+        for (std::int32_t g = 0; g <= lg.LastGroup; ++g)
+            for (std::int32_t n : lg.Groups[static_cast<std::size_t>(g)].Members) {
+                const Shape& s = d.Shapes[static_cast<std::size_t>(n)];
+                if (s.Flags & ShapeDeleted) continue;
+                out.emplace_back(s.Points.begin() + 1, s.Points.end());
+            }
+    return out;
+}
+
+class WorkflowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / (std::string("lasmira_flow_") + info->name() + "_" +
+                                            std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+        ws.DataDir = dir_;
+        ws.Config.TableWidth = 900;
+        ws.Config.TableHeight = 600;
+        ws.Config.SortScheme = 2;
+        clearTreeToRoots(ws.Tree, ws.Config.RootOrder);
+        hooks.sortAfterOpen = [this](Workspace& w, Host& h, std::uint8_t scheme) {
+            sortSchemes.push_back(scheme);
+            oneGroupPerShape(w, h, scheme);
+        };
+        hooks.fitView = [this] { ++fits; };
+        hooks.refreshColours = [this] { ++colourRefreshes; };
+        hooks.clearSelection = [this] { ++deselections; };
+        hooks.setCaption = [this](const std::string& c) { caption = c; };
+        hooks.showSummary = [this](const std::string& s) { summary = s; };
+        hooks.startPlacement = [this](double x, double y) { placement = {x, y}; };
+        hooks.showBitmapProperties = [this](std::int32_t i) { bitmapDialogs.push_back(i); };
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    DocumentWorkflow flow() { return DocumentWorkflow(ws, geometry, host, hooks); }
+
+    // A native drawing of two lines on layers 1 and 5 with its own layer table.
+    fs::path nativeDrawing(const char* name) {
+        Workspace w;
+        clearTreeToRoots(w.Tree, w.Config.RootOrder);
+        appendShape(w.Doc, {{10, 20}, {30, 40}}, 1, "Line", false);
+        appendShape(w.Doc, {{-5, 0}, {5, 0}, {5, 8}}, 5, "Polyline", false);
+        w.Doc.DrawingExtent = {30, -5, 40, 0};
+        for (LayerParams& p : w.Layers) p.MaxSpeed = 123;
+        const fs::path file = dir_ / name;
+        EXPECT_TRUE(writeNativeFile(file, w));
+        return file;
+    }
+
+    static fs::path fixtures() { return fs::path(LASMIRA_FIXTURES_DIR); }
+
+    fs::path dir_;
+    Workspace ws;
+    GeometryService geometry;
+    RecordingHost host;
+    WorkflowHooks hooks;
+    std::vector<std::uint8_t> sortSchemes;
+    std::vector<std::int32_t> bitmapDialogs;
+    int fits = 0, colourRefreshes = 0, deselections = 0;
+    std::string caption, summary;
+    PointD placement{-1, -1};
+};
+
+// ---------------------------------------------------------------------------
+// Names and texts
+
+TEST(WorkflowNames, extensionTestLooksAtTheLastThreeCharactersInAnyCase) {
+    const std::pair<const char*, DrawingFormat> cases[] = {
+        {"a.QXL", DrawingFormat::Native},  {"a.qxl.bak", DrawingFormat::Other},
+        {"C:\\d\\b.wxz", DrawingFormat::Wxz}, {"b.Dxf", DrawingFormat::Dxf},
+        {"b.plt", DrawingFormat::Plt},     {"b.DST", DrawingFormat::Dst},
+        {"b.bmp", DrawingFormat::Bmp},     {"drawingqxl", DrawingFormat::Native},
+        {"b.dat", DrawingFormat::Other},   {"xl", DrawingFormat::Other}};
+    for (const auto& [path, format] : cases)
+        EXPECT_EQ(drawingFormatOf(std::string_view(path)), format) << path;
+}
+
+TEST(WorkflowNames, proposedBaseNameIsTheNameBeforeItsFirstDot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\work\\panel.v2.qxl", "panel"}, {"/home/op/sign.dxf", "sign"},
+        {"C:\\work.d\\noext", "newQXL"},     {"C:\\work\\.hidden", "newQXL"},
+        {"", "newQXL"}};
+    for (const auto& [target, base] : cases)
+        EXPECT_EQ(proposedBaseName(target, NewQxlBaseName), base) << target;
+    EXPECT_EQ(proposedBaseName("", NewPltBaseName), "newPLT");
+}
+
+TEST(WorkflowNames, summaryGivesTheShapeCountAndTheExtentSides) {
+    Document d;
+    appendShape(d, {{0, 0}, {1, 1}}, 0, "Line", false);
+    appendShape(d, {{0, 0}, {1, 1}}, 0, "Line", false);
+    d.DrawingExtent = {610, 10, 400.5, 0};
+    EXPECT_EQ(documentSummary(d), "全部内容：2个图形单元\r\n\r\n最小矩形：600W*400.5H");
+    EXPECT_EQ(openCaption("C:\\a.qxl"), "lasmira-[C:\\a.qxl]");
+}
+
+TEST(WorkflowNames, recentListPutsTheOpenedFileFirstAndKeepsSeven) {
+    const std::vector<std::string> full = {"a", "b", "c", "d", "e", "f", "g"};
+    EXPECT_EQ(updatedRecentList(full, "e"),
+              (std::vector<std::string>{"e", "a", "b", "c", "d", "f", "g"}));
+    EXPECT_EQ(updatedRecentList(full, "new"),
+              (std::vector<std::string>{"new", "a", "b", "c", "d", "e", "f"}));
+    EXPECT_EQ(updatedRecentList({"", "A", "a"}, "a"), (std::vector<std::string>{"a", "A"}));
+}
+
+// ---------------------------------------------------------------------------
+// New and open
+
+TEST_F(WorkflowTest, newEmptiesTheDrawingAndTakesTheWorkTableAsExtent) {
+    appendShape(ws.Doc, {{0, 0}, {1, 1}}, 0, "Line", false);
+    ws.Layers[3].Power1 = 77;
+    int ended = 0;
+    hooks.endCommand = [&] { ++ended; };
+    DocumentWorkflow f = flow();
+    f.setSaveTarget("kept.qxl");
+    f.newDocument();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(ws.Doc.ShapeCount(), 0);
+    EXPECT_EQ(ws.Doc.DrawingExtent, (Extent{900, 0, 600, 0}));
+    EXPECT_EQ(ws.Layers[3].Power1, 77);
+    EXPECT_EQ(f.saveTarget(), fs::path("kept.qxl"));
+    EXPECT_EQ(fits, 1);
+    EXPECT_EQ(host.redraws, 1);
+}
+
+TEST_F(WorkflowTest, openingANativeDrawingTakesItsParametersAndBecomesTheSaveTarget) {
+    const fs::path file = nativeDrawing("part.QXL");
+    appendShape(ws.Doc, {{0, 0}, {1, 1}}, 0, "Line", false);  // the previous drawing
+    DocumentWorkflow f = flow();
+    f.setRecentFiles({"x.qxl", u8(file), "y.dxf"});
+    f.fileOpen(file);
+
+    ASSERT_EQ(ws.Doc.ShapeCount(), 2);
+    EXPECT_EQ(ws.Doc.Shapes[1].Points[1], (PointD{10, 20}));
+    EXPECT_EQ(ws.Layers[0].MaxSpeed, 123.0f);
+    EXPECT_EQ(ws.Doc.DrawingExtent, (Extent{30, -5, 40, 0}));
+    EXPECT_TRUE(sortSchemes.empty());  // native drawings keep their order
+    EXPECT_EQ(f.saveTarget(), file);
+    EXPECT_EQ(caption, "lasmira-[" + u8(file) + "]");
+    EXPECT_EQ(f.recentFiles(), (std::vector<std::string>{u8(file), "x.qxl", "y.dxf"}));
+    EXPECT_EQ(summary, "全部内容：2个图形单元\r\n\r\n最小矩形：35W*40H");
+    ASSERT_FALSE(host.progressTexts.empty());
+    EXPECT_EQ(host.progressTexts.front(), ReadingProgressText);
+    EXPECT_EQ(host.progressTexts.back(), "");
+    EXPECT_EQ(fits, 1);
+    EXPECT_EQ(colourRefreshes, 1);
+}
+
+TEST_F(WorkflowTest, openingWhatCannotBeReadLeavesAnEmptyDrawingButUpdatesTheList) {
+    const fs::path wrongMagic = dir_ / "junk.qxl";
+    std::ofstream(wrongMagic) << "not a drawing";
+    for (const fs::path& p : {dir_ / "missing.dxf", dir_ / "notes.txt", wrongMagic}) {
+        appendShape(ws.Doc, {{0, 0}, {1, 1}}, 0, "Line", false);
+        DocumentWorkflow f = flow();
+        f.fileOpen(p);
+        EXPECT_EQ(ws.Doc.ShapeCount(), 0) << p;
+        EXPECT_EQ(f.recentFiles().front(), u8(p));
+        EXPECT_EQ(f.saveTarget(), p);
+    }
+    EXPECT_TRUE(sortSchemes.empty());
+}
+
+TEST_F(WorkflowTest, openingAForeignDrawingNormalisesReloadsTheLayerFileAndSorts) {
+    const fs::path plt = dir_ / "box.plt";
+    std::ofstream(plt) << "IN;SP1;PU0,0;PD4000,0,4000,4000,0,4000,0,0;PU;";
+    LayerTable fileTable{};
+    for (LayerParams& p : fileTable) p.MaxSpeed = 77;
+    ASSERT_TRUE(writeLayerFile(dir_ / LayerFileName, fileTable));
+    ws.Layers[0].MaxSpeed = 5;
+    DocumentWorkflow f = flow();
+    f.fileOpen(plt);
+    ASSERT_GE(ws.Doc.ShapeCount(), 1);
+    EXPECT_EQ(ws.Layers[0].MaxSpeed, 77.0f);
+    EXPECT_EQ(sortSchemes, (std::vector<std::uint8_t>{2}));
+    EXPECT_TRUE(ws.Doc.Shapes[1].Flags & ShapeClosed);  // normalised
+    EXPECT_GT(ws.Doc.DrawingExtent.MaxX, ws.Doc.DrawingExtent.MinX);
+}
+
+// Every sample drawing survives open, save as native and reopen with every
+// vertex in its cutting order.
+TEST_F(WorkflowTest, foreignSamplesKeepEveryVertexThroughSaveAndReopen) {
+    if (!fs::is_directory(fixtures())) GTEST_SKIP() << "no sample folder";
+    int files = 0;
+    for (const char* folder : {"dxf", "plt", "dst"}) {
+        if (!fs::is_directory(fixtures() / folder)) continue;
+        for (const auto& entry : fs::directory_iterator(fixtures() / folder)) {
+            if (drawingFormatOf(entry.path()) == DrawingFormat::Other) continue;
+            DocumentWorkflow f = flow();
+            f.fileOpen(entry.path());
+            if (ws.Doc.ShapeCount() == 0) continue;  // nothing the importer can read
+            const auto opened = cuttingOrderVertices(ws.Doc);
+            const fs::path saved = dir_ / "copy.qxl";
+            ASSERT_EQ(f.saveAs(saved), SaveOutcome::Saved) << entry.path();
+            f.fileOpen(saved);
+            EXPECT_EQ(cuttingOrderVertices(ws.Doc), opened) << entry.path();
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST_F(WorkflowTest, openingABitmapShowsItsPropertiesAndAddsItsNode) {
+    const fs::path bmp = fixtures() / "bmp" / "bmpsuite-rgb24.bmp";
+    if (!fs::exists(bmp)) GTEST_SKIP() << "no sample bitmap";
+    DocumentWorkflow f = flow();
+    f.fileOpen(bmp);
+    EXPECT_EQ(ws.Doc.ShapeCount(), 0);
+    ASSERT_EQ(ws.Doc.BitmapCount(), 1);
+    EXPECT_EQ(bitmapDialogs, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(ws.Doc.BitmapSelection[0], 1);
+    EXPECT_EQ(ws.Doc.Bitmaps[1].Layer, 8);
+    EXPECT_EQ(ws.Doc.Bitmaps[0].Pic, nullptr);
+    const NodeId node = ws.Tree.find("B1");
+    ASSERT_NE(node, NoNode);
+    EXPECT_EQ(ws.Tree.node(ws.Tree.parent(node)).Key, "E8");
+    EXPECT_EQ(ws.Tree.node(node).Text, "Bitmap1");
+}
+
+// ---------------------------------------------------------------------------
+// Import
+
+TEST_F(WorkflowTest, importWhileACommandRunsIsRefusedWithAMessage) {
+    const fs::path file = nativeDrawing("part.qxl");
+    DocumentWorkflow f = flow();
+    EXPECT_EQ(f.importFile(file, true), ImportOutcome::Refused);
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"请结束你尚未完成的操作再继续"}));
+    EXPECT_EQ(ws.Doc.ShapeCount(), 0);
+    EXPECT_EQ(deselections, 0);
+}
+
+TEST_F(WorkflowTest, importedShapesAreSelectedAndPlacedFromTheirUpperLeftCorner) {
+    const fs::path file = nativeDrawing("part.qxl");
+    appendShape(ws.Doc, {{100, 100}, {200, 100}}, 0, "Line", false);
+    addShapeNode(ws.Tree, ws.Doc, 1);
+    ws.Doc.DrawingExtent = {200, 100, 100, 100};
+    const LayerTable before = ws.Layers;
+    DocumentWorkflow f = flow();
+    EXPECT_EQ(f.importFile(file, false), ImportOutcome::ShapesImported);
+
+    ASSERT_EQ(ws.Doc.ShapeCount(), 3);
+    EXPECT_EQ(deselections, 1);
+    EXPECT_EQ(ws.Doc.Selection, (std::vector<std::int32_t>{0, 2, 3}));
+    EXPECT_TRUE(ws.Doc.Shapes[2].Flags & ShapeSelected);
+    EXPECT_EQ(ws.Doc.Shapes[2].Pen, 11);
+    EXPECT_EQ(ws.Doc.SelectionExtent, (Extent{30, -5, 40, 0}));
+    EXPECT_EQ(ws.Doc.DrawingExtent, (Extent{200, 100, 100, 100}));
+    EXPECT_EQ(ws.Layers, before);
+    EXPECT_EQ(ws.Doc.PendingOp.Op, 9);
+    EXPECT_EQ(placement, (PointD{-5, 40}));
+    EXPECT_TRUE(sortSchemes.empty());
+    EXPECT_EQ(summary.substr(0, 16), "全部内容：3");
+}
+
+TEST_F(WorkflowTest, importOfAForeignDrawingIsSortedAndAnUnknownFileAddsNothing) {
+    const fs::path plt = dir_ / "line.plt";
+    std::ofstream(plt) << "IN;SP1;PU0,0;PD4000,0;PU;";
+    DocumentWorkflow f = flow();
+    EXPECT_EQ(f.importFile(dir_ / "notes.txt", false), ImportOutcome::NothingRead);
+    EXPECT_EQ(host.progressTexts.back(), "");
+    EXPECT_EQ(f.importFile(plt, false), ImportOutcome::ShapesImported);
+    EXPECT_EQ(sortSchemes, (std::vector<std::uint8_t>{2}));
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+TEST_F(WorkflowTest, saveWritesTheNativeTargetAndOtherTargetsNeedSaveAs) {
+    appendShape(ws.Doc, {{0, 0}, {1, 1}}, 0, "Line", false);
+    DocumentWorkflow f = flow();
+    f.setSaveTarget(dir_ / "sign.dxf");
+    EXPECT_EQ(f.save(), SaveOutcome::NeedsSaveAs);
+    f.setSaveTarget(dir_ / "sign.Qxl");
+    EXPECT_EQ(f.save(), SaveOutcome::Saved);
+    EXPECT_EQ(deselections, 1);
+    Workspace back;
+    EXPECT_EQ(readNativeFile(dir_ / "sign.Qxl", back).ShapesRead, 1);
+}
+
+TEST_F(WorkflowTest, saveAsWritesWxzForAnyNameNotEndingInQxl) {
+    appendShape(ws.Doc, {{0, 0}, {1, 1}}, 0, "Line", false);
+    DocumentWorkflow f = flow();
+    const fs::path dat = dir_ / "sign.dat";
+    EXPECT_EQ(f.saveAs(dat), SaveOutcome::Saved);
+    EXPECT_EQ(f.saveTarget(), dat);
+    std::ifstream in(dat, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(text.size() - 5), "-60\r\n");
+    EXPECT_EQ(f.saveAs(dir_ / "no" / "folder.qxl"), SaveOutcome::Failed);
+    EXPECT_EQ(f.saveTarget(), dat);
+}
+
+}  // namespace
+}  // namespace lasmira
