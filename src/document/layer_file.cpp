@@ -77,7 +77,8 @@ bool writeLayerFile(const std::filesystem::path& file, const LayerTable& t) {
     const std::vector<std::uint8_t> image = encodeLayerTable(t);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
     out.close();
     return !out.fail();
 }

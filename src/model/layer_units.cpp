@@ -16,7 +16,9 @@ constexpr double StoredPerPercent = 2.55;
 
 double roundToDecimals(double v, double scale) { return roundHalfEven(v * scale) / scale; }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 template <typename T>
 std::string formatFixed(T value) {

@@ -12,12 +12,11 @@ TEST(LayerUnits, TypedPercentBecomesAByteRoundedHalvesToEven) {
         double percent;
         int stored;
     } const cases[] = {
-        {100.0, 255},  // 254.99999999999997
-        {33.3, 85},    // 84.915
-        {0.5, 1},      // 1.275
-        {50.0, 127},   // 127.49999999999999 in double arithmetic
-        {0.0, 0},
-        {120.0, 255},  // out of range clamps instead of wrapping
+        {100.0, 255},                // 254.99999999999997
+        {33.3, 85},                  // 84.915
+        {0.5, 1},                    // 1.275
+        {50.0, 127},                 // 127.49999999999999 in double arithmetic
+        {0.0, 0},     {120.0, 255},  // out of range clamps instead of wrapping
         {-5.0, 0},
     };
     for (const Case& c : cases) {
@@ -34,9 +33,9 @@ TEST(LayerUnits, StoredPowerShowsOneDecimalWhenCuttingAndWholeWhenEngraving) {
         double cutting;
         int engraving;
     } const cases[] = {
-        {255, 100.0, 100}, {100, 39.2, 39}, {85, 33.3, 33}, {1, 0.4, 0},
-        {51, 20.0, 20},  // 19.999999999999996 with the engraving factor
-        {128, 50.2, 50}, {0, 0.0, 0},
+        {255, 100.0, 100}, {100, 39.2, 39}, {85, 33.3, 33},
+        {1, 0.4, 0},       {51, 20.0, 20},  // 19.999999999999996 with the engraving factor
+        {128, 50.2, 50},   {0, 0.0, 0},
     };
     for (const Case& c : cases) {
         const auto b = static_cast<std::uint8_t>(c.stored);
@@ -46,9 +45,9 @@ TEST(LayerUnits, StoredPowerShowsOneDecimalWhenCuttingAndWholeWhenEngraving) {
 }
 
 TEST(LayerUnits, PitchConvertsBetweenMillimetresAndPulses) {
-    EXPECT_EQ(densityFromPitch(0.1, 0.00375), 27);  // 26.67
-    EXPECT_EQ(densityFromPitch(1.25, 0.5), 2);      // 2.5 to even
-    EXPECT_EQ(densityFromPitch(1.75, 0.5), 4);      // 3.5 to even
+    EXPECT_EQ(densityFromPitch(0.1, 0.00375), 27);            // 26.67
+    EXPECT_EQ(densityFromPitch(1.25, 0.5), 2);                // 2.5 to even
+    EXPECT_EQ(densityFromPitch(1.75, 0.5), 4);                // 3.5 to even
     EXPECT_DOUBLE_EQ(pitchFromDensity(27, 0.00375), 0.1012);  // 0.10124999...
     EXPECT_DOUBLE_EQ(pitchFromDensity(3, 0.0333333), 0.1);
     // Without loaded settings there is no step unit: keep the stored value.
@@ -61,9 +60,9 @@ TEST(LayerUnits, TextThatIsNotANumberCountsAsZero) {
         const char* text;
         double value;
     } const cases[] = {
-        {"12.5", 12.5}, {" 8 ", 8.0}, {"+3", 3.0}, {"-2", -2.0}, {".5", 0.5}, {"1e2", 100.0},
-        {"", 0.0},      {"abc", 0.0}, {"12abc", 0.0}, {"1,5", 0.0}, {"+-1", 0.0}, {"inf", 0.0},
-        {"nan", 0.0},
+        {"12.5", 12.5}, {" 8 ", 8.0}, {"+3", 3.0},  {"-2", -2.0},   {".5", 0.5},
+        {"1e2", 100.0}, {"", 0.0},    {"abc", 0.0}, {"12abc", 0.0}, {"1,5", 0.0},
+        {"+-1", 0.0},   {"inf", 0.0}, {"nan", 0.0},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(parseTypedNumber(c.text), c.value) << '"' << c.text << '"';
@@ -89,9 +88,9 @@ TEST(LayerUnits, ValueRulesAcceptTheirRangeWithItsBounds) {
         double value;
         bool ok;
     } const cases[] = {
-        {R::Positive, 0.0, false}, {R::Positive, 0.001, true},  {R::Positive, -1.0, false},
-        {R::Percent, 0.0, true},   {R::Percent, 100.0, true},   {R::Percent, 100.01, false},
-        {R::Percent, -0.1, false}, {R::Byte, 0.0, true},        {R::Byte, 255.0, true},
+        {R::Positive, 0.0, false}, {R::Positive, 0.001, true}, {R::Positive, -1.0, false},
+        {R::Percent, 0.0, true},   {R::Percent, 100.0, true},  {R::Percent, 100.01, false},
+        {R::Percent, -0.1, false}, {R::Byte, 0.0, true},       {R::Byte, 255.0, true},
         {R::Byte, 255.5, false},   {R::Byte, -1.0, false},
     };
     for (const Case& c : cases) {

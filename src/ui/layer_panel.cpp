@@ -1,0 +1,571 @@
+#include "ui/layer_panel.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "document/layer_file.h"
+#include "model/layer_units.h"
+#include "ui/layer_colors.h"
+
+namespace lasmira {
+
+namespace {
+
+// Field widths of the parameter boxes, in pixels: two boxes side by side
+// (a power and its second value) or one box spanning both columns.
+constexpr int FieldWidth = 64;
+constexpr int FieldSpacing = 6;
+constexpr int WideFieldWidth = 2 * FieldWidth + FieldSpacing;
+
+// The list item of entry e is item e + 1; k = 0 means no item is selected.
+constexpr int IdleTravelItem = IdleTravelEntry + 1;  // "空程"
+constexpr int FirstEngravingItem = FirstEngravingEntry + 1;
+
+struct LayerButtonSpec {
+    const char16_t* key;    // what layerButtonClicked reports
+    const char16_t* image;  // ImageList2 key
+};
+
+// The layer buttons in their order on the tool bar.
+constexpr LayerButtonSpec LayerButtons[14] = {
+    {u"L0", u"L0"},       {u"L1", u"L1"},
+    {u"L2", u"L2"},       {u"L3", u"L3"},
+    {u"L4", u"L4"},       {u"L5", u"L5"},
+    {u"L6", u"L6"},       {u"L7", u"L7"},
+    {u"全选", u"Selall"}, {u"撤消选定", u"unSel"},
+    {u"L8", u"L8"},       {u"L9", u"L9"},
+    {u"L10", u"L10"},     {u"选定屏蔽对象", u"Shield"},
+};
+
+QString entryName(int entry) {
+    if (entry == IdleTravelEntry) return QStringLiteral("空程");
+    if (entry >= FirstEngravingEntry)
+        return QStringLiteral("雕刻层%1").arg(entry - FirstEngravingEntry);
+    return QStringLiteral("切割层%1").arg(entry);
+}
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+LayerValueRule ruleForBox(int box) {
+    if (box <= 3) return LayerValueRule::Positive;
+    if (box <= 9) return LayerValueRule::Percent;
+    return LayerValueRule::Byte;
+}
+
+}  // namespace
+
+struct LayerPanel::Controls {
+    QGroupBox* buttonFrame = nullptr;  // "层选定按钮"
+    QWidget* toolbar1 = nullptr;
+    std::array<QToolButton*, 14> layerButtons{};
+    QGroupBox* detailFrame = nullptr;  // "层详细参数"
+    QComboBox* imageCombo1 = nullptr;
+    QLabel* label3 = nullptr;
+    std::array<QLabel*, 9> label1{};
+    std::array<QLineEdit*, 12> text2{};
+    QComboBox* combo1 = nullptr;
+    QComboBox* combo2 = nullptr;
+    QPushButton* command4 = nullptr;  // "放弃"
+    QPushButton* command5 = nullptr;  // "提交"
+
+    int tag = 0;                    // list item shown (entry + 1), 0 = none
+    bool applyLayerOnPick = false;  // a pick by the operator moves the selection
+    QColor swatch{Qt::black};       // Label3's colour
+    QColor lastDialogColor{Qt::black};
+    bool validating = false;
+    Qt::KeyboardModifiers clickModifiers;
+};
+
+LayerPanel::LayerPanel(Workspace& ws, ImageLists& images, QWidget* parent)
+    : QWidget(parent), ws_(ws), images_(images), c_(std::make_unique<Controls>()) {
+    setObjectName(QStringLiteral("Picture3"));
+    showMessage = [this](const QString& t) {
+        QMessageBox::information(window(), QGuiApplication::applicationDisplayName(), t);
+    };
+    chooseColor = [this](const QColor& initial) -> std::optional<QColor> {
+        const QColor chosen = QColorDialog::getColor(initial, window());
+        if (!chosen.isValid()) return std::nullopt;
+        return chosen;
+    };
+    buildControls();
+}
+
+LayerPanel::~LayerPanel() = default;
+
+void LayerPanel::buildControls() {
+    Controls& c = *c_;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(6);
+
+    // Layer buttons: two rows of seven.
+    c.buttonFrame = new QGroupBox(QStringLiteral("层选定按钮"), this);
+    const QString ctrlHint = QStringLiteral("点击\"层选定按钮\"时按住Ctrl可实现多层并选");
+    c.buttonFrame->setToolTip(ctrlHint);
+    auto* frameLayout = new QVBoxLayout(c.buttonFrame);
+    frameLayout->setContentsMargins(6, 4, 6, 6);
+    c.toolbar1 = new QWidget(c.buttonFrame);
+    c.toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    c.toolbar1->setToolTip(ctrlHint);
+    auto* bar = new QGridLayout(c.toolbar1);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    for (int i = 0; i < 14; ++i) {
+        const QString key = QString::fromUtf16(LayerButtons[i].key);
+        auto* b = new QToolButton(c.toolbar1);
+        b->setObjectName(key);
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(LayerSwatchSize, LayerSwatchSize));
+        b->setFixedSize(26, 26);
+        b->setFocusPolicy(Qt::NoFocus);
+        if (key.startsWith(QLatin1Char('L'))) {
+            b->setToolTip(entryName(key.mid(1).toInt()));
+        } else {
+            b->setToolTip(key);
+        }
+        b->installEventFilter(this);
+        connect(b, &QToolButton::clicked, this, [this, key] {
+            const Qt::KeyboardModifiers mods =
+                c_->clickModifiers | QGuiApplication::keyboardModifiers();
+            c_->clickModifiers = {};
+            emit layerButtonClicked(key, mods.testFlag(Qt::ControlModifier));
+        });
+        c.layerButtons[static_cast<std::size_t>(i)] = b;
+        bar->addWidget(b, i / 7, i % 7);
+    }
+    bar->setColumnStretch(7, 1);
+    frameLayout->addWidget(c.toolbar1);
+    outer->addWidget(c.buttonFrame);
+
+    // Parameters of the entry picked in the list.
+    c.detailFrame = new QGroupBox(QStringLiteral("层详细参数"), this);
+    auto* grid = new QGridLayout(c.detailFrame);
+    grid->setContentsMargins(8, 6, 8, 8);
+    grid->setHorizontalSpacing(FieldSpacing);
+    grid->setVerticalSpacing(4);
+
+    c.imageCombo1 = new QComboBox(c.detailFrame);
+    c.imageCombo1->setObjectName(QStringLiteral("ImageCombo1"));
+    c.imageCombo1->setToolTip(QStringLiteral("指定选定对象的新图层"));
+    c.imageCombo1->setIconSize(QSize(LayerSwatchSize, LayerSwatchSize));
+    c.imageCombo1->setMaxVisibleItems(LayerEntryCount);
+    connect(c.imageCombo1, &QComboBox::activated, this, [this](int) { pickEntry(); });
+    grid->addWidget(c.imageCombo1, 0, 0, 1, 3);
+
+    static const char16_t* const captions[9] = {u"图层颜色", u"初速度",    u"加速度",
+                                                u"驱动速度", u"激光功率1", u"激光功率2",
+                                                u"出光提前", u"关光延时",  u"输出模式"};
+    for (int i = 0; i < 9; ++i) {
+        auto* l = new QLabel(QString::fromUtf16(captions[i]), c.detailFrame);
+        l->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        c.label1[static_cast<std::size_t>(i)] = l;
+    }
+    for (int i = 0; i < 12; ++i) {
+        auto* t = new QLineEdit(c.detailFrame);
+        t->setObjectName(QStringLiteral("Text2_%1").arg(i));
+        t->installEventFilter(this);
+        c.text2[static_cast<std::size_t>(i)] = t;
+    }
+    auto box = [&](int i) { return c.text2[static_cast<std::size_t>(i)]; };
+    auto label = [&](int i) { return c.label1[static_cast<std::size_t>(i)]; };
+
+    c.label3 = new QLabel(c.detailFrame);
+    c.label3->setObjectName(QStringLiteral("Label3"));
+    c.label3->setFrameShape(QFrame::Panel);
+    c.label3->setFrameShadow(QFrame::Sunken);
+    c.label3->setAutoFillBackground(true);
+    c.label3->setFixedSize(WideFieldWidth, 20);
+    c.label3->installEventFilter(this);
+
+    c.combo1 = new QComboBox(c.detailFrame);
+    c.combo1->setObjectName(QStringLiteral("Combo1"));
+    c.combo1->addItems({QStringLiteral("切割模式"), QStringLiteral("划线模式")});
+    c.combo2 = new QComboBox(c.detailFrame);
+    c.combo2->setObjectName(QStringLiteral("Combo2"));
+    c.combo2->addItems({QStringLiteral("双向雕刻"), QStringLiteral("单向雕刻")});
+
+    for (int i : {0, 1, 2, 3, 8, 9, 10, 11}) box(i)->setFixedWidth(WideFieldWidth);
+    for (int i : {4, 5, 6, 7}) box(i)->setFixedWidth(FieldWidth);
+    c.combo1->setFixedWidth(WideFieldWidth);
+    c.combo2->setFixedWidth(WideFieldWidth);
+
+    // Rows share their label between the views: the cutting view uses the
+    // pairs of power boxes, laser timing and Combo1; the engraving view the
+    // single power boxes, the pitch and Combo2 in the same rows.
+    const int span = 2;
+    grid->addWidget(label(0), 1, 0);
+    grid->addWidget(c.label3, 1, 1, 1, span);
+    grid->addWidget(label(1), 2, 0);
+    grid->addWidget(box(0), 2, 1, 1, span);
+    grid->addWidget(label(2), 3, 0);
+    grid->addWidget(box(1), 3, 1, 1, span);
+    grid->addWidget(label(3), 4, 0);
+    grid->addWidget(box(2), 4, 1, 1, span);
+    grid->addWidget(label(4), 5, 0);
+    grid->addWidget(box(4), 5, 1);
+    grid->addWidget(box(5), 5, 2);
+    grid->addWidget(box(8), 5, 1, 1, span);
+    grid->addWidget(label(5), 6, 0);
+    grid->addWidget(box(6), 6, 1);
+    grid->addWidget(box(7), 6, 2);
+    grid->addWidget(box(9), 6, 1, 1, span);
+    grid->addWidget(label(6), 7, 0);
+    grid->addWidget(box(10), 7, 1, 1, span);
+    grid->addWidget(box(3), 7, 1, 1, span);
+    grid->addWidget(label(7), 8, 0);
+    grid->addWidget(box(11), 8, 1, 1, span);
+    grid->addWidget(c.combo2, 8, 1, 1, span);
+    grid->addWidget(label(8), 9, 0);
+    grid->addWidget(c.combo1, 9, 1, 1, span);
+
+    c.command4 = new QPushButton(QStringLiteral("放弃"), c.detailFrame);
+    c.command4->setObjectName(QStringLiteral("Command4"));
+    c.command5 = new QPushButton(QStringLiteral("提交"), c.detailFrame);
+    c.command5->setObjectName(QStringLiteral("Command5"));
+    connect(c.command4, &QPushButton::clicked, this, [this] { discard(); });
+    connect(c.command5, &QPushButton::clicked, this, [this] { submit(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(FieldSpacing);
+    buttons->addStretch(1);
+    buttons->addWidget(c.command4);
+    buttons->addWidget(c.command5);
+    grid->addLayout(buttons, 10, 0, 1, 3);
+    grid->setRowMinimumHeight(10, 30);
+    grid->setColumnStretch(3, 1);
+    // The label column keeps the width of its longest caption in every view,
+    // so the boxes do not shift when the operator picks another entry.
+    int labelWidth = 0;
+    for (const char16_t* caption : {u"激光功率1", u"雕刻密度", u"雕刻模式", u"选中颜色"}) {
+        labelWidth = std::max(
+            labelWidth, label(0)->fontMetrics().horizontalAdvance(QString::fromUtf16(caption)));
+    }
+    grid->setColumnMinimumWidth(0, labelWidth + 4);
+    // The frame is as tall as the rows of the current view, never taller.
+    c.detailFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
+    outer->addWidget(c.detailFrame);
+    outer->addStretch(1);
+
+    // Until IniColor fills the list the panel shows the cutting view, empty.
+    box(3)->hide();
+    box(8)->hide();
+    box(9)->hide();
+    c.combo2->hide();
+}
+
+int LayerPanel::shownEntry() const { return c_->tag - 1; }
+
+void LayerPanel::IniColor() {
+    Controls& c = *c_;
+    setUpdatesEnabled(false);
+    c.imageCombo1->clear();
+    for (int i = 0; i < LayerEntryCount; ++i) c.imageCombo1->addItem(entryName(i));
+    rebuildImages();
+    setUpdatesEnabled(true);
+
+    c.imageCombo1->setCurrentIndex(0);
+    setSwatch(layerColor(ws_.Layers[0].Color));
+    refresh();
+    emit currentLayerColorChanged(layerColor(ws_.Layers[0].Color));
+    rebuildPens();
+    emit colorsRebuilt();
+}
+
+void LayerPanel::LoadColor() {
+    setUpdatesEnabled(false);
+    rebuildImages();
+    setUpdatesEnabled(true);
+
+    refresh();
+    const int current = ws_.Doc.CurrentLayer < LayerEntryCount ? ws_.Doc.CurrentLayer : 0;
+    emit currentLayerColorChanged(layerColor(ws_.Layers[static_cast<std::size_t>(current)].Color));
+    rebuildPens();
+    emit colorsRebuilt();
+}
+
+void LayerPanel::refreshFromTable() { refresh(); }
+
+void LayerPanel::rebuildImages() {
+    Controls& c = *c_;
+    rebuildLayerImages(images_, ws_.Layers);
+    for (int i = 0; i < 14; ++i) {
+        c.layerButtons[static_cast<std::size_t>(i)]->setIcon(
+            images_.ImageList2.icon(QString::fromUtf16(LayerButtons[i].image)));
+    }
+    // The list items show the swatches of their entries.
+    for (int i = 0; i < c.imageCombo1->count() && i < LayerEntryCount; ++i) {
+        c.imageCombo1->setItemIcon(i, images_.ImageList2.icon(swatchKey(i)));
+    }
+}
+
+void LayerPanel::rebuildPens() {
+    for (int i = 0; i < LayerEntryCount; ++i) {
+        QPen pen(layerColor(ws_.Layers[static_cast<std::size_t>(i)].Color), 1, Qt::SolidLine);
+        pen.setCosmetic(true);
+        pens_[static_cast<std::size_t>(i)] = pen;
+    }
+}
+
+void LayerPanel::deletePens() {
+    for (QPen& p : pens_) p = QPen(Qt::NoPen);
+}
+
+void LayerPanel::setSwatch(const QColor& color) {
+    c_->swatch = color;
+    QPalette pal = c_->label3->palette();
+    pal.setColor(QPalette::Window, color);
+    c_->label3->setPalette(pal);
+}
+
+void LayerPanel::refresh() {
+    c_->applyLayerOnPick = false;
+    pickEntry();
+}
+
+void LayerPanel::pickEntry() {
+    Controls& c = *c_;
+    auto box = [&](int i) { return c.text2[static_cast<std::size_t>(i)]; };
+    auto label = [&](int i) { return c.label1[static_cast<std::size_t>(i)]; };
+    auto show = [](QWidget* w, bool visible) { w->setHidden(!visible); };
+
+    const int k = c.imageCombo1->currentIndex() + 1;
+    c.tag = k;
+    const int e = k - 1;
+    if (e >= 0 && e < LayerEntryCount) {
+        const LayerParams& p = ws_.Layers[static_cast<std::size_t>(e)];
+        setSwatch(layerColor(p.Color));
+
+        // Start from the cutting view.
+        show(c.combo1, true);
+        c.combo1->setCurrentIndex(p.Mode & 1);
+        show(box(8), false);
+        show(box(9), false);
+        for (int i = 4; i <= 7; ++i) show(box(i), true);
+        label(4)->setText(QStringLiteral("激光功率1"));
+        label(5)->setText(QStringLiteral("激光功率2"));
+        for (int i = 4; i <= 8; ++i) show(label(i), true);
+        label(0)->setText(QStringLiteral("图层颜色"));
+
+        if (k >= FirstEngravingItem && k < IdleTravelItem) {
+            show(c.combo1, false);
+            show(c.combo2, true);
+            c.combo2->setCurrentIndex(p.Mode & 1);
+            for (int i : {4, 5, 6, 7, 10, 11}) show(box(i), false);
+            for (int i : {8, 9, 3}) show(box(i), true);
+            box(8)->setText(QString::number(powerPercentEngraving(p.Power1)));
+            box(9)->setText(QString::number(powerPercentEngraving(p.Power2)));
+            box(3)->setText(
+                text(formatNumber(pitchFromDensity(p.Density, ws_.Config.EngraveStepUnit))));
+            label(6)->setText(QStringLiteral("雕刻密度"));
+            label(7)->setText(QStringLiteral("雕刻模式"));
+            show(label(8), false);
+        } else if (k == IdleTravelItem) {
+            show(c.combo1, false);
+            show(c.combo2, false);
+            for (int i = 3; i <= 11; ++i) show(box(i), false);
+            for (int i = 4; i <= 8; ++i) show(label(i), false);
+            label(0)->setText(QStringLiteral("选中颜色"));
+        } else {
+            for (int i = 4; i <= 11; ++i) show(box(i), true);
+            for (int i : {3, 8, 9}) show(box(i), false);
+            show(c.combo1, true);
+            show(c.combo2, false);
+            label(6)->setText(QStringLiteral("出光提前"));
+            label(7)->setText(QStringLiteral("关光延时"));
+            box(10)->setText(QString::number(p.LaserOnLead));
+            box(11)->setText(QString::number(p.LaserOffDelay));
+            box(5)->setText(text(formatNumber(powerPercentCutting(p.Power1B))));
+            box(7)->setText(text(formatNumber(powerPercentCutting(p.Power2B))));
+        }
+
+        box(0)->setText(text(formatNumber(p.StartSpeed)));
+        box(1)->setText(text(formatNumber(p.Accel)));
+        box(2)->setText(text(formatNumber(p.MaxSpeed)));
+        box(4)->setText(text(formatNumber(powerPercentCutting(p.Power1))));
+        box(6)->setText(text(formatNumber(powerPercentCutting(p.Power2))));
+
+        applyPickToSelection(e);
+    }
+    c.applyLayerOnPick = true;
+    ws_.ColorChanged = 0;
+}
+
+void LayerPanel::applyPickToSelection(int e) {
+    if (!c_->applyLayerOnPick || !moveSelectionToLayer) return;
+    if (commandIdle && !commandIdle()) return;
+    const Document& d = ws_.Doc;
+
+    if (e < FirstEngravingEntry) {
+        bool differs = false;
+        for (std::size_t i = 1; i < d.Selection.size() && !differs; ++i) {
+            const std::int32_t s = d.Selection[i];
+            if (s >= 1 && s < static_cast<std::int32_t>(d.Shapes.size())) {
+                differs = d.Shapes[static_cast<std::size_t>(s)].cuttingLayer() != e;
+            }
+        }
+        if (differs) moveSelectionToLayer(e);
+        return;
+    }
+    if (e >= IdleTravelEntry) return;
+
+    // Engraving objects and bitmaps move together; a selection of bitmaps
+    // alone is caught by the second check.
+    auto engraveDiffers = [&] {
+        for (std::size_t i = 1; i < d.EngraveSelection.size(); ++i) {
+            const std::int32_t v = d.EngraveSelection[i];
+            if (v >= 1 && v < static_cast<std::int32_t>(d.EngraveObjects.size()) &&
+                d.EngraveObjects[static_cast<std::size_t>(v)].Layer != e) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto bitmapDiffers = [&] {
+        for (std::size_t i = 1; i < d.BitmapSelection.size(); ++i) {
+            const std::int32_t b = d.BitmapSelection[i];
+            if (b >= 1 && b < static_cast<std::int32_t>(d.Bitmaps.size()) &&
+                d.Bitmaps[static_cast<std::size_t>(b)].Layer != e) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (engraveDiffers()) moveSelectionToLayer(e);
+    if (bitmapDiffers()) moveSelectionToLayer(e);
+}
+
+void LayerPanel::submit() {
+    Controls& c = *c_;
+    const int e = c.tag - 1;
+    if (e < 0 || e >= LayerEntryCount) return;
+    auto value = [&](int i) {
+        return parseTypedNumber(c.text2[static_cast<std::size_t>(i)]->text().toStdString());
+    };
+
+    LayerParams& p = ws_.Layers[static_cast<std::size_t>(e)];
+    p.Color = tableColor(c.swatch);
+    p.StartSpeed = static_cast<float>(value(0));
+    p.Accel = static_cast<float>(value(1));
+    p.MaxSpeed = static_cast<float>(value(2));
+
+    if (e == IdleTravelEntry && !ws_.DataDir.empty()) {
+        // Only the selection colour becomes a default; the idle-travel
+        // speeds stay in memory.
+        const std::filesystem::path file = ws_.DataDir / LayerFileName;
+        LayerTable defaults{};
+        readLayerFile(file, defaults);
+        defaults[IdleTravelEntry].Color = p.Color;
+        writeLayerFile(file, defaults);
+    }
+    if (e < FirstEngravingEntry) {
+        p.Mode = static_cast<std::uint8_t>(c.combo1->currentIndex() & 1);
+        p.LaserOnLead = byteFromTyped(value(10));
+        p.LaserOffDelay = byteFromTyped(value(11));
+        p.Power1 = powerFromPercent(value(4));
+        p.Power2 = powerFromPercent(value(6));
+        p.Power1B = powerFromPercent(value(5));
+        p.Power2B = powerFromPercent(value(7));
+    } else if (e < IdleTravelEntry) {
+        p.Mode = static_cast<std::uint8_t>(c.combo2->currentIndex() & 1);
+        if (const auto density = densityFromPitch(value(3), ws_.Config.EngraveStepUnit)) {
+            p.Density = *density;
+        }
+        p.Power1 = powerFromPercent(value(8));
+        p.Power2 = powerFromPercent(value(9));
+    }
+
+    // Rebuilding the colours refreshes the panel, which re-arms the layer
+    // move for the operator's next pick.
+    if (ws_.ColorChanged == 1) LoadColor();
+}
+
+void LayerPanel::discard() {
+    ws_.ColorChanged = 0;
+    refresh();
+}
+
+void LayerPanel::chooseSwatchColor() {
+    if (!chooseColor) return;
+    const std::optional<QColor> chosen = chooseColor(c_->lastDialogColor);
+    if (!chosen || !chosen->isValid()) return;
+    c_->lastDialogColor = *chosen;
+    if (tableColor(*chosen) != tableColor(c_->swatch)) {
+        setSwatch(*chosen);
+        ws_.ColorChanged = 1;
+    }
+}
+
+void LayerPanel::message(const QString& t) {
+    if (showMessage) showMessage(t);
+}
+
+void LayerPanel::validateBox(int i) {
+    Controls& c = *c_;
+    QLineEdit* box = c.text2[static_cast<std::size_t>(i)];
+    if (c.validating || box->isHidden()) return;
+    const LayerValueRule rule = ruleForBox(i);
+    if (acceptsLayerValue(rule, parseTypedNumber(box->text().toStdString()))) return;
+    c.validating = true;
+    message(QString::fromUtf8(layerValueMessage(rule)));
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    c.validating = false;
+}
+
+bool LayerPanel::eventFilter(QObject* watched, QEvent* event) {
+    Controls& c = *c_;
+    switch (event->type()) {
+        case QEvent::FocusOut: {
+            // Only the operator leaving a box is checked: focus moved by the
+            // program (a refused box taking the focus back) or by another
+            // window (the message box itself) is not, so two bad boxes never
+            // take turns complaining.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::MouseFocusReason && reason != Qt::TabFocusReason &&
+                reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason) {
+                break;
+            }
+            for (int i = 0; i < 12; ++i) {
+                if (watched == c.text2[static_cast<std::size_t>(i)]) {
+                    // After the focus change completes, so the message box
+                    // does not open in the middle of it.
+                    QMetaObject::invokeMethod(
+                        this, [this, i] { validateBox(i); }, Qt::QueuedConnection);
+                    break;
+                }
+            }
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            if (watched == c.label3 &&
+                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                chooseSwatchColor();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (qobject_cast<QToolButton*>(watched) != nullptr) {
+                c.clickModifiers = static_cast<QMouseEvent*>(event)->modifiers();
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace lasmira
