@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -411,6 +412,17 @@ TEST_F(MainWindowBehaviour, popUpButtonsOpenTheirMenusAndCLayerShowsTheShieldIte
         EXPECT_FALSE(w.action("mnuUnshield1")->isVisible());
         EXPECT_FALSE(w.action("mnutaxisBar11")->isVisible());
     }
+}
+
+TEST_F(MainWindowBehaviour, theEditMenuIsTheCanvasContextMenu) {
+    MainWindow& w = loadedWindow();
+    w.show();
+    const QPoint at(40, 40);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, w.picture1()->mapToGlobal(at));
+    QApplication::sendEvent(w.picture1(), &e);
+    QWidget* opened = QApplication::activePopupWidget();
+    EXPECT_EQ(opened, w.menu("mnuEdit"));
+    if (opened) opened->close();
 }
 
 TEST_F(MainWindowBehaviour, choosingADrawingLayerChecksItAloneAndColoursTheSwatch) {
