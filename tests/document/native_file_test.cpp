@@ -491,6 +491,29 @@ TEST(NativeReader, memberOrdinalsBeyondTheFilesShapesBecomeZero) {
     EXPECT_EQ(ws.Doc.EngraveObjects[1].Members, (std::vector<std::int32_t>{0, 1, 0, 0}));
 }
 
+// Layers and pens outside the tables the program indexes with them would
+// reach past the twelve layer pens or the three engraving layers.
+TEST(NativeReader, repairsLayersAndPensThatNameNoTableEntry) {
+    Out o = header(distinctTable(), {}, 500, {1, 2, 3});
+    shapeRecord(o, {2, 0, 0x52, 200, {{}, {0, 0}, {1, 1}}, {}});  // engraving nibble 5
+    shapeRecord(o, {2, 0, 0x23, 9, {{}, {0, 0}, {1, 1}}, {}});    // valid: kept as stored
+    shapeRecord(o, {2, 0, 0x23, 12, {{}, {0, 0}, {1, 1}}, {}});
+    engraveRecord(o, 0, 0, 42, 99, 0.0, {0, 1});
+    endRecord(o);
+    Workspace ws;
+    freshWorkspace(ws);
+    decodeNativeFile(ws, o.b);
+    ASSERT_EQ(ws.Doc.ShapeCount(), 3);
+    EXPECT_EQ(ws.Doc.Shapes[1].Layer, 0x02);
+    EXPECT_EQ(ws.Doc.Shapes[1].Pen, 2);
+    EXPECT_EQ(ws.Doc.Shapes[2].Layer, 0x23);
+    EXPECT_EQ(ws.Doc.Shapes[2].Pen, 9);
+    EXPECT_EQ(ws.Doc.Shapes[3].Pen, 9);  // by the pen rule
+    EXPECT_EQ(ws.Doc.EngraveObjects[1].Layer, 8);
+    EXPECT_EQ(ws.Doc.EngraveObjects[1].Pen, 8);
+    EXPECT_EQ(parentKey(ws.Tree, "V1"), "E8");
+}
+
 // ---------------------------------------------------------------------------
 // Files
 
