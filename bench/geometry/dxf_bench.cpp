@@ -74,46 +74,46 @@ const std::vector<std::uint8_t>& drawing() {
             const double x = rnd() * 1200, y = rnd() * 900, r = 1 + rnd() * 40;
             const int colour = 1 + i % 6;
             switch (i % 4) {
-            case 0:
-                header(out, handle, "LINE", "AcDbLine", colour);
-                pair(out, 10, x);
-                pair(out, 20, y);
-                pair(out, 30, 0.0);
-                pair(out, 11, x + r);
-                pair(out, 21, y + r / 2);
-                pair(out, 31, 0.0);
-                break;
-            case 1:
-                header(out, handle, "ARC", "AcDbCircle", colour);
-                pair(out, 10, x);
-                pair(out, 20, y);
-                pair(out, 30, 0.0);
-                pair(out, 40, r);
-                pair(out, 100, "AcDbArc");
-                pair(out, 50, rnd() * 180);
-                pair(out, 51, 180 + rnd() * 180);
-                break;
-            case 2:
-                header(out, handle, "CIRCLE", "AcDbCircle", colour);
-                pair(out, 10, x);
-                pair(out, 20, y);
-                pair(out, 30, 0.0);
-                pair(out, 40, r);
-                break;
-            default:
-                header(out, handle, "LWPOLYLINE", "AcDbPolyline", colour);
-                pair(out, 90, "4");
-                pair(out, 70, "1");
-                pair(out, 43, 0.0);
-                pair(out, 10, x);
-                pair(out, 20, y);
-                pair(out, 10, x + r);
-                pair(out, 20, y);
-                pair(out, 10, x + r);
-                pair(out, 20, y + r);
-                pair(out, 10, x);
-                pair(out, 20, y + r);
-                break;
+                case 0:
+                    header(out, handle, "LINE", "AcDbLine", colour);
+                    pair(out, 10, x);
+                    pair(out, 20, y);
+                    pair(out, 30, 0.0);
+                    pair(out, 11, x + r);
+                    pair(out, 21, y + r / 2);
+                    pair(out, 31, 0.0);
+                    break;
+                case 1:
+                    header(out, handle, "ARC", "AcDbCircle", colour);
+                    pair(out, 10, x);
+                    pair(out, 20, y);
+                    pair(out, 30, 0.0);
+                    pair(out, 40, r);
+                    pair(out, 100, "AcDbArc");
+                    pair(out, 50, rnd() * 180);
+                    pair(out, 51, 180 + rnd() * 180);
+                    break;
+                case 2:
+                    header(out, handle, "CIRCLE", "AcDbCircle", colour);
+                    pair(out, 10, x);
+                    pair(out, 20, y);
+                    pair(out, 30, 0.0);
+                    pair(out, 40, r);
+                    break;
+                default:
+                    header(out, handle, "LWPOLYLINE", "AcDbPolyline", colour);
+                    pair(out, 90, "4");
+                    pair(out, 70, "1");
+                    pair(out, 43, 0.0);
+                    pair(out, 10, x);
+                    pair(out, 20, y);
+                    pair(out, 10, x + r);
+                    pair(out, 20, y);
+                    pair(out, 10, x + r);
+                    pair(out, 20, y + r);
+                    pair(out, 10, x);
+                    pair(out, 20, y + r);
+                    break;
             }
         }
         pair(out, 0, "ENDSEC");

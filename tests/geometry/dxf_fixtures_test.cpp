@@ -81,8 +81,8 @@ TEST(DxfFixtures, everyFixtureLoadsWithinItsLimits) {
 
 TEST(DxfFixtures, binaryFilesImportTheirEntities) {
     if (fixtures().empty()) GTEST_SKIP() << "no fixtures";
-    const std::map<std::string, std::size_t> lines = {
-        {"ezdxf-bin_dxf_r12.dxf", 3}, {"ixmilia-diamond-bin.dxf", 12}};
+    const std::map<std::string, std::size_t> lines = {{"ezdxf-bin_dxf_r12.dxf", 3},
+                                                      {"ixmilia-diamond-bin.dxf", 12}};
     for (const auto& [name, count] : lines) {
         const Summary s = importFixture(fixtureDir() / name);
         EXPECT_TRUE(s.result.binary) << name;
@@ -95,7 +95,8 @@ TEST(DxfFixtures, binaryFilesImportTheirEntities) {
 TEST(DxfFixtures, agreeWithTheReferenceReader) {
     if (fixtures().empty()) GTEST_SKIP() << "no fixtures";
     const std::string python = "/usr/bin/python3";
-    if (!fs::exists(python) || std::system((python + " -c 'import ezdxf' 2>/dev/null").c_str()) != 0)
+    if (!fs::exists(python) ||
+        std::system((python + " -c 'import ezdxf' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "ezdxf is not installed";
     const std::string cmd = python + " " + LASMIRA_TOOLS_DIR + "/compare_ezdxf.py " +
                             (fixtureDir() / "*").string() + " 2>/dev/null";
@@ -103,7 +104,8 @@ TEST(DxfFixtures, agreeWithTheReferenceReader) {
     ASSERT_TRUE(pipe);
     std::string out;
     std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get()))
+        out.append(buf.data(), n);
 
     std::istringstream lines(out);
     std::string row;
@@ -119,8 +121,11 @@ TEST(DxfFixtures, agreeWithTheReferenceReader) {
         const Summary s = importFixture(fixtureDir() / name);
         ASSERT_NE(kinds.rfind("ERROR", 0), 0u) << kinds;
         std::string ours;
-        for (const char* t : {"LINE", "ARC", "CIRCLE", "ELLIPSE", "LWPOLYLINE", "POLYLINE", "SPLINE"})
-            if (s.taken.count(t)) ours += (ours.empty() ? "" : ",") + std::string(t) + "=" + std::to_string(s.taken.at(t));
+        for (const char* t :
+             {"LINE", "ARC", "CIRCLE", "ELLIPSE", "LWPOLYLINE", "POLYLINE", "SPLINE"})
+            if (s.taken.count(t))
+                ours += (ours.empty() ? "" : ",") + std::string(t) + "=" +
+                        std::to_string(s.taken.at(t));
         if (kinds == "-") {
             EXPECT_TRUE(ours.empty()) << ours;
             ++compared;
@@ -130,12 +135,14 @@ TEST(DxfFixtures, agreeWithTheReferenceReader) {
         std::istringstream b(box);
         double minX, minY, maxX, maxY;
         ASSERT_TRUE(b >> minX >> minY >> maxX >> maxY);
-        const double tol = 0.01 + 1e-9 * std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)});
+        const double tol = 0.01 + 1e-9 * std::max({std::fabs(minX), std::fabs(maxX),
+                                                   std::fabs(minY), std::fabs(maxY)});
         EXPECT_NEAR(s.minX, minX, tol);
         EXPECT_NEAR(s.minY, minY, tol);
         EXPECT_NEAR(s.maxX, maxX, tol);
         EXPECT_NEAR(s.maxY, maxY, tol);
         ++compared;
     }
-    EXPECT_EQ(compared + static_cast<int>(KnownDifferences.size()), static_cast<int>(fixtures().size()));
+    EXPECT_EQ(compared + static_cast<int>(KnownDifferences.size()),
+              static_cast<int>(fixtures().size()));
 }

@@ -30,17 +30,40 @@ TEST(DxfEntities, eachCuttableEntityBecomesOneShapeNamedByItsKind) {
     };
     const Case cases[] = {
         {line(0, 0, 10, 0), "Line"},
-        {groups({{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "5"}, {50, "0"}, {51, "90"}}), "Arc"},
+        {groups({{0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "5"}, {50, "0"}, {51, "90"}}),
+         "Arc"},
         {groups({{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "5"}}), "Circle"},
-        {groups({{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {40, "0.5"}}),
+        {groups(
+             {{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {40, "0.5"}}),
          "Ellipse"},
-        {groups({{0, "LWPOLYLINE"}, {8, "0"}, {90, "2"}, {10, "0"}, {20, "0"}, {10, "5"}, {20, "5"}}),
+        {groups(
+             {{0, "LWPOLYLINE"}, {8, "0"}, {90, "2"}, {10, "0"}, {20, "0"}, {10, "5"}, {20, "5"}}),
          "Polyline"},
-        {groups({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "0"}, {0, "VERTEX"}, {10, "0"}, {20, "0"},
-                 {0, "VERTEX"}, {10, "5"}, {20, "0"}, {0, "SEQEND"}}),
+        {groups({{0, "POLYLINE"},
+                 {8, "0"},
+                 {66, "1"},
+                 {70, "0"},
+                 {0, "VERTEX"},
+                 {10, "0"},
+                 {20, "0"},
+                 {0, "VERTEX"},
+                 {10, "5"},
+                 {20, "0"},
+                 {0, "SEQEND"}}),
          "Polyline"},
-        {groups({{0, "SPLINE"}, {8, "0"}, {71, "1"}, {72, "4"}, {73, "2"}, {40, "0"}, {40, "0"},
-                 {40, "1"}, {40, "1"}, {10, "0"}, {20, "0"}, {10, "7"}, {20, "0"}}),
+        {groups({{0, "SPLINE"},
+                 {8, "0"},
+                 {71, "1"},
+                 {72, "4"},
+                 {73, "2"},
+                 {40, "0"},
+                 {40, "0"},
+                 {40, "1"},
+                 {40, "1"},
+                 {10, "0"},
+                 {20, "0"},
+                 {10, "7"},
+                 {20, "0"}}),
          "Spline"},
     };
     for (const auto& c : cases) {
@@ -58,8 +81,8 @@ TEST(DxfEntities, eachCuttableEntityBecomesOneShapeNamedByItsKind) {
 }
 
 TEST(DxfEntities, arcRunsCounterClockwiseOnItsCircle) {
-    const auto im = import(file(groups(
-        {{0, "ARC"}, {8, "0"}, {10, "10"}, {20, "20"}, {40, "5"}, {50, "0"}, {51, "90"}})));
+    const auto im = import(file(
+        groups({{0, "ARC"}, {8, "0"}, {10, "10"}, {20, "20"}, {40, "5"}, {50, "0"}, {51, "90"}})));
     ASSERT_EQ(im.shapes.size(), 2u);
     const auto v = vertices(im.shapes[1]);
     EXPECT_LT(dist(v.front(), 15, 20), 1e-9);
@@ -69,9 +92,17 @@ TEST(DxfEntities, arcRunsCounterClockwiseOnItsCircle) {
 
 TEST(DxfEntities, bulgedPolylineStaysOnePolylineThroughItsArc) {
     // Bulge 1 from (0,0) to (10,0): a counter-clockwise half circle below the chord.
-    const auto im = import(file(groups({{0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {70, "0"},
-                                        {10, "0"}, {20, "0"}, {42, "1"}, {10, "10"}, {20, "0"},
-                                        {10, "10"}, {20, "10"}})));
+    const auto im = import(file(groups({{0, "LWPOLYLINE"},
+                                        {8, "0"},
+                                        {90, "3"},
+                                        {70, "0"},
+                                        {10, "0"},
+                                        {20, "0"},
+                                        {42, "1"},
+                                        {10, "10"},
+                                        {20, "0"},
+                                        {10, "10"},
+                                        {20, "10"}})));
     ASSERT_EQ(im.shapes.size(), 2u);
     const Shape& s = im.shapes[1];
     EXPECT_EQ(s.Kind, "Polyline");
@@ -86,11 +117,28 @@ TEST(DxfEntities, bulgedPolylineStaysOnePolylineThroughItsArc) {
 }
 
 TEST(DxfEntities, closedPolylinesEndOnTheirFirstVertex) {
-    const std::string lw = groups({{0, "LWPOLYLINE"}, {8, "0"}, {70, "1"}, {10, "0"}, {20, "0"},
-                                   {10, "10"}, {20, "0"}, {10, "10"}, {20, "10"}});
-    const std::string heavy = groups({{0, "POLYLINE"}, {8, "0"}, {70, "1"}, {0, "VERTEX"},
-                                      {10, "0"}, {20, "0"}, {0, "VERTEX"}, {10, "10"}, {20, "0"},
-                                      {0, "VERTEX"}, {10, "10"}, {20, "10"}, {0, "SEQEND"}});
+    const std::string lw = groups({{0, "LWPOLYLINE"},
+                                   {8, "0"},
+                                   {70, "1"},
+                                   {10, "0"},
+                                   {20, "0"},
+                                   {10, "10"},
+                                   {20, "0"},
+                                   {10, "10"},
+                                   {20, "10"}});
+    const std::string heavy = groups({{0, "POLYLINE"},
+                                      {8, "0"},
+                                      {70, "1"},
+                                      {0, "VERTEX"},
+                                      {10, "0"},
+                                      {20, "0"},
+                                      {0, "VERTEX"},
+                                      {10, "10"},
+                                      {20, "0"},
+                                      {0, "VERTEX"},
+                                      {10, "10"},
+                                      {20, "10"},
+                                      {0, "SEQEND"}});
     for (const auto& text : {lw, heavy}) {
         const auto im = import(file(text));
         ASSERT_EQ(im.shapes.size(), 2u);
@@ -102,16 +150,23 @@ TEST(DxfEntities, closedPolylinesEndOnTheirFirstVertex) {
 
 TEST(DxfEntities, mirroredObjectCoordinatesFlipArcsAndEllipses) {
     // Extrusion (0,0,-1): object X runs along world -X.
-    const auto arc = import(file(groups({{0, "ARC"}, {8, "0"}, {10, "10"}, {20, "0"}, {40, "5"},
-                                         {50, "0"}, {51, "90"}}) +
-                                 Mirrored));
+    const auto arc = import(file(
+        groups({{0, "ARC"}, {8, "0"}, {10, "10"}, {20, "0"}, {40, "5"}, {50, "0"}, {51, "90"}}) +
+        Mirrored));
     ASSERT_EQ(arc.shapes.size(), 2u);
     EXPECT_LT(dist(arc.shapes[1].Points[1], -15, 0), 1e-9);
     EXPECT_LT(dist(arc.shapes[1].Points.back(), -10, 5), 1e-9);
 
     // An ellipse keeps world coordinates but runs clockwise in them.
-    const auto el = import(file(groups({{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "10"},
-                                        {21, "0"}, {40, "0.5"}, {41, "0"}, {42, "1.5707963267949"}}) +
+    const auto el = import(file(groups({{0, "ELLIPSE"},
+                                        {8, "0"},
+                                        {10, "0"},
+                                        {20, "0"},
+                                        {11, "10"},
+                                        {21, "0"},
+                                        {40, "0.5"},
+                                        {41, "0"},
+                                        {42, "1.5707963267949"}}) +
                                 Mirrored));
     ASSERT_EQ(el.shapes.size(), 2u);
     EXPECT_LT(dist(el.shapes[1].Points[1], 10, 0), 1e-9);
@@ -119,8 +174,8 @@ TEST(DxfEntities, mirroredObjectCoordinatesFlipArcsAndEllipses) {
 }
 
 TEST(DxfEntities, fullEllipseIsClosedAndSpansItsAxes) {
-    const auto im = import(file(groups({{0, "ELLIPSE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "0"},
-                                        {21, "10"}, {40, "0.5"}})));
+    const auto im = import(file(groups(
+        {{0, "ELLIPSE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "0"}, {21, "10"}, {40, "0.5"}})));
     ASSERT_EQ(im.shapes.size(), 2u);
     const Shape& s = im.shapes[1];
     EXPECT_EQ(s.Points[1], s.Points.back());
@@ -134,12 +189,27 @@ TEST(DxfEntities, textHatchDimensionPointAndSolidsAreSkipped) {
     const std::string skipped =
         groups({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "2"}, {1, "hello"}}) +
         groups({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {1, "hi"}}) +
-        groups({{0, "HATCH"}, {8, "0"}, {91, "1"}, {92, "2"}, {72, "0"}, {73, "1"}, {93, "2"},
-                {10, "0"}, {20, "0"}, {10, "5"}, {20, "5"}}) +
+        groups({{0, "HATCH"},
+                {8, "0"},
+                {91, "1"},
+                {92, "2"},
+                {72, "0"},
+                {73, "1"},
+                {93, "2"},
+                {10, "0"},
+                {20, "0"},
+                {10, "5"},
+                {20, "5"}}) +
         groups({{0, "DIMENSION"}, {8, "0"}, {2, "*D1"}, {10, "0"}, {20, "0"}, {70, "0"}}) +
         groups({{0, "POINT"}, {8, "0"}, {10, "1"}, {20, "1"}}) +
         groups({{0, "3DSOLID"}, {8, "0"}, {1, "acis"}}) +
-        groups({{0, "SOLID"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"},
+        groups({{0, "SOLID"},
+                {8, "0"},
+                {10, "0"},
+                {20, "0"},
+                {11, "1"},
+                {21, "0"},
+                {12, "0"},
                 {22, "1"}});
     const auto im = import(file(skipped + line(0, 0, 3, 4)));
     ASSERT_EQ(im.shapes.size(), 2u);
@@ -148,9 +218,9 @@ TEST(DxfEntities, textHatchDimensionPointAndSolidsAreSkipped) {
 }
 
 TEST(DxfEntities, paperSpaceEntitiesAreNotImported) {
-    const auto im = import(file(groups({{0, "LINE"}, {8, "0"}, {67, "1"}, {10, "0"}, {20, "0"},
-                                        {11, "1"}, {21, "1"}}) +
-                                line(0, 0, 2, 2)));
+    const auto im = import(file(
+        groups({{0, "LINE"}, {8, "0"}, {67, "1"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}) +
+        line(0, 0, 2, 2)));
     ASSERT_EQ(im.shapes.size(), 2u);
     EXPECT_EQ(im.shapes[1].Points[2], (PointD{2, 2}));
 }
@@ -160,15 +230,24 @@ TEST(DxfEntities, paperSpaceEntitiesAreNotImported) {
 namespace {
 
 std::string block(const std::string& name, double bx, double by, const std::string& body) {
-    return groups({{0, "BLOCK"}, {8, "0"}, {2, name}, {70, "0"}, {10, std::to_string(bx)},
+    return groups({{0, "BLOCK"},
+                   {8, "0"},
+                   {2, name},
+                   {70, "0"},
+                   {10, std::to_string(bx)},
                    {20, std::to_string(by)}}) +
            body + groups({{0, "ENDBLK"}});
 }
 
 std::string insert(const std::string& name, double x, double y, double sx = 1, double sy = 1,
                    double angle = 0, const std::string& extra = "") {
-    return groups({{0, "INSERT"}, {8, "0"}, {2, name}, {10, std::to_string(x)},
-                   {20, std::to_string(y)}, {41, std::to_string(sx)}, {42, std::to_string(sy)},
+    return groups({{0, "INSERT"},
+                   {8, "0"},
+                   {2, name},
+                   {10, std::to_string(x)},
+                   {20, std::to_string(y)},
+                   {41, std::to_string(sx)},
+                   {42, std::to_string(sy)},
                    {50, std::to_string(angle)}}) +
            extra;
 }
@@ -189,8 +268,8 @@ TEST(DxfBlocks, insertAppliesBasePointScaleMirrorAndRotation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
-        const auto im = import(file(insert("B", 100, 0, c.sx, c.sy, c.angle),
-                                    block("B", 5, 5, line(5, 5, 6, 5))));
+        const auto im = import(
+            file(insert("B", 100, 0, c.sx, c.sy, c.angle), block("B", 5, 5, line(5, 5, 6, 5))));
         ASSERT_EQ(im.shapes.size(), 2u);
         EXPECT_LT(dist(im.shapes[1].Points[1], 100, 0), 1e-9);
         EXPECT_LT(dist(im.shapes[1].Points[2], c.end.X, c.end.Y), 1e-9);
@@ -218,8 +297,9 @@ TEST(DxfBlocks, minsertPlacesRowsAndColumnsInTheRotatedFrame) {
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) {
             const PointD want{-20.0 * r, 10.0 * c};
-            EXPECT_TRUE(std::any_of(starts.begin(), starts.end(),
-                                    [&](const PointD& p) { return dist(p, want.X, want.Y) < 1e-9; }))
+            EXPECT_TRUE(
+                std::any_of(starts.begin(), starts.end(),
+                            [&](const PointD& p) { return dist(p, want.X, want.Y) < 1e-9; }))
                 << want.X << "," << want.Y;
         }
 }
@@ -233,8 +313,8 @@ TEST(DxfBlocks, selfReferenceAndUnknownBlocksEndTheExpansion) {
 }
 
 TEST(DxfBlocks, mirroredInsertExtrusionFlipsTheBlock) {
-    const auto im = import(file(insert("B", 10, 0, 1, 1, 0, Mirrored),
-                                block("B", 0, 0, line(0, 0, 1, 0))));
+    const auto im =
+        import(file(insert("B", 10, 0, 1, 1, 0, Mirrored), block("B", 0, 0, line(0, 0, 1, 0))));
     ASSERT_EQ(im.shapes.size(), 2u);
     EXPECT_LT(dist(im.shapes[1].Points[1], -10, 0), 1e-9);
     EXPECT_LT(dist(im.shapes[1].Points[2], -11, 0), 1e-9);
@@ -244,8 +324,7 @@ TEST(DxfBlocks, mirroredInsertExtrusionFlipsTheBlock) {
 
 TEST(DxfLayers, distinctColoursTakeLayersInOrderOfFirstAppearance) {
     std::string entities;
-    for (int colour : {5, 3, 5, 1, 2, 4, 6, 8, 9, 10, 3})
-        entities += line(0, 0, 1, 1, colour);
+    for (int colour : {5, 3, 5, 1, 2, 4, 6, 8, 9, 10, 3}) entities += line(0, 0, 1, 1, colour);
     const auto im = import(file(entities));
     ASSERT_EQ(im.shapes.size(), 12u);
     const int want[] = {0, 1, 0, 2, 3, 4, 5, 6, 7, 7, 1};
@@ -262,9 +341,9 @@ TEST(DxfLayers, byLayerAndByBlockResolveToTheEffectiveColour) {
                                      line(0, 0, 1, 0, 0 /* by block */) +
                                          line(0, 0, 1, 0, 256, "0") /* layer 0: the insert's */);
     const std::string entities =
-        line(0, 0, 1, 0, 256, "cut") +                                            // 2
-        line(0, 0, 1, 0, 256, "OFF") +                                            // 4
-        line(0, 0, 1, 0, 0) +                                                     // 7 at top level
+        line(0, 0, 1, 0, 256, "cut") +  // 2
+        line(0, 0, 1, 0, 256, "OFF") +  // 4
+        line(0, 0, 1, 0, 0) +           // 7 at top level
         groups({{0, "INSERT"}, {8, "OFF"}, {62, "3"}, {2, "B"}, {10, "0"}, {20, "0"}}) +  // 3, 4
         line(0, 0, 1, 0, 3);
     const auto im = import(file(entities, blocks, layers));
@@ -281,8 +360,8 @@ TEST(DxfUnits, insunitsScaleTheDrawingToMillimetres) {
         int insunits;
         double mm;
     };
-    const Case cases[] = {{-1, 1},     {0, 1},    {1, 25.4}, {2, 304.8}, {4, 1},
-                          {5, 10},     {6, 1000}, {9, 0.0254}, {14, 100}, {99, 1}};
+    const Case cases[] = {{-1, 1}, {0, 1},    {1, 25.4},   {2, 304.8}, {4, 1},
+                          {5, 10}, {6, 1000}, {9, 0.0254}, {14, 100},  {99, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.insunits);
         const auto im = import(file(line(0, 0, 2, 0), "", "", c.insunits));
@@ -307,23 +386,34 @@ TEST(DxfDamaged, importsWhatCanBeReadAndNeverCrashes) {
         {"junk after EOF", whole + "0\nLINE\n10\n5\n\x01\x02 junk", 1},
         {"no EOF marker", section("ENTITIES", one), 1},
         {"no ENDSEC", groups({{0, "SECTION"}, {2, "ENTITIES"}}) + one + "0\nEOF\n", 1},
-        {"cut off inside the last entity", groups({{0, "SECTION"}, {2, "ENTITIES"}}) + one +
-                                               "0\nLINE\n10\n3\n20\n",
-         1},
+        {"cut off inside the last entity",
+         groups({{0, "SECTION"}, {2, "ENTITIES"}}) + one + "0\nLINE\n10\n3\n20\n", 1},
         {"bare entities, no sections", one + "0\nEOF\n", 1},
-        {"empty handles", file(groups({{0, "LINE"}, {5, ""}, {8, "0"}, {10, "0"}, {20, "0"},
-                                       {11, "1"}, {21, "1"}})),
+        {"empty handles",
+         file(groups({{0, "LINE"}, {5, ""}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}})),
          1},
         {"CR only line ends and blanks around codes",
          "  0\r SECTION\r  2\rENTITIES\r  0\rLINE\r 10\r1\r 11\r2\r  0\rENDSEC\r  0\rEOF\r", 1},
         {"a line that is no group code", file(one + "not a code\n" + one), 2},
         {"absurd vertex count",
-         file(groups({{0, "LWPOLYLINE"}, {90, "2000000000"}, {42, "1"}, {10, "0"}, {20, "0"},
-                      {10, "1"}, {20, "0"}})),
+         file(groups({{0, "LWPOLYLINE"},
+                      {90, "2000000000"},
+                      {42, "1"},
+                      {10, "0"},
+                      {20, "0"},
+                      {10, "1"},
+                      {20, "0"}})),
          1},
         {"absurd spline counts",
-         file(groups({{0, "SPLINE"}, {71, "3"}, {72, "-7"}, {73, "1073741825"}, {74, "2147483647"},
-                      {10, "0"}, {20, "0"}, {10, "1"}, {20, "1"}})),
+         file(groups({{0, "SPLINE"},
+                      {71, "3"},
+                      {72, "-7"},
+                      {73, "1073741825"},
+                      {74, "2147483647"},
+                      {10, "0"},
+                      {20, "0"},
+                      {10, "1"},
+                      {20, "1"}})),
          1},
         {"huge values", file(line(1e308, -1e308, 1e308, 1e308) + line(0, 0, 1, 1)), 2},
         {"dxflib version comment", file("999\ndxflib\n" + one), 1},
@@ -336,8 +426,8 @@ TEST(DxfDamaged, importsWhatCanBeReadAndNeverCrashes) {
 }
 
 TEST(DxfDamaged, decimalCommasAreReadAsDecimalPoints) {
-    const auto im = import(file(groups({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "2,5"},
-                                        {21, "0,25"}})));
+    const auto im = import(
+        file(groups({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "2,5"}, {21, "0,25"}})));
     ASSERT_EQ(im.shapes.size(), 2u);
     EXPECT_EQ(im.shapes[1].Points[2], (PointD{2.5, 0.25}));
 }
@@ -345,9 +435,9 @@ TEST(DxfDamaged, decimalCommasAreReadAsDecimalPoints) {
 TEST(DxfDamaged, expansionStopsAtTheLimits) {
     // A 1000 x 1000 array of a block holding another 1000 x 1000 array.
     const std::string grid = groups({{70, "1000"}, {71, "1000"}, {44, "1"}, {45, "1"}});
-    const std::string text = file(insert("A", 0, 0, 1, 1, 0, grid),
-                                  block("B", 0, 0, line(0, 0, 1, 0)) +
-                                      block("A", 0, 0, insert("B", 0, 0, 1, 1, 0, grid)));
+    const std::string text = file(
+        insert("A", 0, 0, 1, 1, 0, grid),
+        block("B", 0, 0, line(0, 0, 1, 0)) + block("A", 0, 0, insert("B", 0, 0, 1, 1, 0, grid)));
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     const dxf::Drawing drawing = dxf::readDrawing(bytes);
     std::vector<Shape> shapes(1);

@@ -12,7 +12,8 @@ namespace {
 
 double distanceToSegment(PointD p, PointD a, PointD b) {
     const double dx = b.X - a.X, dy = b.Y - a.Y;
-    const double t = std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    const double t =
+        std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
     return std::hypot(p.X - a.X - t * dx, p.Y - a.Y - t * dy);
 }
 
@@ -35,7 +36,8 @@ TEST(DxfSpline, rationalQuarterCircleIsExactAndWithinTheChordTolerance) {
     for (const auto& p : pts) EXPECT_NEAR(std::hypot(p.X, p.Y), r, 1e-9);
     // Every chord stays within the tolerance of the arc between its ends.
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-        const double a0 = std::atan2(pts[i].Y, pts[i].X), a1 = std::atan2(pts[i + 1].Y, pts[i + 1].X);
+        const double a0 = std::atan2(pts[i].Y, pts[i].X),
+                     a1 = std::atan2(pts[i + 1].Y, pts[i + 1].X);
         const PointD mid{r * std::cos((a0 + a1) / 2), r * std::sin((a0 + a1) / 2)};
         EXPECT_LE(distanceToSegment(mid, pts[i], pts[i + 1]), curves::ChordTolerance + 1e-9);
     }
@@ -88,7 +90,8 @@ TEST(DxfSpline, inconsistentDefinitionsAreRepairedOrRefused) {
         Nurbs n;
         n.degree = c.degree;
         n.knots = c.knots;
-        for (std::size_t i = 0; i < c.controls; ++i) n.control.push_back({double(i), double(i * i)});
+        for (std::size_t i = 0; i < c.controls; ++i)
+            n.control.push_back({double(i), double(i * i)});
         n.weights = c.weights;
         ASSERT_EQ(makeValid(n), c.valid);
         if (!c.valid) continue;

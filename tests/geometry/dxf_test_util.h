@@ -31,8 +31,8 @@ inline std::string file(const std::string& entities, const std::string& blocks =
     if (insunits >= 0)
         out += section("HEADER", groups({{9, "$INSUNITS"}, {70, std::to_string(insunits)}}));
     if (!layers.empty())
-        out += section("TABLES", groups({{0, "TABLE"}, {2, "LAYER"}}) + layers +
-                                     groups({{0, "ENDTAB"}}));
+        out += section("TABLES",
+                       groups({{0, "TABLE"}, {2, "LAYER"}}) + layers + groups({{0, "ENDTAB"}}));
     if (!blocks.empty()) out += section("BLOCKS", blocks);
     out += section("ENTITIES", entities);
     return out + groups({{0, "EOF"}});
@@ -40,9 +40,13 @@ inline std::string file(const std::string& entities, const std::string& blocks =
 
 inline std::string line(double x1, double y1, double x2, double y2, int colour = 256,
                         const std::string& layer = "0") {
-    return groups({{0, "LINE"}, {8, layer}, {62, std::to_string(colour)},
-                   {10, std::to_string(x1)}, {20, std::to_string(y1)},
-                   {11, std::to_string(x2)}, {21, std::to_string(y2)}});
+    return groups({{0, "LINE"},
+                   {8, layer},
+                   {62, std::to_string(colour)},
+                   {10, std::to_string(x1)},
+                   {20, std::to_string(y1)},
+                   {11, std::to_string(x2)},
+                   {21, std::to_string(y2)}});
 }
 
 inline std::string layerRecord(const std::string& name, int colour) {

@@ -102,47 +102,47 @@ BinaryTranscodeResult transcodeBinaryDxf(std::span<const std::uint8_t> bytes) {
         std::string value;
         bool truncated = false;
         switch (type) {
-        case ValueType::String: {
-            const std::size_t start = in.pos();
-            std::size_t end = start;
-            while (end < bytes.size() && bytes[end] != 0) ++end;
-            if (end >= bytes.size()) {
-                truncated = true;  // no terminating NUL: the file was cut short
+            case ValueType::String: {
+                const std::size_t start = in.pos();
+                std::size_t end = start;
+                while (end < bytes.size() && bytes[end] != 0) ++end;
+                if (end >= bytes.size()) {
+                    truncated = true;  // no terminating NUL: the file was cut short
+                    break;
+                }
+                value.assign(reinterpret_cast<const char*>(bytes.data() + start), end - start);
+                // A line break inside a value would split the text pair.
+                for (char& c : value)
+                    if (c == '\r' || c == '\n') c = ' ';
+                in.skip(end - start + 1);
                 break;
             }
-            value.assign(reinterpret_cast<const char*>(bytes.data() + start), end - start);
-            // A line break inside a value would split the text pair.
-            for (char& c : value)
-                if (c == '\r' || c == '\n') c = ' ';
-            in.skip(end - start + 1);
-            break;
-        }
-        case ValueType::Double:
-            appendDouble(value, in.f64());
-            break;
-        case ValueType::Int16:
-            appendNumber(value, in.i16());
-            break;
-        case ValueType::Int32:
-            appendNumber(value, in.i32());
-            break;
-        case ValueType::Int64:
-            appendNumber(value, static_cast<std::int64_t>(in.u64()));
-            break;
-        case ValueType::Bool:
-            appendNumber(value, static_cast<int>(in.u8()));
-            break;
-        case ValueType::Chunk: {
-            const std::size_t n = in.u8();
-            const std::string raw = in.str(n);
-            for (unsigned char c : raw) {
-                value.push_back(hexDigits[c >> 4]);
-                value.push_back(hexDigits[c & 15]);
+            case ValueType::Double:
+                appendDouble(value, in.f64());
+                break;
+            case ValueType::Int16:
+                appendNumber(value, in.i16());
+                break;
+            case ValueType::Int32:
+                appendNumber(value, in.i32());
+                break;
+            case ValueType::Int64:
+                appendNumber(value, static_cast<std::int64_t>(in.u64()));
+                break;
+            case ValueType::Bool:
+                appendNumber(value, static_cast<int>(in.u8()));
+                break;
+            case ValueType::Chunk: {
+                const std::size_t n = in.u8();
+                const std::string raw = in.str(n);
+                for (unsigned char c : raw) {
+                    value.push_back(hexDigits[c >> 4]);
+                    value.push_back(hexDigits[c & 15]);
+                }
+                break;
             }
-            break;
-        }
-        case ValueType::Unknown:
-            break;
+            case ValueType::Unknown:
+                break;
         }
         if (!in.ok() || truncated) break;
         appendNumber(out, code);

@@ -13,14 +13,22 @@ namespace lasmira::dxf {
 
 const char* sourceTypeName(SourceType t) {
     switch (t) {
-    case SourceType::Line: return "LINE";
-    case SourceType::Arc: return "ARC";
-    case SourceType::Circle: return "CIRCLE";
-    case SourceType::Ellipse: return "ELLIPSE";
-    case SourceType::LwPolyline: return "LWPOLYLINE";
-    case SourceType::Polyline: return "POLYLINE";
-    case SourceType::Spline: return "SPLINE";
-    case SourceType::Count: break;
+        case SourceType::Line:
+            return "LINE";
+        case SourceType::Arc:
+            return "ARC";
+        case SourceType::Circle:
+            return "CIRCLE";
+        case SourceType::Ellipse:
+            return "ELLIPSE";
+        case SourceType::LwPolyline:
+            return "LWPOLYLINE";
+        case SourceType::Polyline:
+            return "POLYLINE";
+        case SourceType::Spline:
+            return "SPLINE";
+        case SourceType::Count:
+            break;
     }
     return "";
 }
@@ -38,7 +46,7 @@ struct Affine {
 
     // This transform applied after `in`.
     Affine operator*(const Affine& in) const {
-        return {a * in.a + c * in.b, b * in.a + d * in.b, a * in.c + c * in.d,
+        return {a * in.a + c * in.b, b * in.a + d * in.b,     a * in.c + c * in.d,
                 b * in.c + d * in.d, a * in.e + c * in.f + e, b * in.e + d * in.f + f};
     }
 
@@ -85,7 +93,7 @@ Affine ocsToWorld(const Extrusion& e) {
     if (n.x == 0 && n.y == 0 && n.z > 0) return {};
     constexpr double Limit = 1.0 / 64.0;
     Vec3 ax = (std::fabs(n.x) < Limit && std::fabs(n.y) < Limit) ? cross({0, 1, 0}, n)
-                                                                    : cross({0, 0, 1}, n);
+                                                                 : cross({0, 0, 1}, n);
     normalised(ax);
     const Vec3 ay = cross(n, ax);
     return {ax.x, ax.y, ay.x, ay.y, e.elevation * n.x, e.elevation * n.y};
@@ -98,7 +106,7 @@ bool finitePoints(const std::vector<PointD>& pts) {
 
 struct Context {
     Affine toWorld;
-    int byBlockColour = 7;                // colour an entity "by block" takes
+    int byBlockColour = 7;                    // colour an entity "by block" takes
     const std::string* blockLayer = nullptr;  // layer that layer "0" stands for inside a block
     int depth = 0;
 };
@@ -181,18 +189,21 @@ private:
 
     void shape(const Entity& e, const EllipseEntity& el, const Context& ctx) {
         const Vec3 major{el.majorX, el.majorY, el.majorZ};
-        const double majorLength = std::sqrt(major.x * major.x + major.y * major.y + major.z * major.z);
+        const double majorLength =
+            std::sqrt(major.x * major.x + major.y * major.y + major.z * major.z);
         if (!(majorLength > 0) || !(el.ratio > 0)) return;
         const Vec3 n = normalOf(e.ocs);
         const Vec3 dir = cross(n, major);
         const Vec3 minor{dir.x * el.ratio, dir.y * el.ratio, dir.z * el.ratio};
         const double sweep = curves::ccwSweep(el.startParam, el.endParam);
         const Affine& m = ctx.toWorld;
-        const int steps = curves::stepCount(majorLength * std::max(1.0, el.ratio) * m.maxScale(), sweep);
+        const int steps =
+            curves::stepCount(majorLength * std::max(1.0, el.ratio) * m.maxScale(), sweep);
         for (int i = 0; i <= steps; ++i) {
             const double t = el.startParam + sweep * i / steps;
             const double ct = std::cos(t), st = std::sin(t);
-            pts_.push_back(m.map(el.cx + ct * major.x + st * minor.x, el.cy + ct * major.y + st * minor.y));
+            pts_.push_back(
+                m.map(el.cx + ct * major.x + st * minor.x, el.cy + ct * major.y + st * minor.y));
         }
         if (sweep >= curves::TwoPi) pts_.back() = pts_.front();
         emit(e, ctx, SourceType::Ellipse, "Ellipse");
@@ -290,8 +301,8 @@ private:
         child.depth = ctx.depth + 1;
         const Affine place = ctx.toWorld * ocsToWorld(e.ocs) * Affine::translate(ins.x, ins.y) *
                              Affine::rotate(ins.angleDeg * DegToRad);
-        const Affine local = Affine::scale(ins.scaleX, ins.scaleY) *
-                             Affine::translate(-block.baseX, -block.baseY);
+        const Affine local =
+            Affine::scale(ins.scaleX, ins.scaleY) * Affine::translate(-block.baseX, -block.baseY);
         stack_.push_back(&block);
         for (int r = 0; r < rows && !stopped_; ++r) {
             for (int c = 0; c < cols && !stopped_; ++c) {

@@ -66,7 +66,7 @@ struct SplineEntity {  // world coordinates
 };
 
 struct InsertEntity {
-    std::string block;  // name as written
+    std::string block;           // name as written
     double x = 0, y = 0, z = 0;  // insertion point, object coordinates
     double scaleX = 1, scaleY = 1;
     double angleDeg = 0;

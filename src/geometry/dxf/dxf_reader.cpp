@@ -288,7 +288,8 @@ int toInt(std::string_view s) {
     std::size_t i = 0;
     bool neg = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000000; ++i) v = v * 10 + (s[i] - '0');
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000000; ++i)
+        v = v * 10 + (s[i] - '0');
     return neg ? -v : v;
 }
 
@@ -358,17 +359,17 @@ private:
             return;
         }
         switch (section_) {
-        case Section::Header:
-        case Section::Other:
-            return;
-        case Section::Tables:
-            keep_ = type == "LAYER";
-            return;
-        case Section::None:
-        case Section::Blocks:
-        case Section::Entities:
-            keep_ = type == "BLOCK" || type == "ENDBLK" || isKeptEntity(type);
-            return;
+            case Section::Header:
+            case Section::Other:
+                return;
+            case Section::Tables:
+                keep_ = type == "LAYER";
+                return;
+            case Section::None:
+            case Section::Blocks:
+            case Section::Entities:
+                keep_ = type == "BLOCK" || type == "ENDBLK" || isKeptEntity(type);
+                return;
         }
     }
 

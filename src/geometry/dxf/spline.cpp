@@ -24,8 +24,8 @@ void clampedUniformKnots(Nurbs& n) {
         } else if (i >= count) {
             n.knots[i] = 1.0;
         } else {
-            n.knots[i] = static_cast<double>(i - static_cast<std::size_t>(p)) /
-                         static_cast<double>(inner);
+            n.knots[i] =
+                static_cast<double>(i - static_cast<std::size_t>(p)) / static_cast<double>(inner);
         }
     }
 }
@@ -75,8 +75,8 @@ struct Flattener {
         const PointD q1 = evaluate(n, u0 + 0.25 * h);
         const PointD q2 = evaluate(n, u0 + 0.5 * h);
         const PointD q3 = evaluate(n, u0 + 0.75 * h);
-        const double deviation = std::max(
-            {segmentDistance(q1, p0, p1), segmentDistance(q2, p0, p1), segmentDistance(q3, p0, p1)});
+        const double deviation = std::max({segmentDistance(q1, p0, p1), segmentDistance(q2, p0, p1),
+                                           segmentDistance(q3, p0, p1)});
         const double length = dist(p0, q1) + dist(q1, q2) + dist(q2, q3) + dist(q3, p1);
         if (deviation <= tol || length < minChord || depth >= MaxDepth ||
             out.size() + 2 > maxPoints) {

@@ -18,7 +18,7 @@ namespace lasmira::dxf {
 
 struct Nurbs {
     int degree = 3;
-    std::vector<double> knots;   // control.size() + degree + 1 values, non-decreasing
+    std::vector<double> knots;  // control.size() + degree + 1 values, non-decreasing
     std::vector<PointD> control;
     std::vector<double> weights;  // one per control point, positive
 };
