@@ -478,3 +478,20 @@ TEST(DxfService, importAppendsAfterTheExistingShapesAndIgnoresMissingFiles) {
     EXPECT_EQ(shapes[1].Kind, "Line");
     EXPECT_EQ(shapes[4].Points[2], (PointD{2, 2}));
 }
+
+TEST(DxfEntities, splineFittedPolylineKeepsTheCurvePointsNotItsFrame) {
+    // Flag 4: spline-fitted; VERTEX flag 16 marks the control frame, flag 8
+    // the points on the fitted curve.
+    const auto vertex = [](const char* flags, const char* x, const char* y) {
+        return groups({{0, "VERTEX"}, {8, "0"}, {70, flags}, {10, x}, {20, y}});
+    };
+    const auto im =
+        import(file(groups({{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "4"}}) +
+                    vertex("16", "0", "100") + vertex("16", "50", "100") + vertex("8", "0", "0") +
+                    vertex("8", "5", "1") + vertex("8", "10", "0") + groups({{0, "SEQEND"}})));
+    ASSERT_EQ(im.shapes.size(), 2u);
+    const auto v = vertices(im.shapes[1]);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[1], (PointD{5, 1}));
+    EXPECT_LT(im.shapes[1].MaxY, 2);
+}
