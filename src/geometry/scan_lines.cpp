@@ -67,47 +67,73 @@ Sweep sweepLines(const std::vector<RawEdge>& raw, double origin, std::int64_t li
         edges.push_back({lo.X, lo.Y, (hi.X - lo.X) / (hi.Y - lo.Y), i1});
         firstLine.push_back(i0);
     }
-    std::vector<std::size_t> order(edges.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return firstLine[a] < firstLine[b]; });
+    // Bucket the edges by first line (a counting sort).
+    std::vector<std::uint32_t> bucketStart(static_cast<std::size_t>(lineCount) + 1, 0);
+    for (const std::int64_t f : firstLine) ++bucketStart[static_cast<std::size_t>(f) + 1];
+    for (std::size_t i = 1; i < bucketStart.size(); ++i) bucketStart[i] += bucketStart[i - 1];
+    std::vector<std::uint32_t> order(edges.size());
+    {
+        std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (std::size_t e = 0; e < edges.size(); ++e)
+            order[fill[static_cast<std::size_t>(firstLine[e])]++] = static_cast<std::uint32_t>(e);
+    }
 
-    // Sweep upwards with the active-edge list.
+    // Sweep upwards. The active edges stay sorted by their crossing: from one
+    // line to the next the order barely changes, so an insertion sort
+    // restores it in about linear time.
+    struct Active {
+        double x;
+        std::uint32_t edge;
+    };
     Sweep s;
     s.lines.resize(static_cast<std::size_t>(lineCount));
-    std::vector<std::size_t> active;
-    std::vector<double> xs;
+    std::vector<Active> active;
     std::size_t next = 0;
     std::int64_t crossings = 0;
     for (std::int64_t i = 0; i < lineCount; ++i) {
-        if (active.empty() && next < order.size() && firstLine[order[next]] > i) {
-            i = firstLine[order[next]];  // skip the gap between outlines
+        if (active.empty()) {
+            if (next >= order.size()) break;
+            // Skip the gap between outlines.
+            i = std::max(i, firstLine[order[next]]);
         }
-        while (next < order.size() && firstLine[order[next]] <= i) active.push_back(order[next++]);
         const double y = lineY(i);
-        xs.clear();
-        for (std::size_t k = 0; k < active.size();) {
-            const Edge& e = edges[active[k]];
-            if (e.last < i) {
-                active[k] = active.back();
-                active.pop_back();
-                continue;
-            }
-            xs.push_back(e.x0 + (y - e.y0) * e.dxdy);
-            ++k;
+        std::erase_if(active, [&](const Active& a) { return edges[a.edge].last < i; });
+        for (Active& a : active) {
+            const Edge& e = edges[a.edge];
+            a.x = e.x0 + (y - e.y0) * e.dxdy;
         }
-        if (xs.empty()) continue;
-        crossings += static_cast<std::int64_t>(xs.size());
+        for (; next < order.size() && firstLine[order[next]] <= i; ++next) {
+            const Edge& e = edges[order[next]];
+            active.push_back({e.x0 + (y - e.y0) * e.dxdy, order[next]});
+        }
+        // Many edges changing places at once (a fan of crossing edges)
+        // would make the insertion sort quadratic: past a budget of moves
+        // the ordinary sort takes over.
+        std::size_t moves = 0;
+        const std::size_t budget = 8 * active.size() + 64;
+        for (std::size_t k = 1; k < active.size() && moves <= budget; ++k) {
+            const Active a = active[k];
+            std::size_t j = k;
+            for (; j > 0 && active[j - 1].x > a.x; --j) active[j] = active[j - 1];
+            active[j] = a;
+            moves += k - j;
+        }
+        if (moves > budget) {
+            std::sort(active.begin(), active.end(),
+                      [](const Active& a, const Active& b) { return a.x < b.x; });
+        }
+        if (active.empty()) continue;
+        crossings += static_cast<std::int64_t>(active.size());
         if (crossings > MaxScanCrossings) {
             s.overflow = true;
             return s;
         }
-        std::sort(xs.begin(), xs.end());
         ScanLine& line = s.lines[static_cast<std::size_t>(i)];
-        for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
-            if (xs[k] < xs[k + 1]) {
-                line.Xs.push_back(xs[k]);
-                line.Xs.push_back(xs[k + 1]);
+        line.Xs.reserve(active.size());
+        for (std::size_t k = 0; k + 1 < active.size(); k += 2) {
+            if (active[k].x < active[k + 1].x) {
+                line.Xs.push_back(active[k].x);
+                line.Xs.push_back(active[k + 1].x);
             }
         }
         if (line.Xs.empty()) continue;

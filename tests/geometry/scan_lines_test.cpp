@@ -204,43 +204,68 @@ TEST(ScanLines, aShapeLowerThanHalfAPitchGetsOneLineThroughItsMiddle) {
     EXPECT_EQ(f.lines[0].Xs, (std::vector<double>{0, 5}));
 }
 
+namespace {
+
+// What crossing every edge with every line gives (the definition).
+void expectMatchesBruteForce(const Fixture& f, double pitch) {
+    expectWellFormed(f);
+    for (std::int32_t i = 0; i <= f.top; ++i) {
+        const double y = f.y(i, pitch);
+        std::vector<double> xs;
+        for (std::size_t s = 1; s < f.shapes.size(); ++s) {
+            const Shape& sh = f.shapes[s];
+            for (std::int32_t k = 1; k <= sh.PointCount; ++k) {
+                const PointD a = sh.Points[static_cast<std::size_t>(k)];
+                const PointD b = sh.Points[static_cast<std::size_t>(k == sh.PointCount ? 1 : k + 1)];
+                const double lo = std::min(a.Y, b.Y), hi = std::max(a.Y, b.Y);
+                if (a.Y != b.Y && y >= lo && y < hi)
+                    xs.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
+            }
+        }
+        std::sort(xs.begin(), xs.end());
+        std::vector<double> expected;
+        for (std::size_t k = 0; k + 1 < xs.size(); k += 2)
+            if (xs[k] < xs[k + 1]) expected.insert(expected.end(), {xs[k], xs[k + 1]});
+        const auto& got = f.lines[static_cast<std::size_t>(i)].Xs;
+        ASSERT_EQ(got.size(), expected.size()) << "line " << i;
+        for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-9);
+    }
+}
+
+}  // namespace
+
 // The active-edge sweep gives what crossing every edge with every line gives.
 TEST(ScanLines, agreeWithCrossingEveryEdgeWithEveryLine) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> coord(-50, 50);
     for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
         Fixture f;
         const int polygons = 1 + round % 4;
         for (int p = 0; p < polygons; ++p) {
             std::vector<PointD> pts;
             const int n = 3 + static_cast<int>(rng() % 30);
+            // Heights on a quarter-millimetre grid, so vertices land on lines.
             for (int i = 0; i < n; ++i) pts.push_back({coord(rng), std::round(coord(rng) * 4) / 4});
             f.add(pts);  // open: closed implicitly
         }
         const double pitch = 0.25 + 0.5 * (round % 3);
         f.build(pitch);
-        if (f.top < 0) continue;
-        expectWellFormed(f);
-        for (std::int32_t i = 0; i <= f.top; ++i) {
-            const double y = f.y(i, pitch);
-            std::vector<double> xs;
-            for (std::size_t s = 1; s < f.shapes.size(); ++s) {
-                const Shape& sh = f.shapes[s];
-                for (std::int32_t k = 1; k <= sh.PointCount; ++k) {
-                    const PointD a = sh.Points[static_cast<std::size_t>(k)];
-                    const PointD b = sh.Points[static_cast<std::size_t>(k == sh.PointCount ? 1 : k + 1)];
-                    const double lo = std::min(a.Y, b.Y), hi = std::max(a.Y, b.Y);
-                    if (a.Y != b.Y && y >= lo && y < hi)
-                        xs.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));
-                }
-            }
-            std::sort(xs.begin(), xs.end());
-            std::vector<double> expected;
-            for (std::size_t k = 0; k + 1 < xs.size(); k += 2)
-                if (xs[k] < xs[k + 1]) expected.insert(expected.end(), {xs[k], xs[k + 1]});
-            const auto& got = f.lines[static_cast<std::size_t>(i)].Xs;
-            ASSERT_EQ(got.size(), expected.size()) << "round " << round << " line " << i;
-            for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], expected[k], 1e-9);
+        if (f.top >= 0) expectMatchesBruteForce(f, pitch);
+    }
+    // Star polygons whose edges all cross one another near the centre, so
+    // the order of the crossings changes wholesale from line to line.
+    for (const int step : {50, 37}) {
+        SCOPED_TRACE(step);
+        Fixture f;
+        std::vector<PointD> pts;
+        for (int i = 0; i <= 101; ++i) {
+            const double a = 2 * 3.14159265358979 * ((i * step) % 101) / 101;
+            pts.push_back({40 * std::cos(a), 40 * std::sin(a)});
         }
+        f.add(pts);
+        f.build(7.0);
+        ASSERT_GE(f.top, 0);
+        expectMatchesBruteForce(f, 7.0);
     }
 }
