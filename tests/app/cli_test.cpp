@@ -164,3 +164,49 @@ TEST(CliProgram, runsWithoutADisplay) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 2);
 }
+
+TEST(CliOrder, reportsGroupsPerListMembersPerGroupAndIdleTravel) {
+    // A 10 mm square drawn as four separate strokes (40 plotter units per
+    // mm), and a line at the top right where the head starts its way.
+    const auto path = temp("order.plt");
+    std::ofstream(path) << "IN;PU0,0;PD400,0;PU0,400;PD400,400;PU400,400;PD400,0;PU0,0;PD0,400;"
+                           "PU2000,2000;PD2400,2000;";
+    const CliRun text = runCli({"info", path.string(), "--order"});
+    const CliRun json = runCli(
+        {"info", path.string(), "--json", "--order", "--scheme", "1", "--node-spacing", "0.1"});
+    const CliRun apart = runCli({"info", path.string(), "--order", "--node-spacing", "0"});
+    std::filesystem::remove(path);
+    ASSERT_EQ(text.code, 0) << text.err;
+    // Head from (0, 50) to the line (50 mm), then from (60, 50) to the
+    // square's nearest corner (10, 10): 50 + 64.031 mm.
+    EXPECT_NE(text.out.find("order:    scheme 1, node spacing 0.100 mm\n"
+                            "list  groups  shapes  members per group\n"
+                            "0     2       5       1 x 1, 4 x 1\n"
+                            "idle travel: 114.031 mm (drawing order 138.173 mm)\n"),
+              std::string::npos)
+        << text.out;
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find(",\"order\":{\"scheme\":1,\"nodeSpacing\":0.1,\"idleTravel\":114.03"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"lists\":[{\"list\":0,\"groups\":2,\"membersPerGroup\":[1,4]},"
+                            "{\"list\":1,\"groups\":0,\"membersPerGroup\":[]}"),
+              std::string::npos);
+    EXPECT_NE(apart.out.find("0     5       5       1 x 5\n"), std::string::npos) << apart.out;
+    // Without --order the summary stays as it was.
+    EXPECT_EQ(runCli({"info", DataDir + "two_layers.plt"}).out.find("order:"), std::string::npos);
+}
+
+TEST(CliOrder, schemeAndSpacingNeedValidValues) {
+    const std::string file = DataDir + "two_layers.plt";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"info", file, "--order", "--scheme"},
+             {"info", file, "--order", "--scheme", "3"},
+             {"info", file, "--order", "--scheme", "1.5"},
+             {"info", file, "--order", "--node-spacing", "-1"},
+             {"info", file, "--order", "--node-spacing", "0.1mm"}}) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.code, 2) << args.back();
+        EXPECT_NE(r.err.find("bad value for"), std::string::npos) << r.err;
+    }
+}

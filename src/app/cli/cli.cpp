@@ -12,13 +12,15 @@
 #include <ostream>
 
 #include "geometry/geometry_service.h"
+#include "planning/auto_sort.h"
+#include "planning/order_summary.h"
 
 namespace lasmira::cli {
 
 namespace {
 
 constexpr const char* Usage =
-    "usage: lasmira-cli info FILE [--json] [--shapes]\n"
+    "usage: lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]\n"
     "       lasmira-cli convert IN OUT.plt\n"
     "FILE: .dxf, .plt/.hpgl/.hpg/.hp, .dst\n";
 
@@ -71,6 +73,55 @@ Summary summarise(const Document& doc) {
     for (const auto& [name, t] : kinds) sum.kinds.emplace_back(name, t);
     sum.hasExtent = sum.live > 0;
     return sum;
+}
+
+// --- cutting order ---------------------------------------------------------
+
+class SilentHost : public Host {
+public:
+    Answer message(const std::string&, MessageButtons, MessageIcon) override { return Answer::Ok; }
+    void progress(const std::string&) override {}
+    void processEvents() override {}
+    void redrawAll() override {}
+    std::int64_t nowMs() override { return 0; }
+};
+
+struct OrderReport {
+    OrderSummary sorted;
+    double drawingOrderTravel = 0.0;
+};
+
+// Sorts copies of the drawing (the one asked for and the drawing order) the
+// way the program does after opening it.
+OrderReport reportOrder(const Document& doc, const InfoOptions& options) {
+    auto sortCopy = [&](std::uint8_t scheme) {
+        auto copy = std::make_unique<Document>(doc);
+        for (LayerGroups& lg : copy->Groups) {
+            lg.LastGroup = -1;
+            lg.Groups.clear();
+        }
+        AutoSorter sorter;
+        SilentHost host;
+        const auto spacing = static_cast<float>(options.nodeSpacing * options.nodeSpacing);
+        sorter.sortLists(*copy, host, scheme, spacing);
+        return summariseOrder(*copy, sortStart(*copy));
+    };
+    OrderReport r;
+    r.sorted = sortCopy(static_cast<std::uint8_t>(options.scheme));
+    r.drawingOrderTravel = sortCopy(SortKeepDrawingOrder).idleTravel;
+    return r;
+}
+
+// "4 x 120, 1 x 3": how many groups have each member count.
+std::string memberHistogram(const std::vector<std::int32_t>& members) {
+    std::map<std::int32_t, std::int64_t> counts;
+    for (std::int32_t m : members) ++counts[m];
+    std::string out;
+    for (const auto& [m, n] : counts) {
+        if (!out.empty()) out += ", ";
+        out += std::to_string(m) + " x " + std::to_string(n);
+    }
+    return out;
 }
 
 // --- JSON ------------------------------------------------------------------
@@ -155,6 +206,25 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
           << ",\"vertices\":" << sum.kinds[k].second.vertices << '}';
     }
     o << ']';
+    if (options.order) {
+        const OrderReport r = reportOrder(doc, options);
+        o << ",\"order\":{\"scheme\":" << options.scheme << ",\"nodeSpacing\":";
+        jsonNumber(o, options.nodeSpacing);
+        o << ",\"idleTravel\":";
+        jsonNumber(o, r.sorted.idleTravel);
+        o << ",\"idleTravelDrawingOrder\":";
+        jsonNumber(o, r.drawingOrderTravel);
+        o << ",\"lists\":[";
+        for (std::size_t l = 0; l < r.sorted.membersPerGroup.size(); ++l) {
+            const auto& groups = r.sorted.membersPerGroup[l];
+            if (l) o << ',';
+            o << "{\"list\":" << l << ",\"groups\":" << groups.size()
+              << ",\"membersPerGroup\":[";
+            for (std::size_t g = 0; g < groups.size(); ++g) o << (g ? "," : "") << groups[g];
+            o << "]}";
+        }
+        o << "]}";
+    }
     if (options.shapes) {
         o << ",\"shapes\":[";
         for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n) {
@@ -212,6 +282,22 @@ void writeText(std::ostream& o, const std::string& fileName, Format format, cons
     o << "kind      shapes  vertices\n";
     for (const auto& [name, t] : sum.kinds) {
         o << std::left << std::setw(10) << name << std::setw(8) << t.shapes << t.vertices << '\n';
+    }
+    if (options.order) {
+        const OrderReport r = reportOrder(doc, options);
+        o << "order:    scheme " << options.scheme << ", node spacing " << options.nodeSpacing
+          << " mm\n";
+        o << "list  groups  shapes  members per group\n";
+        for (std::size_t l = 0; l < r.sorted.membersPerGroup.size(); ++l) {
+            const auto& groups = r.sorted.membersPerGroup[l];
+            if (groups.empty()) continue;
+            std::int64_t shapes = 0;
+            for (std::int32_t m : groups) shapes += m;
+            o << std::left << std::setw(6) << l << std::setw(8) << groups.size() << std::setw(8)
+              << shapes << memberHistogram(groups) << '\n';
+        }
+        o << "idle travel: " << r.sorted.idleTravel << " mm (drawing order "
+          << r.drawingOrderTravel << " mm)\n";
     }
     if (!options.shapes) return;
     for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n) {
@@ -299,6 +385,27 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 options.json = true;
             } else if (args[i] == "--shapes") {
                 options.shapes = true;
+            } else if (args[i] == "--order") {
+                options.order = true;
+            } else if (args[i] == "--scheme" || args[i] == "--node-spacing") {
+                // Both take a value: a scheme 0..2, a spacing in mm (0..100).
+                const std::string& name = args[i];
+                double value = -1.0;
+                if (i + 1 < args.size()) {
+                    const std::string& text = args[++i];
+                    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+                    if (r.ec != std::errc{} || r.ptr != text.data() + text.size()) value = -1.0;
+                }
+                const bool ok = name == "--scheme" ? (value == 0.0 || value == 1.0 || value == 2.0)
+                                                   : (value >= 0.0 && value <= 100.0);
+                if (!ok) {
+                    err << "bad value for " << name << '\n' << Usage;
+                    return ExitUsage;
+                }
+                if (name == "--scheme")
+                    options.scheme = static_cast<int>(value);
+                else
+                    options.nodeSpacing = value;
             } else if (args[i].starts_with("--")) {
                 err << "unknown option " << args[i] << '\n' << Usage;
                 return ExitUsage;

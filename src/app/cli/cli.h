@@ -1,7 +1,7 @@
 // lasmira-cli: the drawing import and export of the program, without a
 // window, for scripts and for checking files.
 //
-//   lasmira-cli info FILE [--json] [--shapes]
+//   lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]
 //   lasmira-cli convert IN OUT.plt
 //
 // FILE is chosen by extension (any case): .dxf; .plt, .hpgl, .hpg, .hp;
@@ -9,6 +9,12 @@
 // the drawing extent, as opening it in the program does. Exit codes: 0 done,
 // 1 the input could not be read or the output not written, 2 usage error or
 // unknown extension. The JSON layout is documented in docs/formats/cli.md.
+//
+// --order sorts a copy of the drawing as opening it in the program does
+// (scheme N: 0 drawing order, 1 top to bottom (default), 2 left to right;
+// node spacing in mm, default 0.1) and reports the cutting order: groups per
+// list, members per group, and the idle travel of the head between groups
+// against the drawing order.
 #pragma once
 
 #include <filesystem>
@@ -34,6 +40,9 @@ int loadDrawing(const std::filesystem::path& path, Document& doc, std::string& e
 struct InfoOptions {
     bool json = false;
     bool shapes = false;
+    bool order = false;
+    int scheme = 1;
+    double nodeSpacing = 0.1;  // mm
 };
 
 void writeInfo(std::ostream& out, const std::string& fileName, Format format,
