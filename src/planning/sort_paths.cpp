@@ -19,6 +19,10 @@ constexpr double Pi = 3.14159265358979;
 // drawing, an enormous node spacing) could ask for more. Such a grid is made
 // coarser until it fits.
 constexpr double MaxGridCells = 4.0e6;
+// Every neighbourhood search scans (2c + 1)^2 cells. A node spacing of more
+// than this many cells (over 12 mm at the finest grid) makes the grid
+// coarser instead of the searches slower.
+constexpr std::int32_t MaxSpacingCells = 64;
 
 // Cells far outside any grid are saturated here; differences of two such
 // values and their squares still fit a double exactly enough.
@@ -93,8 +97,9 @@ GridGeometry makeGrid(const Document& doc, const std::vector<std::int32_t>& list
         g.gx = std::max(0, roundToInt32(s * w + 2.0 * g.c + 4.0));
         g.gy = std::max(0, roundToInt32(s * h + 2.0 * g.c + 4.0));
         const double cells = (static_cast<double>(g.gx) + 1.0) * (static_cast<double>(g.gy) + 1.0);
-        if (cells <= MaxGridCells) break;
-        s *= 0.9 * std::sqrt(MaxGridCells / cells);
+        if (cells <= MaxGridCells && g.c <= MaxSpacingCells) break;
+        if (cells > MaxGridCells) s *= 0.9 * std::sqrt(MaxGridCells / cells);
+        if (g.c > MaxSpacingCells) s = std::min(s, 0.9 * MaxSpacingCells / spacing);
     }
     g.offX = roundHalfEven(-g.s * minX + g.c + 2.0);
     g.offY = roundHalfEven(-g.s * minY + g.c + 2.0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <set>
@@ -427,6 +428,26 @@ TEST(AutoSortRun, aListWhoseShapesLieOnOnePointStillFormsGroups) {
     RecordingHost host;
     ASSERT_TRUE(sorter.sortLists(d.doc, host, SortTopDown, Spacing));
     expectEveryShapeOnce(d.doc, {a, b}, 0);
+}
+
+TEST(AutoSortRun, wildCoordinatesAndSpacingsNeitherCrashNorLoseShapes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (float spacing : {0.0f, Spacing, 1.0e6f, std::numeric_limits<float>::quiet_NaN()}) {
+        Drawing d;
+        d.line(0, 0, 10, 0);
+        d.line(10, 0, 10, 10);
+        d.add({{nan, 0}, {5, 5}, {6, nan}});
+        d.add({{1e300, 1e300}, {-1e300, 5}, {1e300, 1e300}});
+        d.add({{inf, 0}, {0, -inf}});
+        d.add({{1e9, 0}, {1e9, 1e-6}, {1e9 + 1e-6, 0}, {1e9, 0}});
+        d.rect(-1e6, -1e6, 1e6, 1e6);
+        d.circle(0, 0, 1e-3);
+        d.sort(SortTopDown, spacing);
+        SCOPED_TRACE(spacing);
+        std::vector<std::int32_t> listed(d.doc.Lists[0].begin() + 1, d.doc.Lists[0].end());
+        expectEveryShapeOnce(d.doc, listed);
+    }
 }
 
 TEST(AutoSortRun, restartingFromTheDialogSetsAsideDeletedAndHiddenShapesAndMergesCompoundLayers) {
