@@ -488,8 +488,9 @@ void LayerPanel::submit() {
         p.Power2 = powerFromPercent(value(9));
     }
 
-    // Rebuilding the colours refreshes the panel, which re-arms the layer
-    // move for the operator's next pick.
+    // The pick after a submit only shows its entry; rebuilding the colours
+    // refreshes the panel, which re-arms the layer move.
+    c.applyLayerOnPick = false;
     if (ws_.ColorChanged == 1) LoadColor();
 }
 
