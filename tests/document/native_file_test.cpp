@@ -97,13 +97,13 @@ Out header(const LayerTable& t, const Extent& x, std::int16_t recordsPosition,
 
 Out& endRecord(Out& o) { return o.u8(0xFF).u8(0x00).u8(0x44).u8(0x4E).u8(0x45); }
 
-struct ShapeSpec {
+struct ShapeFields {
     std::uint8_t type, flags, layer, pen;
     std::vector<PointD> points;  // element 0 is the segment cache
     Extent box;
 };
 
-Out& shapeRecord(Out& o, const ShapeSpec& s) {
+Out& shapeRecord(Out& o, const ShapeFields& s) {
     o.u8(0xAA).u8(s.type).u8(s.flags).u8(s.layer).u8(s.pen);
     o.le32(static_cast<std::uint32_t>(s.points.size() - 1));
     o.f64(s.box.MaxX).f64(s.box.MinX).f64(s.box.MaxY).f64(s.box.MinY);
