@@ -307,6 +307,7 @@ TEST(HpglImport, textAndPrinterSequencesAreSkipped) {
         "IN;LBHello PD999,999;\x03PU0,0;PD40,0;",       // label text is not drawn
         "IN;DT*;LBHi;PD9,9*PU0,0;PD40,0;",               // DT changes the terminator
         "IN;WD no terminator PD999,999\r\nPU0,0;PD40,0;",  // unterminated: ends at the line end
+        "IN;LB one\nLB two PD9,9\nBL three\nPU0,0;PD40,0;",  // several of them
         "\x1b.(;\x1b.I81;;17:\x1b.N;19:IN;PU0,0;PD40,0;",  // device control
         "\x1b%-12345X\x1b" "E\x1b%0BIN;PU0,0;PD40,0;\x1b%0A",  // printer wrapper
         "\x1b&l1O\x1b*p100x200YIN;PU0,0;PD40,0;",         // parameterised printer sequences

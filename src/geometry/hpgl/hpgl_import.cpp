@@ -18,6 +18,10 @@ constexpr PointD DefaultP1{0.0, 0.0};
 constexpr PointD DefaultP2{33600.0, 47520.0};
 // Scale factors beyond this are treated as a damaged SC or IP.
 constexpr double MaxScale = 1e9;
+// Arc points one import may compute, drawn or not (arcs outside the window
+// append nothing, so the shape sink's vertex budget cannot stop a file of
+// huge invisible circles); past it the import stops.
+constexpr std::size_t MaxArcPoints = 40'000'000;
 
 bool finite(PointD p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
@@ -28,7 +32,7 @@ public:
     void run(std::span<const std::uint8_t> data) {
         Lexer lexer(data);
         Command cmd;
-        while (!sink_.full() && lexer.next(cmd)) {
+        while (!sink_.full() && arcWork_ <= MaxArcPoints && lexer.next(cmd)) {
             if (cmd.malformed) continue;
             execute(cmd);
         }
@@ -133,9 +137,10 @@ private:
     // Points of an arc about centre `c` (plotter units) with radius r in
     // user units, from angle a0 over `sweep` radians, the first point left
     // out. The linear part of the scaling turns circles into ellipses.
-    std::vector<PointD> arcPoints(PointD c, double r, double a0, double sweep) const {
+    std::vector<PointD> arcPoints(PointD c, double r, double a0, double sweep) {
         const double scale = std::max(std::fabs(sx_), std::fabs(sy_));
         const int n = curves::stepCount(r * scale / UnitsPerMm, sweep);
+        arcWork_ += static_cast<std::size_t>(n);
         std::vector<PointD> out;
         out.reserve(static_cast<std::size_t>(n));
         for (int i = 1; i <= n; ++i) {
@@ -159,12 +164,21 @@ private:
         if (!polarAbout(c, r, a0)) return;
         const double sweep = std::clamp(sweepDeg, -360.0, 360.0) * DegToRad;
         if (sweep == 0.0) return;
+        if (!penDown_) {
+            // Nothing is drawn: the pen only moves to the arc's end.
+            goTo({c.X + r * std::cos(a0 + sweep) * sx_, c.Y + r * std::sin(a0 + sweep) * sy_});
+            return;
+        }
         for (const PointD& p : arcPoints(c, r, a0, sweep)) goTo(p);
     }
 
     // Arc from the current position through `mid` to `end` (plotter units).
     void threePointArc(PointD mid, PointD end) {
         if (!finite(mid) || !finite(end)) return;
+        if (!penDown_) {
+            goTo(end);
+            return;
+        }
         // Work in user units, where the arc is circular.
         auto user = [&](PointD f) { return PointD{(f.X - ox_) / sx_, (f.Y - oy_) / sy_}; };
         const PointD a = user(pos_), b = user(mid), e = user(end);
@@ -541,6 +555,7 @@ private:
     bool polygonMode_ = false;
     bool polyDrawn_ = false;
     PointD polyStart_;
+    std::size_t arcWork_ = 0;
 };
 
 }  // namespace

@@ -114,11 +114,18 @@ void Lexer::skipText() {
     // The text runs to the terminator. A label that never meets its
     // terminator (a writer that forgot it) would swallow the rest of the
     // file; it ends at its first line end instead.
-    for (std::size_t i = pos_; i < in_.size(); ++i) {
-        if (in_[i] == terminator_) {
-            pos_ = i + 1;
-            return;
+    // Once a terminator is known to be absent from some position on, later
+    // labels do not search again (a file of unterminated labels would
+    // otherwise take quadratic time).
+    if (!(terminator_ == absentTerminator_ && pos_ >= absentFrom_)) {
+        for (std::size_t i = pos_; i < in_.size(); ++i) {
+            if (in_[i] == terminator_) {
+                pos_ = i + 1;
+                return;
+            }
         }
+        absentTerminator_ = terminator_;
+        absentFrom_ = pos_;
     }
     while (!atEnd() && peek() != '\r' && peek() != '\n') ++pos_;
 }

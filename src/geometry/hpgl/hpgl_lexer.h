@@ -53,6 +53,9 @@ private:
     std::span<const std::uint8_t> in_;
     std::size_t pos_ = 0;
     std::uint8_t terminator_ = 0x03;  // label terminator, ETX by default
+    // The input holds no absentTerminator_ from absentFrom_ on.
+    std::uint8_t absentTerminator_ = 0;
+    std::size_t absentFrom_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace lasmira::hpgl
