@@ -14,4 +14,20 @@ void reverseShape(Document& doc, std::int32_t n) {
     std::swap(s.Points[0].X, s.Points[0].Y);
 }
 
+void moveStartPoint(Document& doc, std::int32_t n) {
+    if (n < 1 || n > doc.ShapeCount()) return;
+    Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+    if ((s.Flags & ShapeClosed) == 0) return;
+    const std::int32_t count = usableVertexCount(s);
+    if (count < 2) return;
+    const auto last = static_cast<std::size_t>(count);
+    for (std::size_t i = 1; i < last; ++i) s.Points[i] = s.Points[i + 1];
+    s.Points[last] = s.Points[1];
+    const auto sqDist = [](const PointD& a, const PointD& b) {
+        return (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
+    };
+    s.Points[0].X = sqDist(s.Points[1], s.Points[2]);
+    s.Points[0].Y = sqDist(s.Points[last - 1], s.Points[last]);
+}
+
 }  // namespace lasmira

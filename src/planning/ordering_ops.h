@@ -14,6 +14,13 @@ namespace lasmira {
 // An index outside the shape table does nothing.
 void reverseShape(Document& doc, std::int32_t n);
 
+// Moves the start of closed shape n one vertex on in the direction of travel:
+// every vertex moves one place to the front and the last vertex becomes a
+// copy of the new first, so the outline stays closed; the segment cache is
+// recomputed (squared first and last segment lengths). A shape without the
+// closed bit, with fewer than two vertices or outside the table is left alone.
+void moveStartPoint(Document& doc, std::int32_t n);
+
 // Number of usable vertices of a shape: PointCount, limited to the vertices
 // actually held (a shape read from a damaged file may claim more).
 inline std::int32_t usableVertexCount(const Shape& s) {

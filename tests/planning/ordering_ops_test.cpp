@@ -45,3 +45,25 @@ TEST(ReverseShape, ignoresIndicesOutsideTheTable) {
     reverseShape(doc, -1);
     EXPECT_EQ(doc.Shapes[1].Points[1], (PointD{0, 0}));
 }
+
+TEST(MoveStartPoint, advancesTheStartOfAClosedShapeOneVertexAndKeepsItClosed) {
+    Document doc;
+    const auto n = appendShape(doc, {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}}, 0, "Polyline", true);
+    moveStartPoint(doc, n);
+    const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+    EXPECT_EQ(verticesOf(s), (std::vector<PointD>{{4, 0}, {4, 3}, {0, 3}, {0, 0}, {4, 0}}));
+    // First segment (4,0)-(4,3): 9; last segment (0,0)-(4,0): 16.
+    EXPECT_EQ(s.Points[0], (PointD{9, 16}));
+    for (int i = 0; i < 3; ++i) moveStartPoint(doc, n);
+    EXPECT_EQ(verticesOf(s), (std::vector<PointD>{{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}}));
+}
+
+TEST(MoveStartPoint, leavesOpenShapesAndBadIndicesAlone) {
+    Document doc;
+    const std::vector<PointD> open{{0, 0}, {4, 0}, {4, 3}};
+    const auto n = appendShape(doc, open, 0, "Polyline", false);
+    moveStartPoint(doc, n);
+    moveStartPoint(doc, 0);
+    moveStartPoint(doc, 5);
+    EXPECT_EQ(verticesOf(doc.Shapes[static_cast<std::size_t>(n)]), open);
+}
