@@ -43,7 +43,8 @@ Drawing circleGrid() {
             std::vector<PointD> pts;
             for (int i = 0; i <= 40; ++i) {
                 const double a = 2 * Pi * i / 40;
-                pts.push_back({col * 6.0 + 3 + 2.5 * std::cos(a), row * 6.0 + 3 + 2.5 * std::sin(a)});
+                pts.push_back(
+                    {col * 6.0 + 3 + 2.5 * std::cos(a), row * 6.0 + 3 + 2.5 * std::sin(a)});
             }
             d.add(pts);
         }

@@ -22,8 +22,7 @@ constexpr std::size_t MaxBmpFileBytes = static_cast<std::size_t>(MaxBitmapPixels
 
 }  // namespace
 
-std::optional<BmpInfo> parseBmpHeader(std::span<const std::uint8_t> start,
-                                      std::uint64_t fileSize) {
+std::optional<BmpInfo> parseBmpHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
     ByteReader r(start.data(), start.size());
     if (r.u8() != 'B' || r.u8() != 'M') return std::nullopt;
     r.skip(4 + 4);  // file size (not trusted), reserved
@@ -38,8 +37,8 @@ std::optional<BmpInfo> parseBmpHeader(std::span<const std::uint8_t> start,
         height = r.u16();
         planes = r.u16();
         info.bitsPerPixel = r.u16();
-    } else if (dibSize == 40 || dibSize == 52 || dibSize == 56 || dibSize == 64 ||
-               dibSize == 108 || dibSize == 124) {
+    } else if (dibSize == 40 || dibSize == 52 || dibSize == 56 || dibSize == 64 || dibSize == 108 ||
+               dibSize == 124) {
         width = r.i32();
         height = r.i32();
         planes = r.u16();
@@ -55,17 +54,30 @@ std::optional<BmpInfo> parseBmpHeader(std::span<const std::uint8_t> start,
 
     if (planes != 1) return std::nullopt;
     switch (info.bitsPerPixel) {
-        case 1: case 4: case 8: case 16: case 24: case 32: break;
-        default: return std::nullopt;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            break;
+        default:
+            return std::nullopt;
     }
     switch (info.compression) {
-        case BiRgb: break;
-        case BiRle8: if (info.bitsPerPixel != 8) return std::nullopt; break;
-        case BiRle4: if (info.bitsPerPixel != 4) return std::nullopt; break;
+        case BiRgb:
+            break;
+        case BiRle8:
+            if (info.bitsPerPixel != 8) return std::nullopt;
+            break;
+        case BiRle4:
+            if (info.bitsPerPixel != 4) return std::nullopt;
+            break;
         case BiBitfields:
             if (info.bitsPerPixel != 16 && info.bitsPerPixel != 32) return std::nullopt;
             break;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
     if (height < 0) {
         if (info.compression == BiRle8 || info.compression == BiRle4) return std::nullopt;
@@ -149,10 +161,10 @@ std::vector<ScanLine> buildBitmapRows(const Picture& picture) {
 std::shared_ptr<const Picture> decodeBmp(std::span<const std::uint8_t> bytes) {
     if (!parseBmpHeader(bytes.first(std::min(bytes.size(), BmpHeaderBytes)), bytes.size()))
         return nullptr;
-    const QImage decoded = QImage::fromData(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                static_cast<qsizetype>(bytes.size())),
-        "BMP");
+    const QImage decoded =
+        QImage::fromData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<qsizetype>(bytes.size())),
+                         "BMP");
     if (decoded.isNull()) return nullptr;
     const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
     if (argb.isNull()) return nullptr;

@@ -11,8 +11,8 @@ namespace lasmira {
 namespace {
 
 struct Edge {
-    double x0, y0;  // lower end
-    double dxdy;    // X per unit of Y
+    double x0, y0;      // lower end
+    double dxdy;        // X per unit of Y
     std::int64_t last;  // last line index the edge crosses
 };
 
@@ -157,8 +157,8 @@ void buildScanLines(std::vector<ScanLine>& lines, std::int32_t& top, EngraveObje
     // Collect the non-horizontal edges of every member outline.
     std::vector<RawEdge> raw;
     double minY = INFINITY, maxY = -INFINITY;
-    const std::int32_t members =
-        std::min<std::int32_t>(object.MemberCount, static_cast<std::int32_t>(object.Members.size()) - 1);
+    const std::int32_t members = std::min<std::int32_t>(
+        object.MemberCount, static_cast<std::int32_t>(object.Members.size()) - 1);
     for (std::int32_t m = 1; m <= members; ++m) {
         const std::int32_t n = object.Members[static_cast<std::size_t>(m)];
         if (n < 1 || n >= static_cast<std::int32_t>(shapes.size())) continue;
@@ -191,8 +191,8 @@ void buildScanLines(std::vector<ScanLine>& lines, std::int32_t& top, EngraveObje
         const double span = std::ceil((maxY - origin) / pitch);
         if (!(span <= static_cast<double>(MaxScanLines))) return fail(lines, top);
         lineCount = static_cast<std::int64_t>(span);
-        for (int k = 0; k < 4 && lineCount > 1 &&
-                        origin + static_cast<double>(lineCount - 1) * pitch >= maxY;
+        for (int k = 0;
+             k < 4 && lineCount > 1 && origin + static_cast<double>(lineCount - 1) * pitch >= maxY;
              ++k)
             --lineCount;
         for (int k = 0; k < 4 && origin + static_cast<double>(lineCount) * pitch < maxY; ++k)

@@ -1,4 +1,6 @@
 // BMP header check, placed size, darkness and engraving rows.
+#include "geometry/bitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "geometry/bitmap.h"
 #include "geometry/geometry_service.h"
 #include "model/bytes.h"
 
@@ -74,7 +75,8 @@ std::vector<std::uint8_t> le16(std::uint16_t v) {
 std::filesystem::path writeTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const auto path = std::filesystem::temp_directory_path() / ("lasmira_bitmap_" + name);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -110,7 +112,8 @@ TEST(BitmapHeader, refusesWhatCannotBeAPictureWeEngrave) {
         {"negative width", patched(18, le32(-5))},
         {"zero height", patched(22, le32(0))},
         {"width over 65535", patched(18, le32(70000))},
-        {"too many pixels", [] {
+        {"too many pixels",
+         [] {
              auto f = patched(18, le32(60000));
              const auto h = le32(60000);
              std::copy(h.begin(), h.end(), f.begin() + 22);
@@ -118,7 +121,8 @@ TEST(BitmapHeader, refusesWhatCannotBeAPictureWeEngrave) {
          }()},
         {"JPEG compression", patched(30, le32(4))},
         {"RLE8 at 24 bits", patched(30, le32(1))},
-        {"top-down RLE", [] {
+        {"top-down RLE",
+         [] {
              auto f = patched(28, le16(8));
              const auto c = le32(1), h = le32(-2);
              std::copy(c.begin(), c.end(), f.begin() + 30);
@@ -146,16 +150,16 @@ TEST(BitmapHeader, placedSizeComesFromTheResolution) {
         std::int32_t ppmX, ppmY;
         double width, height;  // mm for 10 x 4 pixels
     } cases[] = {
-        {10000, 10000, 1.0, 0.4},      // 0.1 mm per pixel, stated
+        {10000, 10000, 1.0, 0.4},                  // 0.1 mm per pixel, stated
         {3780, 3780, 2.6455026455, 1.0582010582},  // 96 dpi
         {2835, 1417, 3.5273368607, 2.8228652082},  // non-square pixels
-        {0, 0, 1.0, 0.4},              // none: 0.1 mm per pixel
-        {50, 50, 1.0, 0.4},            // absurdly coarse: ignored
+        {0, 0, 1.0, 0.4},                          // none: 0.1 mm per pixel
+        {50, 50, 1.0, 0.4},                        // absurdly coarse: ignored
         {-3780, 3780, 1.0, 1.0582010582},
     };
     for (const auto& c : cases) {
-        const BitmapObject h = headerOf(bmp24(std::vector<std::string>(4, "##########"), false,
-                                              c.ppmX, c.ppmY));
+        const BitmapObject h =
+            headerOf(bmp24(std::vector<std::string>(4, "##########"), false, c.ppmX, c.ppmY));
         ASSERT_EQ(h.Flags, 0);
         EXPECT_NEAR(h.Width, c.width, 1e-9) << c.ppmX;
         EXPECT_NEAR(h.Height, c.height, 1e-9) << c.ppmY;
@@ -177,8 +181,7 @@ TEST(BitmapPixels, darkMeansLuminanceBelowHalfWithTransparencyOverWhite) {
 TEST(BitmapRows, holdTheDarkRunsBetweenTheRowBoundsFromTheBottomUp) {
     const std::vector<std::string> picture{
         "##..#.",  // top row
-        "......",
-        "######",
+        "......", "######",
         ".gG##.",  // bottom row
     };
     for (const bool topDown : {false, true}) {
@@ -192,10 +195,8 @@ TEST(BitmapRows, holdTheDarkRunsBetweenTheRowBoundsFromTheBottomUp) {
         ASSERT_EQ(b.Rows.size(), 5u);
         const std::vector<std::vector<double>> expected{
             {0, 1, 2, 3, 5, 6},  // row 0 (bottom): grey 127 is dark, 128 is not
-            {0, 0, 6, 6},
-            {0, 6},
-            {0, 0, 2, 4, 5, 6},
-            {0, 0, 2, 4, 5, 6},  // the top row again, for the top edge
+            {0, 0, 6, 6},       {0, 6},
+            {0, 0, 2, 4, 5, 6}, {0, 0, 2, 4, 5, 6},  // the top row again, for the top edge
         };
         for (std::size_t r = 0; r < expected.size(); ++r) {
             EXPECT_EQ(b.Rows[r].Xs, expected[r]) << "row " << r;
@@ -270,16 +271,18 @@ TEST(BitmapFixtures, encodingsOfOnePictureGiveTheSameRows) {
     // order swapped.
     const BitmapObject pal8 = loadFixture("bmpsuite-pal8.bmp");
     ASSERT_TRUE(pal8.Pic);
-    for (const char* other : {"bmpsuite-pal8topdown.bmp", "bmpsuite-pal8rle.bmp",
-                              "bmpsuite-pal8os2.bmp"}) {
+    for (const char* other :
+         {"bmpsuite-pal8topdown.bmp", "bmpsuite-pal8rle.bmp", "bmpsuite-pal8os2.bmp"}) {
         const BitmapObject b = loadFixture(other);
         ASSERT_EQ(b.Rows.size(), pal8.Rows.size()) << other;
-        for (std::size_t r = 0; r < b.Rows.size(); ++r) EXPECT_EQ(b.Rows[r].Xs, pal8.Rows[r].Xs) << other << r;
+        for (std::size_t r = 0; r < b.Rows.size(); ++r)
+            EXPECT_EQ(b.Rows[r].Xs, pal8.Rows[r].Xs) << other << r;
     }
     const BitmapObject pal1 = loadFixture("bmpsuite-pal1.bmp");
     const BitmapObject pal1wb = loadFixture("bmpsuite-pal1wb.bmp");
     ASSERT_EQ(pal1.Rows.size(), pal1wb.Rows.size());
-    for (std::size_t r = 0; r < pal1.Rows.size(); ++r) EXPECT_EQ(pal1.Rows[r].Xs, pal1wb.Rows[r].Xs) << r;
+    for (std::size_t r = 0; r < pal1.Rows.size(); ++r)
+        EXPECT_EQ(pal1.Rows[r].Xs, pal1wb.Rows[r].Xs) << r;
     // 12-byte header: no resolution, 0.1 mm per pixel; non-square pixels.
     EXPECT_NEAR(loadFixture("bmpsuite-pal8os2.bmp").Width, 12.7, 1e-9);
     const BitmapObject ns = loadFixture("bmpsuite-pal8nonsquare.bmp");

@@ -28,10 +28,10 @@ std::array<std::uint8_t, 3> record(int dx, int dy, std::uint8_t flags = 0) {
         int byte;
         std::uint8_t plus, minus;
     };
-    const Digit xd[] = {{0, 0x01, 0x02}, {1, 0x01, 0x02}, {0, 0x04, 0x08}, {1, 0x04, 0x08},
-                        {2, 0x04, 0x08}};
-    const Digit yd[] = {{0, 0x80, 0x40}, {1, 0x80, 0x40}, {0, 0x20, 0x10}, {1, 0x20, 0x10},
-                        {2, 0x20, 0x10}};
+    const Digit xd[] = {
+        {0, 0x01, 0x02}, {1, 0x01, 0x02}, {0, 0x04, 0x08}, {1, 0x04, 0x08}, {2, 0x04, 0x08}};
+    const Digit yd[] = {
+        {0, 0x80, 0x40}, {1, 0x80, 0x40}, {0, 0x20, 0x10}, {1, 0x20, 0x10}, {2, 0x20, 0x10}};
     auto put = [&](int v, const Digit* digits) {
         for (int i = 0; i < 5; ++i) {
             int r = ((v % 3) + 3) % 3;  // 0, 1, 2 -> digit 0, +1, -1
@@ -92,10 +92,10 @@ TEST(DstRecords, decodeTheBalancedTernaryBits) {
         std::uint8_t b1, b2, b3;
         int dx, dy;
     } cases[] = {
-        {0x01, 0x00, 0x03, 1, 0},      {0x02, 0x00, 0x03, -1, 0},   {0x80, 0x00, 0x03, 0, 1},
-        {0x40, 0x00, 0x03, 0, -1},     {0x00, 0x04, 0x03, 27, 0},   {0x00, 0x10, 0x03, 0, -27},
-        {0x05, 0x05, 0x07, 121, 0},    {0xA0, 0xA0, 0x23, 0, 121},  {0x5A, 0x5A, 0x1B, -121, -121},
-        {0x00, 0x00, 0x83, 0, 0},      {0x00, 0x00, 0xC3, 0, 0},
+        {0x01, 0x00, 0x03, 1, 0},   {0x02, 0x00, 0x03, -1, 0},  {0x80, 0x00, 0x03, 0, 1},
+        {0x40, 0x00, 0x03, 0, -1},  {0x00, 0x04, 0x03, 27, 0},  {0x00, 0x10, 0x03, 0, -27},
+        {0x05, 0x05, 0x07, 121, 0}, {0xA0, 0xA0, 0x23, 0, 121}, {0x5A, 0x5A, 0x1B, -121, -121},
+        {0x00, 0x00, 0x83, 0, 0},   {0x00, 0x00, 0xC3, 0, 0},
     };
     for (const auto& c : cases) {
         const dst::Move m = dst::decodeMove(c.b1, c.b2, c.b3);
@@ -214,7 +214,8 @@ TEST(DstFixtures, designsSpanTheExtentsOfTheirRecords) {
         EXPECT_NEAR(-e.MinY * 10, c.minusY, 1e-6);
         int highest = 0;
         for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n)
-            highest = std::max(highest, static_cast<int>(doc.Shapes[static_cast<std::size_t>(n)].Layer));
+            highest =
+                std::max(highest, static_cast<int>(doc.Shapes[static_cast<std::size_t>(n)].Layer));
         EXPECT_EQ(highest, c.colourChanges);
     }
 }
@@ -252,15 +253,18 @@ TEST(DstFixtures, truncatedFilesImportWhatWasRead) {
     std::vector<Shape> whole(1);
     dst::importDst(bytes, whole);
     std::size_t previous = 0;
-    for (std::size_t cut : {std::size_t{511}, std::size_t{600}, bytes.size() / 2, bytes.size() - 2}) {
+    for (std::size_t cut :
+         {std::size_t{511}, std::size_t{600}, bytes.size() / 2, bytes.size() - 2}) {
         std::vector<Shape> part(1);
         dst::importDst(std::span(bytes).first(cut), part);
         std::size_t count = 0;
-        for (std::size_t i = 1; i < part.size(); ++i) count += static_cast<std::size_t>(part[i].PointCount);
+        for (std::size_t i = 1; i < part.size(); ++i)
+            count += static_cast<std::size_t>(part[i].PointCount);
         EXPECT_GE(count, previous) << cut;
         previous = count;
     }
     std::size_t all = 0;
-    for (std::size_t i = 1; i < whole.size(); ++i) all += static_cast<std::size_t>(whole[i].PointCount);
+    for (std::size_t i = 1; i < whole.size(); ++i)
+        all += static_cast<std::size_t>(whole[i].PointCount);
     EXPECT_LE(previous, all);
 }

@@ -51,8 +51,8 @@ void expectUnits(const Shape& s, const Units& expected, double tol = 1e-9) {
 // (odd when negative), then base 64 digits least significant first, the
 // last digit in the terminator range 191..254.
 std::string peNumber(long v) {
-    unsigned long n = v >= 0 ? 2ul * static_cast<unsigned long>(v)
-                             : 2ul * static_cast<unsigned long>(-v) + 1;
+    unsigned long n =
+        v >= 0 ? 2ul * static_cast<unsigned long>(v) : 2ul * static_cast<unsigned long>(-v) + 1;
     std::string out;
     while (n >= 64) {
         out += static_cast<char>(63 + n % 64);
@@ -92,8 +92,8 @@ TEST(HpglImport, penNumberSelectsTheCuttingLayer) {
     struct Case {
         const char* pen;
         int layer;
-    } cases[] = {{"", 0}, {"SP0;", 0}, {"SP1;", 0}, {"SP2;", 1}, {"SP8;", 7}, {"SP12;", 7},
-                 {"SP-3;", 0}};
+    } cases[] = {{"", 0},     {"SP0;", 0},  {"SP1;", 0}, {"SP2;", 1},
+                 {"SP8;", 7}, {"SP12;", 7}, {"SP-3;", 0}};
     for (const auto& c : cases) {
         const auto shapes = plt(std::string("IN;") + c.pen + "PU0,0;PD40,0;");
         ASSERT_EQ(shapes.size(), 2u) << c.pen;
@@ -284,12 +284,13 @@ TEST(HpglImport, encodedPolylinesDecode) {
     // Pen 2, then pen up to absolute (100,200), down by (+400,0), (0,+400),
     // then a move by (-40,-40) and a stroke in 7-bit mode with one
     // fractional bit: (+81,+0) halves to (+40.5, 0).
-    std::string pe = "IN;PE:" + peNumber(2) + "<=" + peNumber(100) + peNumber(200) +
-                     peNumber(400) + peNumber(0) + peNumber(0) + peNumber(400) + "<" +
-                     peNumber(-40) + peNumber(-40) + ";";
+    std::string pe = "IN;PE:" + peNumber(2) + "<=" + peNumber(100) + peNumber(200) + peNumber(400) +
+                     peNumber(0) + peNumber(0) + peNumber(400) + "<" + peNumber(-40) +
+                     peNumber(-40) + ";";
     // 7-bit: digits 63..94, the last one 95..126; 162 doubled = 5 * 32 + 2.
-    pe += "PE7>" + std::string(1, static_cast<char>(95 + 2)) + std::string(1, static_cast<char>(63 + 2)) +
-          std::string(1, static_cast<char>(95 + 5)) + std::string(1, static_cast<char>(95)) + ";";
+    pe += "PE7>" + std::string(1, static_cast<char>(95 + 2)) +
+          std::string(1, static_cast<char>(63 + 2)) + std::string(1, static_cast<char>(95 + 5)) +
+          std::string(1, static_cast<char>(95)) + ";";
     const auto shapes = plt(pe);
     ASSERT_EQ(shapes.size(), 3u);
     expectUnits(shapes[1], {{100, 200}, {500, 200}, {500, 600}});
@@ -304,15 +305,16 @@ TEST(HpglImport, encodedPolylinesDecode) {
 TEST(HpglImport, textAndPrinterSequencesAreSkipped) {
     const Units stroke{{0, 0}, {40, 0}};
     const char* forms[] = {
-        "IN;LBHello PD999,999;\x03PU0,0;PD40,0;",       // label text is not drawn
-        "IN;DT*;LBHi;PD9,9*PU0,0;PD40,0;",               // DT changes the terminator
-        "IN;WD no terminator PD999,999\r\nPU0,0;PD40,0;",  // unterminated: ends at the line end
+        "IN;LBHello PD999,999;\x03PU0,0;PD40,0;",            // label text is not drawn
+        "IN;DT*;LBHi;PD9,9*PU0,0;PD40,0;",                   // DT changes the terminator
+        "IN;WD no terminator PD999,999\r\nPU0,0;PD40,0;",    // unterminated: ends at the line end
         "IN;LB one\nLB two PD9,9\nBL three\nPU0,0;PD40,0;",  // several of them
-        "\x1b.(;\x1b.I81;;17:\x1b.N;19:IN;PU0,0;PD40,0;",  // device control
-        "\x1b%-12345X\x1b" "E\x1b%0BIN;PU0,0;PD40,0;\x1b%0A",  // printer wrapper
-        "\x1b&l1O\x1b*p100x200YIN;PU0,0;PD40,0;",         // parameterised printer sequences
-        "IN;CO\"PD999,999\";PU0,0;PD40,0;",                // comment
-        "IN;SM*;PU0,0;PD40,0;XX1,2;Q;@@;PU;",              // symbol mode, unknown commands
+        "\x1b.(;\x1b.I81;;17:\x1b.N;19:IN;PU0,0;PD40,0;",    // device control
+        "\x1b%-12345X\x1b"
+        "E\x1b%0BIN;PU0,0;PD40,0;\x1b%0A",         // printer wrapper
+        "\x1b&l1O\x1b*p100x200YIN;PU0,0;PD40,0;",  // parameterised printer sequences
+        "IN;CO\"PD999,999\";PU0,0;PD40,0;",        // comment
+        "IN;SM*;PU0,0;PD40,0;XX1,2;Q;@@;PU;",      // symbol mode, unknown commands
     };
     for (const char* f : forms) {
         SCOPED_TRACE(f);
@@ -373,14 +375,16 @@ TEST(ShapeSink, stopsAtItsVertexBudget) {
         EXPECT_TRUE(sink.full());
     }
     std::size_t total = 0;
-    for (std::size_t i = 1; i < shapes.size(); ++i) total += static_cast<std::size_t>(shapes[i].PointCount);
+    for (std::size_t i = 1; i < shapes.size(); ++i)
+        total += static_cast<std::size_t>(shapes[i].PointCount);
     EXPECT_LE(total, 10u);
     // A file of huge circles stops instead of exhausting memory.
     std::string text = "IN;";
     for (int i = 0; i < 400; ++i) text += "CI999999999;";
     const auto many = plt(text);
     std::size_t vertices = 0;
-    for (std::size_t i = 1; i < many.size(); ++i) vertices += static_cast<std::size_t>(many[i].PointCount);
+    for (std::size_t i = 1; i < many.size(); ++i)
+        vertices += static_cast<std::size_t>(many[i].PointCount);
     EXPECT_LE(vertices, ShapeSink::DefaultVertexBudget);
 }
 
@@ -445,7 +449,8 @@ TEST(HpglExport, roundTripKeepsEveryVertexWithinAPlotterUnit) {
     Shape arc;
     g.BuildArc({12.3456, -7.891, 25.4, 0.3, 2.9}, arc);
     appendShape(doc, vertices(arc), 3, "Arc", false);
-    appendShape(doc, {{0.013, 0.987}, {100.0001, -50.4999}, {3.3333, 3.3333}}, 5, "Polyline", false);
+    appendShape(doc, {{0.013, 0.987}, {100.0001, -50.4999}, {3.3333, 3.3333}}, 5, "Polyline",
+                false);
     normalise(doc, 1, doc.DrawingExtent);
 
     const auto path = std::filesystem::temp_directory_path() / "lasmira_hpgl_roundtrip.plt";

@@ -1,4 +1,6 @@
 // Scan lines of engraving objects.
+#include "geometry/scan_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "geometry/geometry_service.h"
-#include "geometry/scan_lines.h"
 
 using namespace lasmira;
 
@@ -112,7 +113,9 @@ TEST(ScanLines, aVertexOnALineCountsOnceOrNotAtAll) {
         std::vector<double> line5;
     } cases[] = {
         {"a bend in a side", {{0, 0}, {10, 0}, {12, 5.5}, {10, 10}, {0, 10}, {0, 0}}, {0, 12}},
-        {"a notch from above", {{0, 0}, {10, 0}, {10, 10}, {5, 5.5}, {0, 10}, {0, 0}}, {0, 5, 5, 10}},
+        {"a notch from above",
+         {{0, 0}, {10, 0}, {10, 10}, {5, 5.5}, {0, 10}, {0, 0}},
+         {0, 5, 5, 10}},
         {"a notch from below", {{0, 0}, {5, 5.5}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {0, 10}},
     };
     for (const auto& c : cases) {
@@ -216,7 +219,8 @@ void expectMatchesBruteForce(const Fixture& f, double pitch) {
             const Shape& sh = f.shapes[s];
             for (std::int32_t k = 1; k <= sh.PointCount; ++k) {
                 const PointD a = sh.Points[static_cast<std::size_t>(k)];
-                const PointD b = sh.Points[static_cast<std::size_t>(k == sh.PointCount ? 1 : k + 1)];
+                const PointD b =
+                    sh.Points[static_cast<std::size_t>(k == sh.PointCount ? 1 : k + 1)];
                 const double lo = std::min(a.Y, b.Y), hi = std::max(a.Y, b.Y);
                 if (a.Y != b.Y && y >= lo && y < hi)
                     xs.push_back(a.X + (y - a.Y) * (b.X - a.X) / (b.Y - a.Y));

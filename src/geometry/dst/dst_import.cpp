@@ -16,11 +16,11 @@ struct Bit {
     std::uint8_t mask;
     int weight;
 };
-constexpr Bit XBits[] = {{0, 0x01, 1},  {0, 0x02, -1},  {0, 0x04, 9},  {0, 0x08, -9},
-                         {1, 0x01, 3},  {1, 0x02, -3},  {1, 0x04, 27}, {1, 0x08, -27},
+constexpr Bit XBits[] = {{0, 0x01, 1},  {0, 0x02, -1}, {0, 0x04, 9},  {0, 0x08, -9},
+                         {1, 0x01, 3},  {1, 0x02, -3}, {1, 0x04, 27}, {1, 0x08, -27},
                          {2, 0x04, 81}, {2, 0x08, -81}};
-constexpr Bit YBits[] = {{0, 0x80, 1},  {0, 0x40, -1},  {0, 0x20, 9},  {0, 0x10, -9},
-                         {1, 0x80, 3},  {1, 0x40, -3},  {1, 0x20, 27}, {1, 0x10, -27},
+constexpr Bit YBits[] = {{0, 0x80, 1},  {0, 0x40, -1}, {0, 0x20, 9},  {0, 0x10, -9},
+                         {1, 0x80, 3},  {1, 0x40, -3}, {1, 0x20, 27}, {1, 0x10, -27},
                          {2, 0x20, 81}, {2, 0x10, -81}};
 
 constexpr std::uint8_t JumpBit = 0x80;
@@ -33,8 +33,8 @@ long parseNumber(std::string_view v) {
     while (i < v.size() && v[i] == ' ') ++i;
     if (i < v.size() && (v[i] == '-' || v[i] == '+')) sign = v[i++] == '-' ? -1 : 1;
     while (i < v.size() && v[i] == ' ') ++i;
-    for (int digits = 0; i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])) &&
-                         digits < 9;
+    for (int digits = 0;
+         i < v.size() && std::isdigit(static_cast<unsigned char>(v[i])) && digits < 9;
          ++i, ++digits) {
         n = n * 10 + (v[i] - '0');
     }
@@ -66,7 +66,8 @@ Header readHeader(std::span<const std::uint8_t> data) {
             const std::string_view tag = field.substr(0, 2), value = field.substr(3);
             if (tag == "LA") {
                 const std::size_t last = value.find_last_not_of(' ');
-                h.label = std::string(value.substr(0, last == std::string_view::npos ? 0 : last + 1));
+                h.label =
+                    std::string(value.substr(0, last == std::string_view::npos ? 0 : last + 1));
             } else if (tag == "ST") {
                 h.stitches = parseNumber(value);
             } else if (tag == "CO") {

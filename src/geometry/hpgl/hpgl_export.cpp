@@ -37,11 +37,12 @@ std::vector<std::int32_t> exportOrder(const Document& doc) {
     };
 
     for (const LayerGroups& lg : doc.Groups) {
-        for (std::int32_t g = 0; g <= lg.LastGroup && g < static_cast<std::int32_t>(lg.Groups.size());
-             ++g) {
+        for (std::int32_t g = 0;
+             g <= lg.LastGroup && g < static_cast<std::int32_t>(lg.Groups.size()); ++g) {
             const ShapeGroup& group = lg.Groups[static_cast<std::size_t>(g)];
             for (std::int32_t m = 0;
-                 m <= group.LastMember && m < static_cast<std::int32_t>(group.Members.size()); ++m) {
+                 m <= group.LastMember && m < static_cast<std::int32_t>(group.Members.size());
+                 ++m) {
                 take(group.Members[static_cast<std::size_t>(m)]);
             }
         }

@@ -69,10 +69,17 @@ private:
     PointD toMm(PointD f) const {
         PointD r = f;
         switch (rotation_) {
-            case 90: r = {-f.Y, f.X}; break;
-            case 180: r = {-f.X, -f.Y}; break;
-            case 270: r = {f.Y, -f.X}; break;
-            default: break;
+            case 90:
+                r = {-f.Y, f.X};
+                break;
+            case 180:
+                r = {-f.X, -f.Y};
+                break;
+            case 270:
+                r = {f.Y, -f.X};
+                break;
+            default:
+                break;
         }
         return {r.X / UnitsPerMm, r.Y / UnitsPerMm};
     }
@@ -311,10 +318,9 @@ private:
                 oy = p1_.Y - p[2] * sy;
             }
         }
-        if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(ox) ||
-            !std::isfinite(oy) || sx == 0.0 || sy == 0.0 || std::fabs(sx) > MaxScale ||
-            std::fabs(sy) > MaxScale || std::fabs(sx) < 1.0 / MaxScale ||
-            std::fabs(sy) < 1.0 / MaxScale)
+        if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(ox) || !std::isfinite(oy) ||
+            sx == 0.0 || sy == 0.0 || std::fabs(sx) > MaxScale || std::fabs(sy) > MaxScale ||
+            std::fabs(sx) < 1.0 / MaxScale || std::fabs(sy) < 1.0 / MaxScale)
             return;
         sx_ = sx;
         sy_ = sy;
@@ -392,7 +398,8 @@ private:
         } else if (c.is("AA")) {
             if (p.size() >= 3) arc(toPlot(p[0], p[1]), p[2]);
         } else if (c.is("AR")) {
-            if (p.size() >= 3) arc({pos_.X + delta(p[0], p[1]).X, pos_.Y + delta(p[0], p[1]).Y}, p[2]);
+            if (p.size() >= 3)
+                arc({pos_.X + delta(p[0], p[1]).X, pos_.Y + delta(p[0], p[1]).Y}, p[2]);
         } else if (c.is("AT")) {
             if (p.size() >= 4) threePointArc(toPlot(p[0], p[1]), toPlot(p[2], p[3]));
         } else if (c.is("RT")) {
@@ -403,7 +410,8 @@ private:
         } else if (c.is("EA") || c.is("RA")) {
             if (p.size() >= 2) rectangle(toPlot(p[0], p[1]));
         } else if (c.is("ER") || c.is("RR")) {
-            if (p.size() >= 2) rectangle({pos_.X + delta(p[0], p[1]).X, pos_.Y + delta(p[0], p[1]).Y});
+            if (p.size() >= 2)
+                rectangle({pos_.X + delta(p[0], p[1]).X, pos_.Y + delta(p[0], p[1]).Y});
         } else if (c.is("EW") || c.is("WG")) {
             if (p.size() >= 3) wedge(p[0], p[1], p[2]);
         } else if (c.is("PM")) {
@@ -472,11 +480,15 @@ private:
                 int digit = -1;
                 bool last = false;
                 if (base32) {
-                    if (c >= 63 && c <= 94) digit = c - 63;
-                    else if (c >= 95 && c <= 126) digit = c - 95, last = true;
+                    if (c >= 63 && c <= 94)
+                        digit = c - 63;
+                    else if (c >= 95 && c <= 126)
+                        digit = c - 95, last = true;
                 } else {
-                    if (c >= 63 && c <= 126) digit = c - 63;
-                    else if (c >= 191 && c <= 254) digit = c - 191, last = true;
+                    if (c >= 63 && c <= 126)
+                        digit = c - 63;
+                    else if (c >= 191 && c <= 254)
+                        digit = c - 191, last = true;
                 }
                 if (digit < 0) {
                     // Spaces, control bytes, DEL and 128..160, 255 are
@@ -515,12 +527,20 @@ private:
                         }
                         break;
                     case '>':
-                        if ((ok = number(v))) fraction = static_cast<int>(std::clamp(v, -26LL, 26LL));
+                        if ((ok = number(v)))
+                            fraction = static_cast<int>(std::clamp(v, -26LL, 26LL));
                         break;
-                    case '<': penUpNext = true; break;
-                    case '=': absoluteNext = true; break;
-                    case '7': base32 = true; break;
-                    default: break;  // separators and noise
+                    case '<':
+                        penUpNext = true;
+                        break;
+                    case '=':
+                        absoluteNext = true;
+                        break;
+                    case '7':
+                        base32 = true;
+                        break;
+                    default:
+                        break;  // separators and noise
                 }
                 continue;
             }
@@ -528,8 +548,9 @@ private:
             if (!(ok = number(x)) || !(ok = number(y))) break;
             const double scale = std::ldexp(1.0, -fraction);
             const double u = static_cast<double>(x) * scale, v = static_cast<double>(y) * scale;
-            const PointD target = absoluteNext ? toPlot(u, v)
-                                               : PointD{pos_.X + delta(u, v).X, pos_.Y + delta(u, v).Y};
+            const PointD target = absoluteNext
+                                      ? toPlot(u, v)
+                                      : PointD{pos_.X + delta(u, v).X, pos_.Y + delta(u, v).Y};
             if (penUpNext) {
                 penUp();
             } else {

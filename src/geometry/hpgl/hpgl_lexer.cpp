@@ -181,8 +181,7 @@ void Lexer::skipEscape() {
         // sequence, an upper-case one ends it.
         pos_ += 2;
         for (int guard = 0; guard < 64 && !atEnd(); ++guard) {
-            while (!atEnd() &&
-                   (isDigit(peek()) || peek() == '.' || peek() == '+' || peek() == '-'))
+            while (!atEnd() && (isDigit(peek()) || peek() == '.' || peek() == '+' || peek() == '-'))
                 ++pos_;
             if (atEnd()) return;
             const std::uint8_t t = peek();

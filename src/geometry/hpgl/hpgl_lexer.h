@@ -18,9 +18,9 @@
 namespace lasmira::hpgl {
 
 struct Command {
-    char name[2] = {0, 0};           // upper case
-    std::vector<double> params;      // the numeric parameters, in order
-    bool malformed = false;          // a parameter was not a number in range
+    char name[2] = {0, 0};               // upper case
+    std::vector<double> params;          // the numeric parameters, in order
+    bool malformed = false;              // a parameter was not a number in range
     std::span<const std::uint8_t> data;  // PE only: the encoded bytes before ';'
 
     bool is(const char (&n)[3]) const { return name[0] == n[0] && name[1] == n[1]; }
