@@ -69,14 +69,14 @@ inline bool clipSegment(double& ax, double& ay, double& bx, double& by, double x
 
 }  // namespace detail
 
-// Converts shape s to pixel polylines and hands each run to emit(const Pt*,
+// Converts shape s to pixel polylines and hands each run to onRun(const Pt*,
 // int count). A shape whose box misses the canvas costs no per-vertex work.
 // Normally the whole shape is one run of its vertices at their nearest
 // pixels, as they are (no closing segment); far beyond the canvas each
 // segment is clipped and drawn on its own. Returns the number of runs.
 template <class Pt, class Emit>
 int shapeToPixels(const Shape& s, const ViewTransform& v, int w, int h, std::vector<Pt>& buf,
-                  Emit&& emit) {
+                  Emit&& onRun) {
     const std::int32_t n = heldVertexCount(s);
     if (n < 1 || !boxVisible(s, v, w, h)) return 0;
     const double left = v.pixelX(s.MinX), right = v.pixelX(s.MaxX);
@@ -93,7 +93,7 @@ int shapeToPixels(const Shape& s, const ViewTransform& v, int w, int h, std::vec
             out[i] = Pt(static_cast<int>(std::lrint(ox + sc * p[i].X)),
                         static_cast<int>(std::lrint(oy - sc * p[i].Y)));
         }
-        emit(static_cast<const Pt*>(out), static_cast<int>(n));
+        onRun(static_cast<const Pt*>(out), static_cast<int>(n));
         return 1;
     }
     int runs = 0;
@@ -104,7 +104,7 @@ int shapeToPixels(const Shape& s, const ViewTransform& v, int w, int h, std::vec
         if (!detail::clipSegment(ax, ay, bx, by, -m, -m, w + m, h + m)) continue;
         buf[0] = Pt(static_cast<int>(std::lrint(ax)), static_cast<int>(std::lrint(ay)));
         buf[1] = Pt(static_cast<int>(std::lrint(bx)), static_cast<int>(std::lrint(by)));
-        emit(static_cast<const Pt*>(buf.data()), 2);
+        onRun(static_cast<const Pt*>(buf.data()), 2);
         ++runs;
     }
     return runs;

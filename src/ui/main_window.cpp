@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "canvas/canvas.h"
 #include "canvas/view_transform.h"
 #include "document/data_dir.h"
 #include "document/file_association.h"
@@ -31,6 +32,7 @@
 #include "document/settings_file.h"
 #include "model/tree_layout.h"
 #include "planning/auto_sort.h"
+#include "ui/canvas_widget.h"
 #include "ui/device_panel.h"
 #include "ui/icons.h"
 #include "ui/layer_colors.h"
@@ -206,6 +208,8 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     connect(timer1_, &QTimer::timeout, this, &MainWindow::Timer1_Timer);
 
     host_ = std::make_unique<QtHost>(this, label2_, [this] { DrawAll(); });
+    canvas_ = std::make_unique<Canvas>(ws_, *canvasWidget_, *host_);
+    wireCanvas();
     setPicture6Color(layerColor(ws_.Layers[0].Color));
 
     updateAssociation = [] {
@@ -236,7 +240,10 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
         connect(resort, &QToolButton::clicked, this, &MainWindow::showSortScheme);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The canvas logic goes before its widget.
+    if (canvasWidget_) canvasWidget_->setCanvas(nullptr);
+}
 
 void MainWindow::showSortScheme() {
     SortSchemeDialog dialog(ws_, *sorter_, *host_, label2_, this);
@@ -553,14 +560,9 @@ void MainWindow::buildClient() {
     client_->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client_);
 
-    // The canvas: white, persistent drawing surface (the drawing view
-    // replaces this plain widget).
-    picture1_ = new QWidget(client_);
-    picture1_->setObjectName(QStringLiteral("Picture1"));
-    picture1_->setAutoFillBackground(true);
-    QPalette white = picture1_->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    picture1_->setPalette(white);
+    // The canvas: white, persistent drawing surface.
+    canvasWidget_ = new CanvasWidget(ws_, client_);
+    picture1_ = canvasWidget_;
     picture1_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(picture1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         menu(QStringLiteral("mnuEdit"))->popup(picture1_->mapToGlobal(pos));
@@ -752,10 +754,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::FileOpen(const QString& path) { fileOpenRequests_.append(path); }
 
-void MainWindow::DrawAll() {
-    placeShape6();
-    picture1_->update();
-}
+void MainWindow::DrawAll() { canvas_->DrawAll(); }
 
 void MainWindow::IniColor() { layerPanel_->IniColor(); }
 void MainWindow::LoadColor() { layerPanel_->LoadColor(); }
@@ -837,7 +836,7 @@ void MainWindow::windowLoad() {
     step([&] { devicePanel_->startState(); });
     // 11. Fit the view to the drawing extent (the work table) and outline the table.
     step([&] {
-        FitView(ws_.Doc, picture1_->width(), picture1_->height());
+        lasmira::FitView(ws_.Doc, picture1_->width(), picture1_->height());
         placeShape6();
     });
     // 12. Side tab "操作".

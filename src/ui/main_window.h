@@ -38,6 +38,8 @@ class LayerPanel;
 class ObjectTreeModel;
 class QtHost;
 class AutoSorter;
+class Canvas;
+class CanvasWidget;
 
 // Geometry of the client area below the tool bars, in pixels: the canvas
 // on the left, 6 pixels, the side tabs, 6 pixels. Heights inside the tab
@@ -72,9 +74,19 @@ public:
     // the request is only recorded.
     void FileOpen(const QString& path);
     const QStringList& fileOpenRequests() const { return fileOpenRequests_; }
-    // Full redraw of the canvas (the canvas widget arrives with the view work;
-    // for now the work-table outline is placed and the canvas repainted).
+    // Full redraw of the canvas.
     void DrawAll();
+    // The canvas operations other features call by name (see canvas/canvas.h).
+    void FitView();
+    void ComputeDrawingExtent(Extent& out);
+    void ShowStartMarker();
+    void ClearSelection();
+    void CancelSelection();
+    void SelectShape(std::int32_t n);
+    void ComputeSelectionExtent(Extent& out);
+    // The canvas logic (view, selection, input) and its widget, Picture1.
+    Canvas& canvas() { return *canvas_; }
+    CanvasWidget* canvasWidget() const { return canvasWidget_; }
     void IniColor();
     void LoadColor();
 
@@ -152,6 +164,7 @@ private:
     void chooseDrawLayer(int layer);
     void setPicture6Color(const QColor& color);
     void Timer1_Timer();
+    void wireCanvas();
     void runCloseSequence();
 
     QAction* addItem(QMenu* m, const QString& name, const QString& caption,
@@ -174,6 +187,7 @@ private:
     QLabel* picture6_ = nullptr;
     QWidget* client_ = nullptr;
     QWidget* picture1_ = nullptr;
+    CanvasWidget* canvasWidget_ = nullptr;
     QLineEdit* text1_ = nullptr;
     QLabel* label2_ = nullptr;
     QWidget* shape6_ = nullptr;
@@ -189,6 +203,7 @@ private:
     QTimer* timer1_ = nullptr;
     std::unique_ptr<QtHost> host_;
     std::unique_ptr<AutoSorter> sorter_;
+    std::unique_ptr<Canvas> canvas_;
     QRect placement_;
     bool placedWithFrame_ = false;
     bool closeDone_ = false;
