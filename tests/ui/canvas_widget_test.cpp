@@ -110,7 +110,10 @@ TEST_F(CanvasWidgetTest, theCanvasIsPicture1AndKeepsItsChildren) {
 TEST_F(CanvasWidgetTest, anImportedDrawingShowsInItsLayerColoursWithTheStartMarker) {
     MainWindow& w = shown();
     if (!importFixture("qcad-flange.dxf")) GTEST_SKIP() << "fixture missing";
+    ws_.Config.TableWidth = 400;
+    ws_.Config.TableHeight = 300;
     w.action("mnuSeePictrue")->trigger();  // F4
+    EXPECT_TRUE(w.shape6()->isVisible());
     // Everything drawn lies inside the fitted extent; nothing in the selection colour.
     const QRect inside = extentPixels(2);
     const QImage& img = canvasWidget().image();
