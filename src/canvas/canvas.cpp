@@ -236,6 +236,11 @@ void Canvas::toggleViewMode(std::uint8_t mode) {
     SetViewMode(checkedViewMode_ == mode ? std::uint8_t{ModeIdle} : mode);
 }
 
+void Canvas::startBitmapPlacement() {
+    st_.CommandStep = ModePlaceBitmap;
+    SetViewMode(ModePlaceBitmap);
+}
+
 void Canvas::hideStartMarker() { v_.setStartMarker(std::nullopt); }
 
 void Canvas::ShowStartMarker() {

@@ -104,6 +104,9 @@ public:
     void toggleViewMode(std::uint8_t mode);
     void ShowStartMarker();
     void hideStartMarker();
+    // The bitmap import hands the new bitmap (the last one) to the pointer:
+    // canvas mode 5 until the click that places it.
+    void startBitmapPlacement();
     void fitDrawing();  // "图形全景"
     void fitTable();    // "台面全景"
 

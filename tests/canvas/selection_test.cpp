@@ -426,3 +426,67 @@ TEST_F(CanvasFixture, treeNodeSelectionSkipsDeletedNodesAndNeverListsAShapeTwice
     EXPECT_EQ(selection(), (std::vector<std::int32_t>{a}));
     expectInvariant();
 }
+
+// ---------------------------------------------------------------- bitmaps
+
+TEST_F(CanvasFixture, aNewBitmapFollowsThePointerAndTheClickPlacesItUnderItsLayer) {
+    rebuildTreeFull(ws.Tree, ws.Doc, DefaultRootOrder);
+    BitmapObject bm;
+    bm.Width = 40;
+    bm.Height = 20;
+    bm.Layer = 9;
+    ws.Doc.Bitmaps.push_back(bm);
+    std::vector<std::int32_t> dialogs;
+    canvas.hooks().showBitmapProperties = [&](std::int32_t n) {
+        dialogs.push_back(n);
+        ws.Doc.Bitmaps[1].Layer = 10;  // the dialog moves it to engraving layer 2
+    };
+    canvas.startBitmapPlacement();
+    EXPECT_FALSE(view.viewItemsEnabled);
+    canvas.pointerMove(30, 600 - 70, false, false);
+    EXPECT_EQ(ws.Doc.Bitmaps[1].Left, 30);
+    EXPECT_EQ(ws.Doc.Bitmaps[1].Bottom, 70);
+    canvas.pointerDown(PointerButton::Left, 50, 600 - 80, {});
+    EXPECT_EQ(ws.Doc.Bitmaps[1].Left, 50);
+    EXPECT_EQ(ws.Doc.Bitmaps[1].Bottom, 80);
+    EXPECT_EQ(dialogs, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(canvas.state().CommandStep, ModeIdle);
+    EXPECT_TRUE(view.viewItemsEnabled);
+    const NodeId node = ws.Tree.find("B1");
+    ASSERT_NE(node, NoNode);
+    EXPECT_EQ(ws.Tree.node(ws.Tree.parent(node)).Key, "E10");
+    EXPECT_EQ(ws.Tree.node(node).Text, "Bitmap1");
+    EXPECT_EQ(ws.Tree.node(node).Image, "S5");
+}
+
+TEST_F(CanvasFixture, aDoubleClickOnASelectedBitmapOpensItsPropertiesElseTheWindowStaysPending) {
+    BitmapObject bm;
+    bm.Left = 10;
+    bm.Bottom = 10;
+    bm.Width = 20;
+    bm.Height = 20;
+    ws.Doc.Bitmaps.push_back(bm);
+    ws.Doc.Bitmaps.push_back(bm);
+    ws.Doc.Bitmaps[2].Left = 100;
+    for (std::int32_t b : {1, 2}) {
+        ws.Doc.Bitmaps[static_cast<std::size_t>(b)].Flags |= BitmapSelected;
+        ws.Doc.BitmapSelection.push_back(b);
+    }
+    std::vector<std::int32_t> dialogs;
+    canvas.hooks().showBitmapProperties = [&](std::int32_t n) { dialogs.push_back(n); };
+    // Outside both bitmaps: nothing happens, the window stays pending.
+    canvas.pointerDown(PointerButton::Left, 60, 600 - 20, {});
+    canvas.doubleClick(60, 600 - 20);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(canvas.state().CommandStep, ModeWindow);
+    canvas.keyDown(CanvasKey::Escape, 0, {});
+    for (std::int32_t b : {1, 2}) {
+        ws.Doc.Bitmaps[static_cast<std::size_t>(b)].Flags |= BitmapSelected;
+        ws.Doc.BitmapSelection.push_back(b);
+    }
+    canvas.pointerDown(PointerButton::Left, 110, 600 - 20, {});
+    canvas.doubleClick(110, 600 - 20);
+    EXPECT_EQ(dialogs, (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(ws.Doc.BitmapSelection[0], 2);
+    EXPECT_EQ(canvas.state().CommandStep, ModeIdle);
+}
