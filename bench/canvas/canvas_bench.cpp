@@ -46,8 +46,9 @@ class ImageView : public CanvasView {
 public:
     explicit ImageView(Workspace& ws) : ws_(ws), image_(CanvasW, CanvasH, QImage::Format_RGB32) {
         for (int i = 0; i < 12; ++i)
-            pens_[static_cast<std::size_t>(i)] =
-                QPen(QColor::fromRgb(static_cast<QRgb>(ws.Layers[static_cast<std::size_t>(i)].Color)), 1);
+            pens_[static_cast<std::size_t>(i)] = QPen(
+                QColor::fromRgb(static_cast<QRgb>(ws.Layers[static_cast<std::size_t>(i)].Color)),
+                1);
     }
     int widthPx() const override { return CanvasW; }
     int heightPx() const override { return CanvasH; }
@@ -58,8 +59,8 @@ public:
     }
     void endRedraw() override { painter_.end(); }
     void drawShape(std::int32_t n, std::uint8_t pen) override {
-        shapes_.draw(painter_, ws_.Doc.Shapes[static_cast<std::size_t>(n)], ViewTransform::of(ws_.Doc),
-                     CanvasW, CanvasH, pens_[pen]);
+        shapes_.draw(painter_, ws_.Doc.Shapes[static_cast<std::size_t>(n)],
+                     ViewTransform::of(ws_.Doc), CanvasW, CanvasH, pens_[pen]);
     }
     void paintBitmap(std::int32_t, const PixelRect&) override {}
     void drawOutline(const std::array<PixelPoint, 5>&, bool) override {}

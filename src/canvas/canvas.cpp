@@ -38,8 +38,8 @@ bool windowHits(const Shape& s, float L, float R, float B, float T) {
     const float maxY = static_cast<float>(s.MaxY), minY = static_cast<float>(s.MinY);
     if (L > maxX || minX > R || minY > T || B > maxY) return false;
     if ((minX > L && R > maxX) || (T > maxY && minY > B)) return true;
-    const std::int32_t n = std::min<std::int32_t>(s.PointCount,
-                                                  static_cast<std::int32_t>(s.Points.size()) - 1);
+    const std::int32_t n =
+        std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
     for (std::int32_t m = 2; m <= n; ++m) {
         const float x1 = static_cast<float>(s.Points[static_cast<std::size_t>(m - 1)].X);
         const float y1 = static_cast<float>(s.Points[static_cast<std::size_t>(m - 1)].Y);
@@ -73,12 +73,18 @@ std::uint8_t windowModeFor(std::uint8_t selectionMode, Modifiers m) {
 
 std::uint8_t nextSelectionMode(std::uint8_t mode) {
     switch (mode) {
-        case SelectAdd: return SelectSingle;
-        case SelectSingle: return SelectRemove;
-        case SelectRemove: return SelectEngraving;
-        case SelectEngraving: return SelectHiddenAdd;
-        case SelectHiddenAdd: return SelectAdd;
-        default: return mode;
+        case SelectAdd:
+            return SelectSingle;
+        case SelectSingle:
+            return SelectRemove;
+        case SelectRemove:
+            return SelectEngraving;
+        case SelectEngraving:
+            return SelectHiddenAdd;
+        case SelectHiddenAdd:
+            return SelectAdd;
+        default:
+            return mode;
     }
 }
 
@@ -147,8 +153,8 @@ void Canvas::redrawOrRestart() {
 
 void Canvas::Zoom(double factor) {
     Document& d = ws_.Doc;
-    const ZoomResult z = zoomAbout(view(), factor, {st_.PointerX, st_.PointerY},
-                                   {st_.AnchorX, st_.AnchorY});
+    const ZoomResult z =
+        zoomAbout(view(), factor, {st_.PointerX, st_.PointerY}, {st_.AnchorX, st_.AnchorY});
     d.ViewScale = z.View.Scale;
     d.ViewOriginX = z.View.OriginX;
     d.ViewOriginY = z.View.OriginY;
@@ -228,7 +234,8 @@ void Canvas::SetViewMode(std::uint8_t mode) {
         case ModePlaceBitmap:
             v_.setViewModeItemsEnabled(st_.CommandStep != ModePlaceBitmap);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -423,7 +430,8 @@ void Canvas::SelectInWindow(double x1, double y1, double x2, double y2, std::uin
             RedrawSelection();
             break;
         }
-        default: break;
+        default:
+            break;
     }
 
     v_.showCanvas();
@@ -440,7 +448,8 @@ void Canvas::SelectInWindow(double x1, double y1, double x2, double y2, std::uin
         if (d.SelectionCount() > before) {
             d.CurrentShape = d.Selection[static_cast<std::size_t>(before + 1)];
         } else if (!validShape(d, d.CurrentShape) ||
-                   (d.Shapes[static_cast<std::size_t>(d.CurrentShape)].Flags & ShapeSelected) == 0) {
+                   (d.Shapes[static_cast<std::size_t>(d.CurrentShape)].Flags & ShapeSelected) ==
+                       0) {
             d.CurrentShape = d.Selection[1];
         }
         v_.setSelectionText(selectionSizeText(d.SelectionExtent));
@@ -516,13 +525,14 @@ void Canvas::OrderSelection() {
     std::vector<std::int32_t> ordered{0};
     ordered.reserve(d.Selection.size());
     for (const LayerGroups& lg : d.Groups) {
-        for (std::int32_t g = 0; g <= lg.LastGroup && g < static_cast<std::int32_t>(lg.Groups.size());
-             ++g) {
+        for (std::int32_t g = 0;
+             g <= lg.LastGroup && g < static_cast<std::int32_t>(lg.Groups.size()); ++g) {
             const ShapeGroup& grp = lg.Groups[static_cast<std::size_t>(g)];
             for (std::int32_t m = 0;
                  m <= grp.LastMember && m < static_cast<std::int32_t>(grp.Members.size()); ++m) {
                 const std::int32_t n = grp.Members[static_cast<std::size_t>(m)];
-                if (validShape(d, n) && (d.Shapes[static_cast<std::size_t>(n)].Flags & 0x05) == 0x04)
+                if (validShape(d, n) &&
+                    (d.Shapes[static_cast<std::size_t>(n)].Flags & 0x05) == 0x04)
                     ordered.push_back(n);
             }
         }
@@ -584,7 +594,8 @@ void Canvas::SelectNodeItems(const std::string& key) {
             RedrawSelection();
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -665,9 +676,15 @@ void Canvas::pointerDown(PointerButton b, double x, double y, Modifiers m) {
             SelectInWindow(st_.AnchorX, st_.AnchorY, st_.PointerX, st_.PointerY,
                            windowModeFor(st_.SelectionMode, m));
             break;
-        case ModePan: v_.setPointerImage(2); break;
-        case ModeZoomIn: Zoom(1.25); break;
-        case ModeZoomOut: Zoom(0.8); break;
+        case ModePan:
+            v_.setPointerImage(2);
+            break;
+        case ModeZoomIn:
+            Zoom(1.25);
+            break;
+        case ModeZoomOut:
+            Zoom(0.8);
+            break;
         case ModePlaceBitmap: {
             Document& d = ws_.Doc;
             const std::int32_t n = d.BitmapCount();
@@ -682,12 +699,14 @@ void Canvas::pointerDown(PointerButton b, double x, double y, Modifiers m) {
                 const BitmapObject& bm = d.Bitmaps[static_cast<std::size_t>(n)];
                 const NodeId layer = ws_.Tree.find(engravingLayerKey(bm.Layer));
                 if (layer != NoNode)
-                    ws_.Tree.add(layer, "B" + std::to_string(n), "Bitmap" + std::to_string(n), "S5");
+                    ws_.Tree.add(layer, "B" + std::to_string(n), "Bitmap" + std::to_string(n),
+                                 "S5");
             }
             SetViewMode(ModePlaceBitmap);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -735,7 +754,8 @@ void Canvas::pointerMove(double x, double y, bool leftHeld, bool middleHeld) {
                 placeBitmapAt(x, y);
                 DrawAll();
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     if (st_.CommandMode != 0 && st_.RedrawBusy == 0 && hooks_.commandPointerMove)
@@ -802,15 +822,24 @@ void Canvas::wheel(double x, double y, int steps) {
 
 bool Canvas::keyDown(CanvasKey key, char32_t ch, Modifiers m) {
     switch (key) {
-        case CanvasKey::PageUp: Zoom(1.25); return true;
-        case CanvasKey::PageDown: Zoom(0.8); return true;
-        case CanvasKey::Escape: cancel(); return true;
-        case CanvasKey::F2: SetSelectionMode(nextSelectionMode(st_.SelectionMode)); return true;
-        default: break;
+        case CanvasKey::PageUp:
+            Zoom(1.25);
+            return true;
+        case CanvasKey::PageDown:
+            Zoom(0.8);
+            return true;
+        case CanvasKey::Escape:
+            cancel();
+            return true;
+        case CanvasKey::F2:
+            SetSelectionMode(nextSelectionMode(st_.SelectionMode));
+            return true;
+        default:
+            break;
     }
     if (st_.CommandMode != 0) return hooks_.commandKey ? hooks_.commandKey(key, ch, m) : false;
-    if (key == CanvasKey::Space && st_.CommandStep == 0 && ws_.Doc.CurrentShape != 0 &&
-        !m.Ctrl && !m.Alt) {
+    if (key == CanvasKey::Space && st_.CommandStep == 0 && ws_.Doc.CurrentShape != 0 && !m.Ctrl &&
+        !m.Alt) {
         const std::int32_t n = ws_.Doc.CurrentShape;
         if (!m.Shift) {
             if (hooks_.reverseShape) hooks_.reverseShape(n);

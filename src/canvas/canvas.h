@@ -63,7 +63,8 @@ public:
     struct Hooks {
         // A command in progress (CommandMode != 0): pointer down and move,
         // keys, its rubber band or preview redrawn after a full redraw.
-        std::function<void(PointerButton, std::int32_t x, std::int32_t y, Modifiers)> commandPointerDown;
+        std::function<void(PointerButton, std::int32_t x, std::int32_t y, Modifiers)>
+            commandPointerDown;
         std::function<void(std::int32_t x, std::int32_t y)> commandPointerMove;
         std::function<bool(CanvasKey, char32_t ch, Modifiers)> commandKey;
         std::function<void()> drawCommandPreview;

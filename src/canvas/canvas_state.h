@@ -20,12 +20,12 @@ enum CanvasMode : std::uint8_t {
 
 // Selection modes (the meaning of a plain window selection).
 enum SelectionModeValue : std::uint8_t {
-    SelectAdd = 0,          // add visible shapes
-    SelectHiddenAdd = 2,    // add hidden (shielded) shapes
-    SelectRemove = 4,       // remove shapes from the selection
-    SelectSingle = 16,      // select one shape only
-    SelectEngraving = 64,   // add engraving objects and bitmaps
-    SelectCutOnly = 128,    // add shapes neither hidden nor shielded
+    SelectAdd = 0,         // add visible shapes
+    SelectHiddenAdd = 2,   // add hidden (shielded) shapes
+    SelectRemove = 4,      // remove shapes from the selection
+    SelectSingle = 16,     // select one shape only
+    SelectEngraving = 64,  // add engraving objects and bitmaps
+    SelectCutOnly = 128,   // add shapes neither hidden nor shielded
     // Not a mode: what a window with an unsupported modifier combination
     // passes on, so it selects nothing but still refreshes the status.
     SelectNothing = 1,

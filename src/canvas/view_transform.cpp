@@ -24,8 +24,7 @@ void FitView(Document& doc, int widthPx, int heightPx) {
     doc.ViewOriginY = f.OriginY;
 }
 
-PixelRect tableOutline(const Document& doc, std::int32_t tableWidthMm,
-                       std::int32_t tableHeightMm) {
+PixelRect tableOutline(const Document& doc, std::int32_t tableWidthMm, std::int32_t tableHeightMm) {
     PixelRect r;
     r.Left = doc.ViewOriginX + doc.ViewScale * doc.DrawingExtent.MinX - 2.0;
     r.Top = doc.ViewOriginY - doc.ViewScale * doc.DrawingExtent.MaxY - 2.0;
@@ -105,9 +104,8 @@ std::optional<StartMarker> startMarkerOf(const Shape& s, const ViewTransform& v)
     if (!(d > 0.0) || !std::isfinite(d)) return std::nullopt;
     StartMarker m;
     m.First = toPixel(v, p1.X, p1.Y);
-    m.DirectionEnd = {
-        roundToInt32(v.OriginX + 30.0 * (p2.X - p1.X) / d + p1.X * v.Scale),
-        roundToInt32(v.OriginY - 30.0 * (p2.Y - p1.Y) / d - p1.Y * v.Scale)};
+    m.DirectionEnd = {roundToInt32(v.OriginX + 30.0 * (p2.X - p1.X) / d + p1.X * v.Scale),
+                      roundToInt32(v.OriginY - 30.0 * (p2.Y - p1.Y) / d - p1.Y * v.Scale)};
     return m;
 }
 

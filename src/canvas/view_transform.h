@@ -11,7 +11,7 @@ namespace lasmira {
 
 // The view values a fit produces.
 struct ViewFit {
-    double Scale = 1.0;   // pixels per mm
+    double Scale = 1.0;        // pixels per mm
     std::int32_t OriginX = 0;  // canvas pixel of the drawing origin
     std::int32_t OriginY = 0;
     friend bool operator==(const ViewFit&, const ViewFit&) = default;

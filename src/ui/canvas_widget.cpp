@@ -27,8 +27,8 @@ Modifiers modifiersOf(Qt::KeyboardModifiers m) {
 
 // ---------------------------------------------------------------- ShapePainter
 
-void ShapePainter::draw(QPainter& p, const Shape& s, const ViewTransform& v, int width,
-                        int height, const QPen& pen) {
+void ShapePainter::draw(QPainter& p, const Shape& s, const ViewTransform& v, int width, int height,
+                        const QPen& pen) {
     shapeToPixels(s, v, width, height, buf_, [&](const QPoint* pts, int n) {
         if (lastPen_ != &pen) {
             p.setPen(pen);
@@ -127,7 +127,8 @@ void CanvasWidget::paintBitmap(std::int32_t n, const PixelRect& r) {
     if (!b.Pic) return;
     const Picture& pic = *b.Pic;
     if (pic.Width <= 0 || pic.Height <= 0 ||
-        pic.Argb.size() < static_cast<std::size_t>(pic.Width) * static_cast<std::size_t>(pic.Height))
+        pic.Argb.size() <
+            static_cast<std::size_t>(pic.Width) * static_cast<std::size_t>(pic.Height))
         return;
     // Wraps the picture's pixels without copying them.
     const QImage img(reinterpret_cast<const uchar*>(pic.Argb.data()), pic.Width, pic.Height,
@@ -294,10 +295,17 @@ void CanvasWidget::mousePressEvent(QMouseEvent* e) {
     const QPointF at = e->position();
     PointerButton b;
     switch (e->button()) {
-        case Qt::LeftButton: b = PointerButton::Left; break;
-        case Qt::RightButton: b = PointerButton::Right; break;
-        case Qt::MiddleButton: b = PointerButton::Middle; break;
-        default: return;
+        case Qt::LeftButton:
+            b = PointerButton::Left;
+            break;
+        case Qt::RightButton:
+            b = PointerButton::Right;
+            break;
+        case Qt::MiddleButton:
+            b = PointerButton::Middle;
+            break;
+        default:
+            return;
     }
     canvas_->pointerDown(b, at.x(), at.y(), modifiersOf(e->modifiers()));
 }
@@ -313,10 +321,17 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (!canvas_) return;
     const QPointF at = e->position();
     switch (e->button()) {
-        case Qt::LeftButton: canvas_->pointerUp(PointerButton::Left, at.x(), at.y()); break;
-        case Qt::RightButton: canvas_->pointerUp(PointerButton::Right, at.x(), at.y()); break;
-        case Qt::MiddleButton: canvas_->pointerUp(PointerButton::Middle, at.x(), at.y()); break;
-        default: break;
+        case Qt::LeftButton:
+            canvas_->pointerUp(PointerButton::Left, at.x(), at.y());
+            break;
+        case Qt::RightButton:
+            canvas_->pointerUp(PointerButton::Right, at.x(), at.y());
+            break;
+        case Qt::MiddleButton:
+            canvas_->pointerUp(PointerButton::Middle, at.x(), at.y());
+            break;
+        default:
+            break;
     }
 }
 
@@ -340,15 +355,30 @@ void CanvasWidget::keyPressEvent(QKeyEvent* e) {
     if (!canvas_) return;
     CanvasKey key = CanvasKey::Other;
     switch (e->key()) {
-        case Qt::Key_PageUp: key = CanvasKey::PageUp; break;
-        case Qt::Key_PageDown: key = CanvasKey::PageDown; break;
-        case Qt::Key_Escape: key = CanvasKey::Escape; break;
-        case Qt::Key_F2: key = CanvasKey::F2; break;
-        case Qt::Key_Space: key = CanvasKey::Space; break;
+        case Qt::Key_PageUp:
+            key = CanvasKey::PageUp;
+            break;
+        case Qt::Key_PageDown:
+            key = CanvasKey::PageDown;
+            break;
+        case Qt::Key_Escape:
+            key = CanvasKey::Escape;
+            break;
+        case Qt::Key_F2:
+            key = CanvasKey::F2;
+            break;
+        case Qt::Key_Space:
+            key = CanvasKey::Space;
+            break;
         case Qt::Key_Return:
-        case Qt::Key_Enter: key = CanvasKey::Enter; break;
-        case Qt::Key_Backspace: key = CanvasKey::Backspace; break;
-        default: break;
+        case Qt::Key_Enter:
+            key = CanvasKey::Enter;
+            break;
+        case Qt::Key_Backspace:
+            key = CanvasKey::Backspace;
+            break;
+        default:
+            break;
     }
     const QString text = e->text();
     const char32_t ch = text.isEmpty() ? U'\0' : static_cast<char32_t>(text.toUcs4().value(0));

@@ -20,8 +20,8 @@ public:
         std::int32_t shape;
         std::uint8_t pen;
     };
-    std::vector<Draw> draws;             // every drawShape since the last clear
-    std::vector<std::int32_t> bitmaps;   // paintBitmap calls
+    std::vector<Draw> draws;            // every drawShape since the last clear
+    std::vector<std::int32_t> bitmaps;  // paintBitmap calls
     int outlines = 0, erasedOutlines = 0, boxes = 0;
     int redrawsBegun = 0, redrawsEnded = 0;
     std::optional<StartMarker> marker;

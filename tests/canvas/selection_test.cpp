@@ -83,12 +83,22 @@ TEST(WindowHitTest, casesOfTheSinglePrecisionWindowTest) {
     const Case cases[] = {
         {"shape strictly inside", {{2, 2}, {3, 3}, {2, 4}}, 1, 5, 1, 5, true},
         {"X range strictly inside, Y range larger (vertical crossing)",
-         {{2, -10}, {2.5, 10}}, 1, 5, 1, 5, true},
+         {{2, -10}, {2.5, 10}},
+         1,
+         5,
+         1,
+         5,
+         true},
         {"box missed entirely", {{6, 6}, {8, 9}}, 1, 5, 1, 5, false},
         {"diagonal crossing the window", {{0, 0}, {10, 10}}, 4, 7, 3, 6, true},
         // Every comparison is strict: a line through two opposite corners misses.
         {"diagonal through the window's corners", {{0, 0}, {10, 10}}, 4, 6, 4, 6, false},
-        {"window inside the diagonal's box, off the line", {{0, 0}, {100, 100}}, 60, 70, 10, 20,
+        {"window inside the diagonal's box, off the line",
+         {{0, 0}, {100, 100}},
+         60,
+         70,
+         10,
+         20,
          false},
         {"diagonal passing a corner outside", {{0, 10}, {10, 0}}, 6, 9, 6, 9, false},
         {"nearly horizontal segment through the window", {{0, 3}, {10, 3.05}}, 1, 5, 1, 5, true},
@@ -96,9 +106,19 @@ TEST(WindowHitTest, casesOfTheSinglePrecisionWindowTest) {
         {"segment wholly to the right of the window", {{6, 0}, {9, 10}}, 1, 5, 1, 5, false},
         // Double precision would put this vertical segment beyond the right
         // edge; in single precision it lies on it and is not skipped.
-        {"1e-9 mm beyond the right edge is on it", {{10.000000001, -5}, {10.000000001, 15}}, 0, 10,
-         0, 10, true},
-        {"1e-4 mm beyond the right edge is outside", {{10.0001, -5}, {10.0001, 15}}, 0, 10, 0, 10,
+        {"1e-9 mm beyond the right edge is on it",
+         {{10.000000001, -5}, {10.000000001, 15}},
+         0,
+         10,
+         0,
+         10,
+         true},
+        {"1e-4 mm beyond the right edge is outside",
+         {{10.0001, -5}, {10.0001, 15}},
+         0,
+         10,
+         0,
+         10,
          false},
         // The zero-size window of a click-click: only nearly axis-parallel
         // segments through the point select.
@@ -123,8 +143,7 @@ TEST(WindowHitTest, theModifiersAtTheSecondClickOverrideTheMode) {
         {{false, true, true}, SelectNothing},     {{true, true, true}, SelectNothing},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(windowModeFor(SelectEngraving, c.m), c.mode)
-            << c.m.Shift << c.m.Ctrl << c.m.Alt;
+        EXPECT_EQ(windowModeFor(SelectEngraving, c.m), c.mode) << c.m.Shift << c.m.Ctrl << c.m.Alt;
     EXPECT_EQ(windowModeFor(SelectCutOnly, {}), SelectCutOnly);
 }
 
@@ -165,8 +184,8 @@ TEST_F(CanvasFixture, removeModeFillsEachGapWithTheThenLastEntry) {
     ws.Doc.CurrentShape = n[1];
     // Removing shape 2 moves the last entry (5) into its place; removing
     // shape 4, then last, just drops it.
-    window(9, -1, 16, 6, SelectRemove);     // shape 2 only
-    window(29, -1, 36, 6, SelectRemove);    // shape 4 only
+    window(9, -1, 16, 6, SelectRemove);   // shape 2 only
+    window(29, -1, 36, 6, SelectRemove);  // shape 4 only
     EXPECT_EQ(selection(), (std::vector<std::int32_t>{n[0], n[4], n[2]}));
     EXPECT_EQ(ws.Doc.Shapes[static_cast<std::size_t>(n[1])].Pen, 0);
     // The current shape was removed: the first remaining entry takes over.

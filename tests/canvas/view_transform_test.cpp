@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "canvas/view_transform.h"
+
+#include <gtest/gtest.h>
 
 using namespace lasmira;
 

@@ -1,14 +1,16 @@
 // The canvas driven through the real main window: a drawing imported from a
 // real-world DXF, window selection with the mouse, F2, Esc and Page Up, with
 // the model, the status-bar texts and the pixels of the canvas image checked.
+#include "ui/canvas_widget.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeView>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,7 +18,6 @@
 #include "canvas/shape_pixels.h"
 #include "model/layer_table.h"
 #include "model/tree_layout.h"
-#include "ui/canvas_widget.h"
 #include "ui/layer_colors.h"
 #include "ui/object_tree_model.h"
 #include "window_fixture.h"
@@ -63,7 +64,9 @@ protected:
 
     CanvasWidget& canvasWidget() { return *win_->canvasWidget(); }
     QString panel(int i) {
-        return win_->statusBar1()->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel%1").arg(i))->text();
+        return win_->statusBar1()
+            ->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel%1").arg(i))
+            ->text();
     }
     QColor colorOf(int entry) const {
         return layerColor(ws_.Layers[static_cast<std::size_t>(entry)].Color);
@@ -83,7 +86,8 @@ protected:
         for (std::int32_t i = 2; i < s.PointCount; ++i) {
             const PixelPoint p = toPixel(v, s.Points[static_cast<std::size_t>(i)].X,
                                          s.Points[static_cast<std::size_t>(i)].Y);
-            if (p.x >= 0 && p.y >= 0 && p.x < canvasWidget().width() && p.y < canvasWidget().height())
+            if (p.x >= 0 && p.y >= 0 && p.x < canvasWidget().width() &&
+                p.y < canvasWidget().height())
                 return QPoint(p.x, p.y);
         }
         return std::nullopt;
@@ -93,7 +97,8 @@ protected:
         const ViewTransform v = ViewTransform::of(ws_.Doc);
         const Extent& e = ws_.Doc.DrawingExtent;
         const PixelPoint tl = toPixel(v, e.MinX, e.MaxY), br = toPixel(v, e.MaxX, e.MinY);
-        return QRect(QPoint(tl.x, tl.y), QPoint(br.x, br.y)).adjusted(-margin, -margin, margin, margin);
+        return QRect(QPoint(tl.x, tl.y), QPoint(br.x, br.y))
+            .adjusted(-margin, -margin, margin, margin);
     }
 };
 
@@ -136,7 +141,8 @@ TEST_F(CanvasWidgetTest, anImportedDrawingShowsInItsLayerColoursWithTheStartMark
     const PointD& v1 = ws_.Doc.Shapes[static_cast<std::size_t>(first)].Points[1];
     EXPECT_EQ(canvasWidget().startMarker()->First, toPixel(ViewTransform::of(ws_.Doc), v1.X, v1.Y));
 
-    if (const char* out = std::getenv("LASMIRA_CANVAS_GRAB")) w.grab().save(QString::fromLocal8Bit(out));
+    if (const char* out = std::getenv("LASMIRA_CANVAS_GRAB"))
+        w.grab().save(QString::fromLocal8Bit(out));
 }
 
 TEST_F(CanvasWidgetTest, aMouseWindowSelectsF2EscAndPageUpWorkOnTheCanvas) {
@@ -170,7 +176,8 @@ TEST_F(CanvasWidgetTest, aMouseWindowSelectsF2EscAndPageUpWorkOnTheCanvas) {
     EXPECT_EQ(panel(2), QString::fromStdString(selectionSizeText(ws_.Doc.SelectionExtent)));
     EXPECT_TRUE(panel(3).contains(QLatin1Char(';')));
     if (const auto at = vertexPixel(current)) {
-        EXPECT_EQ(canvasWidget().image().pixelColor(*at), selection) << "drawn in the selection colour";
+        EXPECT_EQ(canvasWidget().image().pixelColor(*at), selection)
+            << "drawn in the selection colour";
     }
     EXPECT_GT(countPixels(selection), 100);
     EXPECT_TRUE(canvasWidget().startMarker().has_value());
@@ -191,7 +198,8 @@ TEST_F(CanvasWidgetTest, aMouseWindowSelectsF2EscAndPageUpWorkOnTheCanvas) {
     EXPECT_EQ(w.canvas().state().SelectionMode, SelectSingle);
     EXPECT_TRUE(w.action("mnuSeeSelSingle")->isChecked());
     EXPECT_FALSE(w.action("mnuSeeSelMult")->isChecked());
-    EXPECT_EQ(w.action("Toolbar3_SelMode")->property("imageKey").toString(), QStringLiteral("oneSel"));
+    EXPECT_EQ(w.action("Toolbar3_SelMode")->property("imageKey").toString(),
+              QStringLiteral("oneSel"));
     QTest::mouseClick(canvas, Qt::LeftButton, {}, box.topLeft());
     // (A move to where the pointer last moved would be dropped as no move.)
     QTest::mouseMove(canvas, box.bottomRight() - QPoint(1, 1));
@@ -200,7 +208,8 @@ TEST_F(CanvasWidgetTest, aMouseWindowSelectsF2EscAndPageUpWorkOnTheCanvas) {
     ASSERT_EQ(ws_.Doc.SelectionCount(), 1);
     for (int i = 0; i < 4; ++i) QTest::keyClick(canvas, Qt::Key_F2);
     EXPECT_EQ(w.canvas().state().SelectionMode, SelectAdd);
-    EXPECT_EQ(w.action("Toolbar3_SelMode")->property("imageKey").toString(), QStringLiteral("mulSel"));
+    EXPECT_EQ(w.action("Toolbar3_SelMode")->property("imageKey").toString(),
+              QStringLiteral("mulSel"));
 
     // Page Up zooms in about the last pointer position and repaints.
     const double scale = ws_.Doc.ViewScale;
