@@ -258,3 +258,33 @@ TEST_F(CanvasWidgetTest, viewMenuItemsToggleTheirModesAndTheTableFitKeepsTheExte
 
 }  // namespace
 }  // namespace lasmira::test
+
+namespace lasmira::test {
+namespace {
+
+TEST_F(CanvasWidgetTest, spaceReversesTheCurrentShapeAndShiftSpaceMovesTheStartOfAClosedOne) {
+    MainWindow& w = shown();
+    const auto open = appendShape(ws_.Doc, {{10, 10}, {50, 10}, {50, 40}}, 0, "Polyline", false);
+    const auto closed =
+        appendShape(ws_.Doc, {{100, 100}, {140, 100}, {140, 130}, {100, 100}}, 0, "Polyline", true);
+    w.action("mnuSeePictrue")->trigger();
+    QWidget* canvas = w.picture1();
+    canvas->setFocus();
+
+    ws_.Doc.CurrentShape = open;
+    QTest::keyClick(canvas, Qt::Key_Space);
+    EXPECT_EQ(ws_.Doc.Shapes[static_cast<std::size_t>(open)].Points[1], (PointD{50, 40}));
+    ASSERT_TRUE(canvasWidget().startMarker().has_value());
+    EXPECT_EQ(canvasWidget().startMarker()->First, toPixel(ViewTransform::of(ws_.Doc), 50, 40));
+    // Shift+Space leaves an open shape alone.
+    QTest::keyClick(canvas, Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(ws_.Doc.Shapes[static_cast<std::size_t>(open)].Points[1], (PointD{50, 40}));
+
+    ws_.Doc.CurrentShape = closed;
+    QTest::keyClick(canvas, Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(ws_.Doc.Shapes[static_cast<std::size_t>(closed)].Points[1], (PointD{140, 100}));
+    EXPECT_EQ(canvasWidget().startMarker()->First, toPixel(ViewTransform::of(ws_.Doc), 140, 100));
+}
+
+}  // namespace
+}  // namespace lasmira::test
