@@ -38,6 +38,7 @@
 #include "ui/layer_colors.h"
 #include "ui/layer_panel.h"
 #include "ui/object_tree_model.h"
+#include "ui/ordering_commands.h"
 #include "ui/qt_host.h"
 #include "ui/sort_scheme_dialog.h"
 #include "ui/twips.h"
@@ -238,6 +239,8 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
             &MainWindow::showSortScheme);
     if (auto* resort = findChild<QToolButton*>(QStringLiteral("Command16_4")))
         connect(resort, &QToolButton::clicked, this, &MainWindow::showSortScheme);
+    // The ordering commands and the object tree's events; a child of the window.
+    new OrderingCommands(*this);
 }
 
 MainWindow::~MainWindow() {
