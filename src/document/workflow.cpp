@@ -151,9 +151,13 @@ void DocumentWorkflow::openBitmap(const std::filesystem::path& path) {
 }
 
 void DocumentWorkflow::loadIntoNewDocument(const std::filesystem::path& path) {
+    loadIntoNewDocument(path, drawingFormatOf(path));
+}
+
+void DocumentWorkflow::loadIntoNewDocument(const std::filesystem::path& path,
+                                           DrawingFormat format) {
     resetForOpen();
     host_.progress(ReadingProgressText);
-    const DrawingFormat format = drawingFormatOf(path);
     Document& doc = ws_.Doc;
     if (format == DrawingFormat::Bmp) {
         openBitmap(path);
@@ -169,7 +173,10 @@ void DocumentWorkflow::loadIntoNewDocument(const std::filesystem::path& path) {
 
     if (format != DrawingFormat::Native && format != DrawingFormat::Wxz) {
         normalise(doc, 1, doc.DrawingExtent);
-        readLayerFile(ws_.DataDir / LayerFileName, ws_.Layers);
+        if (hooks_.reloadLayerTable)
+            hooks_.reloadLayerTable(ws_);
+        else
+            readLayerFile(ws_.DataDir / LayerFileName, ws_.Layers);
         if (hooks_.sortAfterOpen) hooks_.sortAfterOpen(ws_, host_, ws_.Config.SortScheme);
     }
     call(hooks_.fitView);

@@ -65,6 +65,9 @@ struct WorkflowHooks {
     // the layer work lists left by normalisation into GroupLists and
     // rebuilds the tree.
     std::function<void(Workspace&, Host&, std::uint8_t scheme)> sortAfterOpen;
+    // Reloading the layer table after a foreign drawing was read. Empty: the
+    // layer file of the data folder (created when missing, as at start-up).
+    std::function<void(Workspace&)> reloadLayerTable;
     // Smoothing of one shape (DST drawings, when DstAutoSmooth is on).
     std::function<void(Workspace&, std::int32_t shape)> smoothShape;
     // The modal bitmap-properties dialog for bitmap `index`.
@@ -103,6 +106,9 @@ public:
 
     // The load step of FileOpen alone.
     void loadIntoNewDocument(const std::filesystem::path& path);
+    // The same with the reader chosen by the caller instead of the extension
+    // test (the command-line tool accepts longer HPGL extensions).
+    void loadIntoNewDocument(const std::filesystem::path& path, DrawingFormat format);
 
     // Import into the current drawing. `commandRunning`: CommandMode or
     // CommandStep is not 0.
@@ -119,6 +125,9 @@ public:
 
     const std::filesystem::path& saveTarget() const { return saveTarget_; }
     void setSaveTarget(std::filesystem::path p) { saveTarget_ = std::move(p); }
+
+    // The hooks, for the parts of the window that are wired after construction.
+    WorkflowHooks& hooks() { return hooks_; }
 
     const std::vector<std::string>& recentFiles() const { return recent_; }
     void setRecentFiles(std::vector<std::string> captions) { recent_ = std::move(captions); }

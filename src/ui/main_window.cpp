@@ -34,6 +34,7 @@
 #include "planning/auto_sort.h"
 #include "ui/canvas_widget.h"
 #include "ui/device_panel.h"
+#include "ui/file_commands.h"
 #include "ui/icons.h"
 #include "ui/layer_colors.h"
 #include "ui/layer_panel.h"
@@ -241,6 +242,8 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
         connect(resort, &QToolButton::clicked, this, &MainWindow::showSortScheme);
     // The ordering commands and the object tree's events; a child of the window.
     new OrderingCommands(*this);
+
+    fileCommands_ = std::make_unique<FileCommands>(*this);
 }
 
 MainWindow::~MainWindow() {
@@ -755,7 +758,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- operations
 
-void MainWindow::FileOpen(const QString& path) { fileOpenRequests_.append(path); }
+void MainWindow::FileOpen(const QString& path) {
+    fileOpenRequests_.append(path);
+    fileCommands_->FileOpen(path);
+}
 
 void MainWindow::DrawAll() { canvas_->DrawAll(); }
 

@@ -40,6 +40,7 @@ class QtHost;
 class AutoSorter;
 class Canvas;
 class CanvasWidget;
+class FileCommands;
 
 // Geometry of the client area below the tool bars, in pixels: the canvas
 // on the left, 6 pixels, the side tabs, 6 pixels. Heights inside the tab
@@ -70,9 +71,11 @@ public:
     void windowLoad();
 
     // ---- operations other parts call by name ----
-    // Open a native drawing. Opening arrives with the file work; until then
-    // the request is only recorded.
+    // Opens a drawing into a new document (fileCommands().FileOpen); every
+    // request is also recorded.
     void FileOpen(const QString& path);
+    // The File menu and file buttons, the document summary (Label7).
+    FileCommands& fileCommands() { return *fileCommands_; }
     const QStringList& fileOpenRequests() const { return fileOpenRequests_; }
     // Full redraw of the canvas.
     void DrawAll();
@@ -204,6 +207,7 @@ private:
     std::unique_ptr<QtHost> host_;
     std::unique_ptr<AutoSorter> sorter_;
     std::unique_ptr<Canvas> canvas_;
+    std::unique_ptr<FileCommands> fileCommands_;
     QRect placement_;
     bool placedWithFrame_ = false;
     bool closeDone_ = false;

@@ -49,7 +49,7 @@ TEST(CliInfo, jsonSummaryHasTheDocumentedLayout) {
         "\"vertices\":0},{\"layer\":4,\"shapes\":0,\"vertices\":0},{\"layer\":5,\"shapes\":0,"
         "\"vertices\":0},{\"layer\":6,\"shapes\":0,\"vertices\":0},{\"layer\":7,\"shapes\":0,"
         "\"vertices\":0}],"
-        "\"kinds\":[{\"kind\":\"Polyline\",\"shapes\":2,\"vertices\":7}]}\n";
+        "\"kinds\":[{\"kind\":\"Polyline\",\"shapes\":2,\"vertices\":7}],\"bitmapCount\":0}\n";
     EXPECT_EQ(r.out, expected);
 }
 
@@ -82,7 +82,9 @@ TEST(CliInfo, fileTypeFollowsTheExtensionInAnyCase) {
     } cases[] = {{"a.dxf", cli::Format::Dxf}, {"A.DXF", cli::Format::Dxf},
                  {"a.plt", cli::Format::Plt}, {"a.HPGL", cli::Format::Plt},
                  {"a.hpg", cli::Format::Plt}, {"a.hp", cli::Format::Plt},
-                 {"a.Dst", cli::Format::Dst}, {"a.bmp", cli::Format::Unknown},
+                 {"a.Dst", cli::Format::Dst}, {"a.bmp", cli::Format::Bmp},
+                 {"a.QXL", cli::Format::Qxl}, {"a.wxz", cli::Format::Wxz},
+                 {"a.qxl.bak", cli::Format::Unknown}, {"a.txt", cli::Format::Unknown},
                  {"a.plt.bak", cli::Format::Unknown}, {"plt", cli::Format::Unknown}};
     for (const auto& c : cases) EXPECT_EQ(cli::formatForPath(c.name), c.format) << c.name;
 }
@@ -114,9 +116,12 @@ TEST(CliErrors, exitCodesTellUsageFromUnreadableInput) {
         {{"info", "/nonexistent/drawing.plt"}, 1, "cannot read"},
         {{"info", temp("dir.dxf").string()}, 1, "cannot read"},
         {{"convert", DataDir + "two_layers.plt"}, 2, "usage:"},
-        {{"convert", DataDir + "two_layers.plt", "out.svg"}, 2, "must be a .plt"},
+        {{"convert", DataDir + "two_layers.plt", "a", "b"}, 2, "usage:"},
+        {{"convert", DataDir + "notes.txt", "out.qxl"}, 2, "unknown file type"},
         {{"convert", "/nonexistent/a.dst", temp("x.plt").string()}, 1, "cannot read"},
         {{"convert", DataDir + "two_layers.plt", "/nonexistent/dir/out.plt"}, 1, "cannot write"},
+        {{"convert", DataDir + "two_layers.plt", "/nonexistent/dir/out.qxl"}, 1, "cannot write"},
+        {{"convert", DataDir + "two_layers.plt", "/nonexistent/dir/out.wxz"}, 1, "cannot write"},
     };
     std::filesystem::create_directories(temp("dir.dxf"));
     for (const auto& c : cases) {
@@ -145,6 +150,68 @@ TEST(CliConvert, writesPltThatReadsBackToTheSameDrawing) {
                              "\"extent\":{\"minX\":0,\"minY\":0,\"maxX\":30,\"maxY\":10,"),
               std::string::npos)
         << again.out;
+}
+
+// The summary of the live shapes (vertex count, extent, layers, kinds),
+// which a conversion must keep.
+std::string liveSummary(const std::string& json) {
+    const std::size_t from = json.find("\"vertexCount\"");
+    const std::size_t to = json.find(",\"shapes\":[");
+    return from == std::string::npos || to == std::string::npos ? json : json.substr(from, to - from);
+}
+
+// Converting to the native file, to WXZ (by name or by any other
+// extension) and opening the result again keeps every live shape; the
+// deleted one is left out of both files.
+TEST(CliConvert, nativeAndWxzOutputsOpenToTheSameDrawing) {
+    const std::string source = DataDir + "two_layers.plt";
+    const CliRun original = runCli({"info", source, "--json", "--shapes"});
+    ASSERT_EQ(original.code, 0) << original.err;
+    for (const char* name : {"conv.qxl", "conv.QXL", "conv.wxz", "conv.svg"}) {
+        const auto out = temp(name);
+        ASSERT_EQ(runCli({"convert", source, out.string()}).code, 0) << name;
+        std::ifstream in(out, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        const std::string n(name);
+        const bool native = n.ends_with("qxl") || n.ends_with("QXL");
+        EXPECT_EQ(bytes.substr(0, 4) == "SLXQ", native) << name;
+        // A WXZ file is opened under its own extension.
+        auto reopened = out;
+        if (!native) {
+            reopened = temp("reopen.wxz");
+            std::filesystem::copy_file(out, reopened,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        const CliRun back = runCli({"info", reopened.string(), "--json", "--shapes"});
+        std::filesystem::remove(out);
+        ASSERT_EQ(back.code, 0) << back.err;
+        // WXZ names a two-vertex shape "Line" and spells "PolyLine": the
+        // kinds only survive the native file.
+        const auto beforeKinds = [](const std::string& j) { return j.substr(0, j.find("\"kinds\"")); };
+        EXPECT_EQ(beforeKinds(liveSummary(back.out)), beforeKinds(liveSummary(original.out))) << name;
+        if (native) {
+            EXPECT_EQ(liveSummary(back.out), liveSummary(original.out)) << name;
+        }
+        EXPECT_NE(back.out.find(native ? "\"format\":\"qxl\",\"shapeCount\":2,"
+                                       : "\"format\":\"wxz\",\"shapeCount\":2,"),
+                  std::string::npos)
+            << back.out;
+        EXPECT_NE(back.out.find("\"vertices\":[[0,0],[10,0],[10,10],[0,10],[0,0]]"),
+                  std::string::npos)
+            << back.out;
+        EXPECT_NE(back.out.find("\"vertices\":[[20,0],[30,0]]"), std::string::npos) << back.out;
+    }
+    std::filesystem::remove(temp("reopen.wxz"));
+}
+
+TEST(CliInfo, aBitmapOpensWithoutShapes) {
+    const auto bmp = std::filesystem::path(LASMIRA_FIXTURES_DIR) / "bmp" / "bmpsuite-rgb24.bmp";
+    if (!std::filesystem::exists(bmp)) GTEST_SKIP() << "no sample bitmap";
+    const CliRun r = runCli({"info", bmp.string(), "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"format\":\"bmp\",\"shapeCount\":0,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"bitmapCount\":1}"), std::string::npos) << r.out;
 }
 
 TEST(CliProgram, runsWithoutADisplay) {

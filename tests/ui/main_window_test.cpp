@@ -384,7 +384,7 @@ TEST_F(MainWindowBehaviour, buttonsDispatchByKeyAndAnUnknownKeyDoesNothing) {
     w.buttonClick("NoSuchButton");
     w.buttonClick(QString());
     // Keys without an action yet do nothing either.
-    w.buttonClick("Save");
+    w.buttonClick("DataOut");
     EXPECT_EQ(rotations, 1);
 }
 

@@ -97,8 +97,11 @@ TEST_F(RecentFilesMenu, anEntryOpensItsFileAndAnAmpersandIsNoMnemonic) {
     EXPECT_EQ(w.action("numFilename_2")->text(), QStringLiteral("/work/R&&D/a.qxl"));
     w.action("numFilename_2")->trigger();
     EXPECT_EQ(w.fileOpenRequests(), QStringList{"/work/R&D/a.qxl"});
-    w.setRecentFile(2, QString());
+    // Opening moved it to the top of the list.
+    EXPECT_EQ(w.recentFile(0), QStringLiteral("/work/R&D/a.qxl"));
     EXPECT_FALSE(w.action("numFilename_2")->isVisible());
+    w.setRecentFile(0, QString());
+    EXPECT_FALSE(w.action("numFilename_0")->isVisible());
     EXPECT_FALSE(w.action("mnuFileBar3")->isVisible());
 }
 

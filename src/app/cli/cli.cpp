@@ -11,7 +11,11 @@
 #include <memory>
 #include <ostream>
 
+#include "document/layer_file.h"
+#include "document/settings_file.h"
+#include "document/workflow.h"
 #include "geometry/geometry_service.h"
+#include "model/tree_layout.h"
 #include "planning/auto_sort.h"
 #include "planning/order_summary.h"
 
@@ -21,8 +25,9 @@ namespace {
 
 constexpr const char* Usage =
     "usage: lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]\n"
-    "       lasmira-cli convert IN OUT.plt\n"
-    "FILE: .dxf, .plt/.hpgl/.hpg/.hp, .dst\n";
+    "       lasmira-cli convert IN OUT\n"
+    "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp\n"
+    "OUT: *.plt PLT export, *.qxl native drawing, any other name WXZ\n";
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -75,6 +80,18 @@ Summary summarise(const Document& doc) {
     return sum;
 }
 
+DrawingFormat workflowFormat(Format f) {
+    switch (f) {
+        case Format::Dxf: return DrawingFormat::Dxf;
+        case Format::Plt: return DrawingFormat::Plt;
+        case Format::Dst: return DrawingFormat::Dst;
+        case Format::Qxl: return DrawingFormat::Native;
+        case Format::Wxz: return DrawingFormat::Wxz;
+        case Format::Bmp: return DrawingFormat::Bmp;
+        default: return DrawingFormat::Other;
+    }
+}
+
 // --- cutting order ---------------------------------------------------------
 
 class SilentHost : public Host {
@@ -99,6 +116,17 @@ OrderReport reportOrder(const Document& doc, const InfoOptions& options) {
         for (LayerGroups& lg : copy->Groups) {
             lg.LastGroup = -1;
             lg.Groups.clear();
+        }
+        // The work lists as normalisation leaves them: the live shapes by
+        // cutting layer (the open has consumed them, and native drawings
+        // never had them).
+        for (auto& list : copy->Lists) list.assign(1, 0);
+        for (std::int32_t n = 1; n <= copy->ShapeCount(); ++n) {
+            const Shape& s = copy->Shapes[static_cast<std::size_t>(n)];
+            if (s.Flags & ShapeDeleted) continue;
+            auto& list = copy->Lists[static_cast<std::size_t>(s.Layer & 7)];
+            list.push_back(n);
+            list[0] = static_cast<std::int32_t>(list.size() - 1);
         }
         AutoSorter sorter;
         SilentHost host;
@@ -253,6 +281,7 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
         }
         o << ']';
     }
+    o << ",\"bitmapCount\":" << doc.BitmapCount();
     o << "}\n";
 }
 
@@ -266,6 +295,7 @@ void writeText(std::ostream& o, const std::string& fileName, Format format, cons
     o << "format:   " << formatName(format) << '\n';
     o << "shapes:   " << sum.live << " (" << sum.deleted << " deleted)\n";
     o << "vertices: " << sum.vertices << '\n';
+    if (doc.BitmapCount() > 0) o << "bitmaps:  " << doc.BitmapCount() << '\n';
     if (sum.hasExtent) {
         const Extent& e = doc.DrawingExtent;
         o << "extent:   X " << e.MinX << " .. " << e.MaxX << ", Y " << e.MinY << " .. " << e.MaxY
@@ -327,6 +357,9 @@ Format formatForPath(const std::filesystem::path& path) {
     if (ext == ".dxf") return Format::Dxf;
     if (ext == ".plt" || ext == ".hpgl" || ext == ".hpg" || ext == ".hp") return Format::Plt;
     if (ext == ".dst") return Format::Dst;
+    if (ext == ".qxl") return Format::Qxl;
+    if (ext == ".wxz") return Format::Wxz;
+    if (ext == ".bmp") return Format::Bmp;
     return Format::Unknown;
 }
 
@@ -335,11 +368,15 @@ const char* formatName(Format f) {
         case Format::Dxf: return "dxf";
         case Format::Plt: return "plt";
         case Format::Dst: return "dst";
+        case Format::Qxl: return "qxl";
+        case Format::Wxz: return "wxz";
+        case Format::Bmp: return "bmp";
         default: return "unknown";
     }
 }
 
-int loadDrawing(const std::filesystem::path& path, Document& doc, std::string& error) {
+int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryService& geometry,
+                std::string& error) {
     const Format format = formatForPath(path);
     if (format == Format::Unknown) {
         error = "unknown file type: " + path.string();
@@ -350,15 +387,19 @@ int loadDrawing(const std::filesystem::path& path, Document& doc, std::string& e
         error = "cannot read " + path.string();
         return ExitUnreadable;
     }
-    doc.reset();
-    GeometryService service;
-    switch (format) {
-        case Format::Dxf: service.ImportDxf(path, doc.Shapes); break;
-        case Format::Plt: service.ImportPlt(path, doc.Shapes); break;
-        case Format::Dst: service.ImportDst(path, doc.Shapes); break;
-        default: break;
-    }
-    if (doc.ShapeCount() > 0) normalise(doc, 1, doc.DrawingExtent);
+    applySettingsDefaults(ws.Config);
+    applyLayerDefaults(ws.Layers);
+    clearTreeToRoots(ws.Tree, ws.Config.RootOrder);
+    SilentHost host;
+    AutoSorter sorter;
+    WorkflowHooks hooks;
+    hooks.sortAfterOpen = [&sorter](Workspace& w, Host& h, std::uint8_t scheme) {
+        sorter.sortAll(w, h, scheme);
+    };
+    // The program reloads its layer file here; the tool keeps the defaults.
+    hooks.reloadLayerTable = [](Workspace& w) { applyLayerDefaults(w.Layers); };
+    DocumentWorkflow flow(ws, geometry, host, std::move(hooks));
+    flow.loadIntoNewDocument(path, workflowFormat(format));
     return ExitOk;
 }
 
@@ -418,14 +459,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return ExitUsage;
         }
         const auto path = pathFromUtf8(files[0]);
-        auto doc = std::make_unique<Document>();
+        auto ws = std::make_unique<Workspace>();
+        GeometryService geometry;
         std::string error;
-        const int rc = loadDrawing(path, *doc, error);
+        const int rc = loadDrawing(path, *ws, geometry, error);
         if (rc != ExitOk) {
             err << "lasmira-cli: " << error << '\n';
             return rc;
         }
-        writeInfo(out, files[0], formatForPath(path), *doc, options);
+        writeInfo(out, files[0], formatForPath(path), ws->Doc, options);
         return ExitOk;
     }
     if (command == "convert") {
@@ -435,19 +477,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         const auto in = pathFromUtf8(args[1]);
         const auto outPath = pathFromUtf8(args[2]);
-        if (lower(outPath.extension().string()) != ".plt") {
-            err << "lasmira-cli: the output must be a .plt file\n";
-            return ExitUsage;
-        }
-        auto doc = std::make_unique<Document>();
+        auto ws = std::make_unique<Workspace>();
+        GeometryService geometry;
         std::string error;
-        const int rc = loadDrawing(in, *doc, error);
+        const int rc = loadDrawing(in, *ws, geometry, error);
         if (rc != ExitOk) {
             err << "lasmira-cli: " << error << '\n';
             return rc;
         }
-        GeometryService service;
-        if (!service.ExportPlt(outPath, *doc)) {
+        // The output format by the program's extension test: the last three
+        // characters, any case.
+        bool written = false;
+        if (drawingFormatOf(std::string_view(args[2])) == DrawingFormat::Plt) {
+            written = geometry.ExportPlt(outPath, ws->Doc);
+        } else {
+            SilentHost host;
+            DocumentWorkflow flow(*ws, geometry, host);
+            written = flow.saveAs(outPath) == SaveOutcome::Saved;
+        }
+        if (!written) {
             err << "lasmira-cli: cannot write " << args[2] << '\n';
             return ExitUnreadable;
         }

@@ -1,14 +1,19 @@
-// lasmira-cli: the drawing import and export of the program, without a
-// window, for scripts and for checking files.
+// lasmira-cli: the drawing files of the program, without a window, for
+// scripts and for checking files.
 //
 //   lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]
-//   lasmira-cli convert IN OUT.plt
+//   lasmira-cli convert IN OUT
 //
-// FILE is chosen by extension (any case): .dxf; .plt, .hpgl, .hpg, .hp;
-// .dst. It is read with the geometry service's importer and normalised into
-// the drawing extent, as opening it in the program does. Exit codes: 0 done,
-// 1 the input could not be read or the output not written, 2 usage error or
-// unknown extension. The JSON layout is documented in docs/formats/cli.md.
+// FILE is chosen by extension (any case): .qxl; .wxz; .dxf; .plt, .hpgl,
+// .hpg, .hp; .dst; .bmp. It is read through the program's own open workflow
+// (reset, reader, normalisation, automatic sort with the default scheme 0),
+// so the report shows what the program holds after opening it; the layer
+// table and the settings are the defaults (no file of the data folder is
+// read or created). convert writes OUT as the program saves: a name ending
+// in "plt" (any case) gets the PLT export, "qxl" the native file, any other
+// name the WXZ file. Exit codes: 0 done, 1 the input could not be read or
+// the output not written, 2 usage error or unknown input extension. The JSON
+// layout is documented in docs/formats/cli.md.
 //
 // --order sorts a copy of the drawing as opening it in the program does
 // (scheme N: 0 drawing order, 1 top to bottom (default), 2 left to right;
@@ -22,20 +27,23 @@
 #include <string>
 #include <vector>
 
-#include "model/drawing.h"
+#include "geometry/geometry_service.h"
+#include "model/workspace.h"
 
 namespace lasmira::cli {
 
 enum ExitCode : int { ExitOk = 0, ExitUnreadable = 1, ExitUsage = 2 };
 
-enum class Format { Unknown, Dxf, Plt, Dst };
+enum class Format { Unknown, Dxf, Plt, Dst, Qxl, Wxz, Bmp };
 
 Format formatForPath(const std::filesystem::path& path);
 const char* formatName(Format f);
 
-// Reads `path` into a fresh document and normalises it. Returns ExitOk,
-// ExitUnreadable (message in `error`) or ExitUsage for an unknown extension.
-int loadDrawing(const std::filesystem::path& path, Document& doc, std::string& error);
+// Opens `path` into `ws` through the program's open workflow (default layer
+// table and settings). Returns ExitOk, ExitUnreadable (message in `error`)
+// or ExitUsage for an unknown extension.
+int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryService& geometry,
+                std::string& error);
 
 struct InfoOptions {
     bool json = false;

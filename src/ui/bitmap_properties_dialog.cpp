@@ -1,0 +1,184 @@
+#include "ui/bitmap_properties_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace lasmira {
+
+namespace {
+
+constexpr const char* PositiveNumberText = "请输入大于 0 的有效数字";
+
+QLineEdit* numberBox(QWidget* parent, const char* name) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+}  // namespace
+
+QString BitmapPropertiesDialog::numberText(double v) { return QString::number(v, 'g', 15); }
+
+double BitmapPropertiesDialog::leadingNumber(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch()) return 0.0;
+    bool ok = false;
+    const double v = m.captured(0).trimmed().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+BitmapPropertiesDialog::BitmapPropertiesDialog(Document& doc, std::function<void()> recomputeExtent,
+                                               QWidget* parent)
+    : QDialog(parent), doc_(doc), recomputeExtent_(std::move(recomputeExtent)) {
+    setObjectName(QStringLiteral("BitmapPropertiesDialog"));
+    setWindowTitle(QStringLiteral("位图属性"));
+    setModal(true);
+    const std::int32_t b = doc_.BitmapSelection.empty() ? 0 : doc_.BitmapSelection[0];
+    if (b > 0 && b <= doc_.BitmapCount()) index_ = b;
+    buildControls();
+    showRecord();
+}
+
+void BitmapPropertiesDialog::buildControls() {
+    auto* outer = new QVBoxLayout(this);
+
+    check1_ = new QCheckBox(QStringLiteral("外宽切割"), this);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    outer->addWidget(check1_);
+
+    auto* modeRow = new QHBoxLayout;
+    option1_ = new QRadioButton(QStringLiteral("阴雕"), this);
+    option1_->setObjectName(QStringLiteral("Option1"));
+    option2_ = new QRadioButton(QStringLiteral("阳雕"), this);
+    option2_->setObjectName(QStringLiteral("Option2"));
+    modeRow->addWidget(option1_);
+    modeRow->addWidget(option2_);
+    modeRow->addStretch();
+    outer->addLayout(modeRow);
+
+    auto* layers = new QFormLayout;
+    combo2_ = new QComboBox(this);
+    combo2_->setObjectName(QStringLiteral("Combo2"));
+    for (int i = 0; i < 3; ++i) combo2_->addItem(QStringLiteral("雕刻层%1").arg(i));
+    layers->addRow(QStringLiteral("雕刻层："), combo2_);
+    combo1_ = new QComboBox(this);
+    combo1_->setObjectName(QStringLiteral("Combo1"));
+    for (int i = 0; i < 8; ++i) combo1_->addItem(QStringLiteral("切割层%1").arg(i));
+    layers->addRow(QStringLiteral("切割层："), combo1_);
+    outer->addLayout(layers);
+
+    auto* size = new QGroupBox(QStringLiteral("图像大小"), this);
+    auto* sizeForm = new QFormLayout(size);
+    text7_ = numberBox(size, "Text7");
+    text8_ = numberBox(size, "Text8");
+    sizeForm->addRow(QStringLiteral("宽(mm)："), text7_);
+    sizeForm->addRow(QStringLiteral("高(mm)："), text8_);
+    check2_ = new QCheckBox(QStringLiteral("按比例调整"), size);
+    check2_->setObjectName(QStringLiteral("Check2"));
+    check2_->setChecked(true);
+    sizeForm->addRow(check2_);
+    outer->addWidget(size);
+
+    auto* corner = new QGroupBox(QStringLiteral("左下角坐标"), this);
+    auto* cornerForm = new QFormLayout(corner);
+    text1_ = numberBox(corner, "Text1");
+    text2_ = numberBox(corner, "Text2");
+    cornerForm->addRow(QStringLiteral("X(mm)："), text1_);
+    cornerForm->addRow(QStringLiteral("Y(mm)："), text2_);
+    outer->addWidget(corner);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    outer->addWidget(buttons);
+
+    // The other side follows while the operator types; the check for a
+    // positive size runs when the box is left, so a value being typed
+    // ("0.5" passes through "0") is not interrupted.
+    connect(text7_, &QLineEdit::textEdited, this, [this] { widthTyped(); });
+    connect(text8_, &QLineEdit::textEdited, this, [this] { heightTyped(); });
+    connect(text7_, &QLineEdit::editingFinished, this, [this] { checkPositive(text7_); });
+    connect(text8_, &QLineEdit::editingFinished, this, [this] { checkPositive(text8_); });
+}
+
+void BitmapPropertiesDialog::showRecord() {
+    if (index_ == 0) return;
+    const BitmapObject& b = doc_.Bitmaps[static_cast<std::size_t>(index_)];
+    check1_->setChecked((b.Flags & BitmapCutOutline) != 0);
+    option2_->setChecked((b.Flags & BitmapPositive) != 0);
+    option1_->setChecked((b.Flags & BitmapPositive) == 0);
+    combo2_->setCurrentIndex(b.Layer >= 8 && b.Layer <= 10 ? b.Layer - 8 : 0);
+    combo1_->setCurrentIndex(b.CutLayer <= 7 ? b.CutLayer : 0);
+    text7_->setText(numberText(b.Width));
+    text8_->setText(numberText(b.Height));
+    text1_->setText(numberText(b.Left));
+    text2_->setText(numberText(b.Bottom));
+}
+
+// Proportions are those of the stored record, not of the boxes.
+void BitmapPropertiesDialog::widthTyped() {
+    if (index_ == 0 || !check2_->isChecked()) return;
+    const BitmapObject& b = doc_.Bitmaps[static_cast<std::size_t>(index_)];
+    const double w = leadingNumber(text7_->text());
+    if (w > 0 && b.Width != 0) text8_->setText(numberText(w * b.Height / b.Width));
+}
+
+void BitmapPropertiesDialog::heightTyped() {
+    if (index_ == 0 || !check2_->isChecked()) return;
+    const BitmapObject& b = doc_.Bitmaps[static_cast<std::size_t>(index_)];
+    const double h = leadingNumber(text8_->text());
+    if (h > 0 && b.Height != 0) text7_->setText(numberText(h * b.Width / b.Height));
+}
+
+void BitmapPropertiesDialog::checkPositive(QLineEdit* box) {
+    if (leadingNumber(box->text()) > 0) return;
+    const QString text = QString::fromUtf8(PositiveNumberText);
+    if (message)
+        message(text);
+    else
+        QMessageBox::information(this, windowTitle(), text);
+    box->setFocus();
+    box->selectAll();
+}
+
+void BitmapPropertiesDialog::store() {
+    if (index_ == 0) return;
+    BitmapObject& b = doc_.Bitmaps[static_cast<std::size_t>(index_)];
+    std::uint8_t flags = b.Flags & static_cast<std::uint8_t>(~(BitmapCutOutline | BitmapPositive));
+    if (check1_->isChecked()) flags |= BitmapCutOutline;
+    if (option2_->isChecked()) flags |= BitmapPositive;
+    b.Flags = flags;
+    b.Layer = b.Pen = static_cast<std::uint8_t>(combo2_->currentIndex() + 8);
+    b.CutLayer = static_cast<std::uint8_t>(combo1_->currentIndex());
+    b.Width = leadingNumber(text7_->text());
+    b.Height = leadingNumber(text8_->text());
+    b.Left = leadingNumber(text1_->text());
+    b.Bottom = leadingNumber(text2_->text());
+    if (recomputeExtent_) recomputeExtent_();
+}
+
+void BitmapPropertiesDialog::done(int result) {
+    if (result == QDialog::Accepted) store();
+    if (!doc_.BitmapSelection.empty()) doc_.BitmapSelection[0] = 0;
+    QDialog::done(result);
+}
+
+}  // namespace lasmira

@@ -1,0 +1,85 @@
+// The File menu and the file buttons of the main window: New, Open, Import,
+// Save, Save As, Save as PLT and the recent-file entries, over the document
+// workflow. Also the document summary (Label7, under the ordering buttons of
+// the "顺序" tab) and the bitmap-properties dialog an opened bitmap shows.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "document/workflow.h"
+#include "ui/file_dialogs.h"
+
+class QLabel;
+
+namespace lasmira {
+
+class BitmapPropertiesDialog;
+class MainWindow;
+
+// The open dialog (Open and Import) and the two save dialogs, as the file
+// commands describe them. `saveTarget` is the current save target.
+FileDialogSpec openDialogSpec(const QString& saveTarget);
+FileDialogSpec saveAsDialogSpec(const QString& saveTarget);
+FileDialogSpec pltDialogSpec(const QString& saveTarget);
+
+class FileCommands : public QObject {
+    Q_OBJECT
+public:
+    // Connects mnuFileNew, mnuFileOpen, mnuFileOpenBMP, mnuFileSave,
+    // mnuFileSaveAs, mnuFileSaveAsPLT and the tool-bar keys "New", "Open",
+    // "Import", "Save" and "Export" of `window`.
+    explicit FileCommands(MainWindow& window);
+    ~FileCommands() override;
+
+    // New (mnuFileNew, "New").
+    void newDocument();
+    // Open (mnuFileOpen, "Open"): ends the command, shows the open dialog
+    // and opens the chosen file.
+    void OpenFile();
+    // FileOpen: loads `path` into a new document and updates the save
+    // target, the summary, the recent-file list and the caption.
+    void FileOpen(const QString& path);
+    // Import (mnuFileOpenBMP, "Import").
+    void importFile();
+    // Save (mnuFileSave, "Save"): the native save target without a dialog,
+    // otherwise Save As.
+    void save();
+    // Save As (mnuFileSaveAs): native for names ending in "QXL", WXZ for any
+    // other name.
+    void SaveFile();
+    // Save as PLT (mnuFileSaveAsPLT, "Export").
+    void saveAsPlt();
+
+    DocumentWorkflow& workflow() { return *workflow_; }
+    QLabel* label7() const { return label7_; }
+
+    // Tests answer the dialogs through these.
+    void setFileDialog(FileDialogFn fn) { fileDialog_ = std::move(fn); }
+    // Runs the bitmap-properties dialog; the default shows it modally.
+    void setBitmapPropertiesRunner(std::function<void(BitmapPropertiesDialog&)> fn) {
+        bitmapRunner_ = std::move(fn);
+    }
+
+    // Whether the canvas is in a command or one of its sub-states (Import
+    // refuses to start then). Empty: never.
+    std::function<bool()> commandRunning;
+
+private:
+    QString askFile(const FileDialogSpec& spec);
+    void showBitmapProperties(std::int32_t index);
+    void showRecentFiles(const std::vector<std::string>& list);
+    void endCommand();
+    QString saveTargetText() const;
+
+    MainWindow& window_;
+    std::unique_ptr<DocumentWorkflow> workflow_;
+    FileDialogFn fileDialog_;
+    std::function<void(BitmapPropertiesDialog&)> bitmapRunner_;
+    QLabel* label7_ = nullptr;
+};
+
+}  // namespace lasmira

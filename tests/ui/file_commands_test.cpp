@@ -1,0 +1,374 @@
+#include "ui/file_commands.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "document/native_file.h"
+#include "model/tree_layout.h"
+#include "ui/bitmap_properties_dialog.h"
+#include "window_fixture.h"
+
+namespace lasmira {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The vertices of the live shapes in cutting order, with their layers.
+struct Cut {
+    std::uint8_t layer;
+    std::vector<PointD> vertices;
+    friend bool operator==(const Cut&, const Cut&) = default;
+};
+std::vector<Cut> cuttingOrder(const Document& d) {
+    std::vector<Cut> out;
+    for (const LayerGroups& lg : d.Groups)
+        for (std::int32_t g = 0; g <= lg.LastGroup; ++g)
+            for (std::int32_t n : lg.Groups[static_cast<std::size_t>(g)].Members) {
+                const Shape& s = d.Shapes[static_cast<std::size_t>(n)];
+                if (s.Flags & ShapeDeleted) continue;
+                out.push_back({s.Layer, {s.Points.begin() + 1, s.Points.end()}});
+            }
+    return out;
+}
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FileCommandsTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        loadedWindow();
+        commands().setFileDialog([this](const FileDialogSpec& spec) {
+            asked.push_back(spec);
+            if (answers.empty()) return QString();
+            const QString a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+    }
+
+    FileCommands& commands() { return window().fileCommands(); }
+    void trigger(const char* name) { window().action(QString::fromLatin1(name))->trigger(); }
+    QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+    fs::path fsPath(const char* name) const { return fromQtPath(path(name)); }
+
+    // A native drawing of two lines on layers 1 and 5.
+    QString nativeDrawing(const char* name) {
+        Workspace w;
+        clearTreeToRoots(w.Tree, w.Config.RootOrder);
+        appendShape(w.Doc, {{10, 20}, {30, 40}}, 1, "Line", false);
+        appendShape(w.Doc, {{-5, 0}, {5, 0}, {5, 8}}, 5, "Polyline", false);
+        w.Doc.DrawingExtent = {30, -5, 40, 0};
+        EXPECT_TRUE(writeNativeFile(fsPath(name), w));
+        return path(name);
+    }
+
+    // Closes the next modal window (a message box) and records its text.
+    void closeNextMessage() {
+        QTimer::singleShot(0, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages.push_back(box->text());
+                box->accept();
+            }
+        });
+    }
+
+    std::deque<QString> answers;
+    std::vector<FileDialogSpec> asked;
+    QStringList messages;
+};
+
+// ---------------------------------------------------------------------------
+// Open and save through the menus
+
+// Every sample drawing goes in through Open, out through Save As and back
+// in through Open with every vertex, in its cutting order and layer.
+TEST_F(FileCommandsTest, samplesKeepEveryVertexThroughOpenSaveAsAndReopen) {
+    const fs::path fixtures(LASMIRA_FIXTURES_DIR);
+    if (!fs::is_directory(fixtures)) GTEST_SKIP() << "no sample folder";
+    const QString copy = path("copy.qxl");
+    int files = 0;
+    for (const char* folder : {"dxf", "plt", "dst"}) {
+        if (!fs::is_directory(fixtures / folder)) continue;
+        for (const auto& entry : fs::directory_iterator(fixtures / folder)) {
+            const QString sample = toQtPath(entry.path());
+            answers = {sample};
+            trigger("mnuFileOpen");
+            ASSERT_TRUE(answers.empty());
+            const std::vector<Cut> opened = cuttingOrder(ws_.Doc);
+            if (opened.empty()) continue;  // nothing the importer can use
+            EXPECT_EQ(window().windowTitle(), "lasmira-[" + sample + "]");
+
+            answers = {copy};
+            trigger("mnuFileSaveAs");
+            answers = {copy};
+            window().buttonClick(QStringLiteral("Open"));
+            EXPECT_EQ(cuttingOrder(ws_.Doc), opened) << entry.path();
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 20);
+}
+
+TEST_F(FileCommandsTest, theOpenDialogOffersDrawingFilesAndCancellingChangesNothing) {
+    const QString file = nativeDrawing("part.qxl");
+    window().FileOpen(file);
+    trigger("mnuFileOpen");  // no answer: cancelled
+
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, FileDialogSpec::Kind::Open);
+    EXPECT_EQ(asked[0].filter,
+              "All Files (*.*)|*.*|QXL/DXF/PLT/DST/BMP/WXZ Files(*.qxl/*.dxf/*.plt/*wxz/*.dst/"
+              "*.bmp)|*.qxl;*.dxf;*.plt;*.dst;*.bmp;*.wxz|");
+    EXPECT_EQ(asked[0].filterIndex, 2);
+    EXPECT_TRUE(asked[0].hideReadOnly);
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 2);
+    EXPECT_EQ(window().windowTitle(), "lasmira-[" + file + "]");
+}
+
+TEST_F(FileCommandsTest, openingShowsTheSummaryCaptionAndPutsTheFileFirstInTheRecentList) {
+    const QString file = nativeDrawing("part.qxl");
+    const QStringList old = {"a.qxl", "b.qxl", "c.qxl", "d.qxl", file, "f.qxl", "g.qxl"};
+    for (int i = 0; i < 7; ++i) window().setRecentFile(i, old[i]);
+
+    trigger("numFilename_4");
+
+    EXPECT_EQ(window().windowTitle(), "lasmira-[" + file + "]");
+    EXPECT_EQ(commands().label7()->text(), "全部内容：2个图形单元\r\n\r\n最小矩形：35W*40H");
+    const QStringList expected = {file, "a.qxl", "b.qxl", "c.qxl", "d.qxl", "f.qxl", "g.qxl"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(window().recentFile(i), expected[i]) << i;
+    EXPECT_TRUE(window().action("mnuFileBar3")->isVisible());
+    EXPECT_FALSE(window().label2()->isVisible());
+    // Label7 sits on the ordering tab.
+    EXPECT_TRUE(window().ssTab1()->widget(0)->isAncestorOf(commands().label7()));
+}
+
+TEST_F(FileCommandsTest, aPathMovedUpFromAListWithGapsIsNotLeftBehind) {
+    window().setRecentFile(0, "a.qxl");
+    window().setRecentFile(4, "b.qxl");
+    window().FileOpen("b.qxl");  // does not exist: the list is updated all the same
+    EXPECT_EQ(window().recentFile(0), "b.qxl");
+    EXPECT_EQ(window().recentFile(1), "a.qxl");
+    for (int i = 2; i < 7; ++i) EXPECT_EQ(window().recentFile(i), "") << i;
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 0);
+}
+
+TEST_F(FileCommandsTest, saveWritesANativeTargetSilentlyAndAsksForANameOtherwise) {
+    const QString file = nativeDrawing("part.qxl");
+    window().FileOpen(file);
+    appendShape(ws_.Doc, {{0, 0}, {50, 0}}, 2, "Line", false);
+    trigger("mnuFileSave");
+    EXPECT_TRUE(asked.empty());
+    Workspace back;
+    EXPECT_EQ(readNativeFile(fromQtPath(file), back).ShapesRead, 3);
+
+    // A drawing opened from another format is saved through Save As, which
+    // proposes the base name in the drawing's folder; ".dat" gives WXZ.
+    const QString plt = path("sign.v2.plt");
+    std::ofstream(fromQtPath(plt)) << "IN;SP1;PU0,0;PD4000,0,4000,4000;PU;";
+    window().FileOpen(plt);
+    answers = {path("sign.dat")};
+    window().buttonClick("Save");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, FileDialogSpec::Kind::Save);
+    EXPECT_EQ(asked[0].filter, "qxl Files(*.qxl)|*.qxl|wxz Files(*.wxz)|*.wxz|");
+    EXPECT_EQ(asked[0].filterIndex, 1);
+    EXPECT_TRUE(asked[0].overwritePrompt);
+    EXPECT_EQ(asked[0].fileName, path("sign.qxl"));
+    EXPECT_EQ(fileText(fsPath("sign.dat")).substr(fileText(fsPath("sign.dat")).size() - 5),
+              "-60\r\n");
+    // Save As changes neither the caption nor the recent list; it moves the
+    // save target, so the next Save asks again and proposes the new name.
+    EXPECT_EQ(window().windowTitle(), "lasmira-[" + plt + "]");
+    EXPECT_EQ(window().recentFile(0), plt);
+    window().buttonClick("Save");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].fileName, path("sign.qxl"));
+}
+
+TEST_F(FileCommandsTest, exportProposesAPltNameAndWritesThePlotFile) {
+    appendShape(ws_.Doc, {{0, 0}, {10, 0}}, 0, "Line", false);
+    answers = {path("out.plt")};
+    window().buttonClick("Export");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].filter, "PLT Files(*.plt)|*.plt");
+    EXPECT_EQ(asked[0].fileName, "newPLT.plt");
+    EXPECT_TRUE(asked[0].overwritePrompt);
+    EXPECT_FALSE(fileText(fsPath("out.plt")).empty());
+
+    trigger("mnuFileSaveAs");  // cancelled: nothing written
+    EXPECT_EQ(asked.back().fileName, "newQXL.qxl");
+    EXPECT_FALSE(fs::exists(fsPath("newQXL.qxl")));
+}
+
+TEST_F(FileCommandsTest, newEmptiesTheDrawingButKeepsCaptionRecentListAndSaveTarget) {
+    const QString file = nativeDrawing("part.qxl");
+    window().FileOpen(file);
+    window().buttonClick("New");
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 0);
+    EXPECT_EQ(ws_.Doc.DrawingExtent,
+              (Extent{double(ws_.Config.TableWidth), 0, double(ws_.Config.TableHeight), 0}));
+    EXPECT_EQ(window().windowTitle(), "lasmira-[" + file + "]");
+    EXPECT_EQ(window().recentFile(0), file);
+    trigger("mnuFileSave");  // still the opened file: no dialog
+    EXPECT_TRUE(asked.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Import
+
+TEST_F(FileCommandsTest, importIsRefusedWhileACommandRuns) {
+    const QString file = nativeDrawing("part.qxl");
+    commands().commandRunning = [] { return true; };
+    answers = {file};
+    closeNextMessage();
+    trigger("mnuFileOpenBMP");
+    EXPECT_EQ(messages, QStringList{"请结束你尚未完成的操作再继续"});
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 0);
+}
+
+TEST_F(FileCommandsTest, importedShapesJoinTheDrawingSelectedWithTheSummaryUpdated) {
+    const QString file = nativeDrawing("part.qxl");
+    appendShape(ws_.Doc, {{100, 100}, {200, 100}}, 0, "Line", false);
+    ws_.Doc.Shapes[1].Flags |= ShapeSelected;
+    ws_.Doc.Shapes[1].Pen = 11;
+    ws_.Doc.Selection.push_back(1);
+    answers = {file};
+    window().buttonClick("Import");
+
+    ASSERT_EQ(ws_.Doc.ShapeCount(), 3);
+    EXPECT_EQ(ws_.Doc.Selection, (std::vector<std::int32_t>{0, 2, 3}));
+    EXPECT_FALSE(ws_.Doc.Shapes[1].Flags & ShapeSelected);
+    EXPECT_EQ(ws_.Doc.Shapes[1].Pen, 0);
+    EXPECT_EQ(ws_.Doc.PendingOp.Op, 9);
+    EXPECT_EQ(ws_.Doc.PendingOp.BaseX, -5.0);
+    EXPECT_EQ(ws_.Doc.PendingOp.BaseY, 40.0);
+    EXPECT_TRUE(commands().label7()->text().startsWith("全部内容：3个图形单元"));
+    EXPECT_EQ(window().windowTitle(), "lasmira");  // import is not an open
+}
+
+// ---------------------------------------------------------------------------
+// Bitmaps
+
+class BitmapTest : public FileCommandsTest {
+protected:
+    QString sample() const {
+        return toQtPath(fs::path(LASMIRA_FIXTURES_DIR) / "bmp" / "bmpsuite-rgb24.bmp");
+    }
+};
+
+TEST_F(BitmapTest, openingABitmapShowsItsPropertiesAndStoresWhatWasConfirmed) {
+    if (!fs::exists(fromQtPath(sample()))) GTEST_SKIP() << "no sample bitmap";
+    double storedW = 0, storedH = 0;
+    commands().setBitmapPropertiesRunner([&](BitmapPropertiesDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "位图属性");
+        const BitmapObject& b = ws_.Doc.Bitmaps[1];
+        storedW = b.Width;
+        storedH = b.Height;
+        auto* width = d.findChild<QLineEdit*>("Text7");
+        auto* height = d.findChild<QLineEdit*>("Text8");
+        EXPECT_TRUE(d.findChild<QCheckBox*>("Check2")->isChecked());
+        EXPECT_TRUE(d.findChild<QRadioButton*>("Option1")->isChecked());
+        width->selectAll();
+        QTest::keyClicks(width, "200");
+        // Shown with 15 significant digits.
+        EXPECT_NEAR(height->text().toDouble(), 200 * storedH / storedW, 1e-9);
+        d.findChild<QCheckBox*>("Check1")->setChecked(true);
+        d.findChild<QRadioButton*>("Option2")->setChecked(true);
+        d.findChild<QComboBox*>("Combo2")->setCurrentIndex(2);
+        d.findChild<QComboBox*>("Combo1")->setCurrentIndex(6);
+        d.findChild<QLineEdit*>("Text1")->setText("15");
+        d.findChild<QLineEdit*>("Text2")->setText("-4.5");
+        d.accept();
+    });
+    answers = {sample()};
+    trigger("mnuFileOpen");
+
+    ASSERT_EQ(ws_.Doc.BitmapCount(), 1);
+    ASSERT_GT(storedW, 0);
+    const BitmapObject& b = ws_.Doc.Bitmaps[1];
+    EXPECT_EQ(b.Flags & (BitmapCutOutline | BitmapPositive), BitmapCutOutline | BitmapPositive);
+    EXPECT_EQ(b.Layer, 10);
+    EXPECT_EQ(b.Pen, 10);
+    EXPECT_EQ(b.CutLayer, 6);
+    EXPECT_EQ(b.Width, 200);
+    EXPECT_NEAR(b.Height, 200 * storedH / storedW, 1e-9);
+    EXPECT_EQ(b.Left, 15);
+    EXPECT_EQ(b.Bottom, -4.5);
+    EXPECT_EQ(ws_.Doc.BitmapSelection[0], 0);
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 0);
+    // The drawing extent now holds the placed bitmap; its node hangs under
+    // the engraving layer chosen in the dialog.
+    EXPECT_EQ(ws_.Doc.DrawingExtent, (Extent{215, 15, b.Height - 4.5, -4.5}));
+    const NodeId node = ws_.Tree.find("B1");
+    ASSERT_NE(node, NoNode);
+    EXPECT_EQ(ws_.Tree.node(ws_.Tree.parent(node)).Key, "E10");
+    EXPECT_EQ(ws_.Tree.node(node).Text, "Bitmap1");
+}
+
+TEST_F(BitmapTest, aSizeOfZeroIsReportedButStoredAndCancelKeepsTheRecord) {
+    Document doc;
+    BitmapObject b;
+    b.Width = 40;
+    b.Height = 10;
+    doc.Bitmaps.push_back(b);
+    doc.BitmapSelection[0] = 1;
+    int extents = 0;
+    {
+        BitmapPropertiesDialog d(doc, [&] { ++extents; });
+        QStringList shown;
+        d.message = [&](const QString& m) { shown.append(m); };
+        auto* width = d.findChild<QLineEdit*>("Text7");
+        auto* height = d.findChild<QLineEdit*>("Text8");
+        d.findChild<QCheckBox*>("Check2")->setChecked(false);
+        width->selectAll();
+        QTest::keyClicks(width, "0");
+        EXPECT_EQ(height->text(), "10");  // not in proportion
+        QMetaObject::invokeMethod(width, "editingFinished");
+        EXPECT_EQ(shown, QStringList{"请输入大于 0 的有效数字"});
+        EXPECT_EQ(width->selectedText(), "0");
+        d.accept();
+    }
+    EXPECT_EQ(doc.Bitmaps[1].Width, 0);
+    EXPECT_EQ(extents, 1);
+    EXPECT_EQ(doc.BitmapSelection[0], 0);
+
+    doc.BitmapSelection[0] = 1;
+    {
+        BitmapPropertiesDialog d(doc, [&] { ++extents; });
+        auto* height = d.findChild<QLineEdit*>("Text8");
+        height->selectAll();
+        QTest::keyClicks(height, "5");
+        EXPECT_EQ(d.findChild<QLineEdit*>("Text7")->text(), "0");  // 5 x 0 / 10
+        d.reject();
+    }
+    EXPECT_EQ(doc.Bitmaps[1].Height, 10);
+    EXPECT_EQ(extents, 1);
+    EXPECT_EQ(doc.BitmapSelection[0], 0);
+}
+
+TEST(FileDialogFilters, pairsBecomeQtNameFilters) {
+    EXPECT_EQ(qtFilters("All Files (*.*)|*.*|QXL Files(*.qxl/*wxz)|*.qxl;*.wxz|"),
+              (QStringList{"All Files (*.*)", "QXL Files(*.qxl/*wxz) (*.qxl *.wxz)"}));
+    EXPECT_EQ(qtFilters("PLT Files(*.plt)|*.plt"), QStringList{"PLT Files(*.plt)"});
+    EXPECT_EQ(BitmapPropertiesDialog::leadingNumber(" 12.5mm"), 12.5);
+    EXPECT_EQ(BitmapPropertiesDialog::leadingNumber("abc"), 0.0);
+    EXPECT_EQ(BitmapPropertiesDialog::leadingNumber(".5e1"), 5.0);
+}
+
+}  // namespace
+}  // namespace lasmira
