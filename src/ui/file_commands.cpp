@@ -7,9 +7,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <algorithm>
-#include <limits>
 
-#include "canvas/view_transform.h"
+#include "canvas/canvas.h"
 #include "document/qt_path.h"
 #include "planning/auto_sort.h"
 #include "ui/bitmap_properties_dialog.h"
@@ -38,57 +37,6 @@ QString proposedFile(const QString& saveTarget, const char* fallback, const char
     if (saveTarget.isEmpty()) return name;
     const QFileInfo info(saveTarget);
     return QDir(info.absolutePath()).filePath(name);
-}
-
-// The extent of the shapes and bitmaps that are not deleted; an empty
-// drawing keeps the extent it has.
-void extentOfShapesAndBitmaps(Document& doc) {
-    constexpr double big = std::numeric_limits<double>::max();
-    double minX = big, minY = big, maxX = -big, maxY = -big;
-    const auto widen = [&](double x0, double x1, double y0, double y1) {
-        minX = std::min(minX, x0);
-        maxX = std::max(maxX, x1);
-        minY = std::min(minY, y0);
-        maxY = std::max(maxY, y1);
-    };
-    for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n) {
-        const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
-        if (!(s.Flags & ShapeDeleted)) widen(s.MinX, s.MaxX, s.MinY, s.MaxY);
-    }
-    for (std::int32_t n = 1; n <= doc.BitmapCount(); ++n) {
-        const BitmapObject& b = doc.Bitmaps[static_cast<std::size_t>(n)];
-        if (!(b.Flags & BitmapDeleted))
-            widen(b.Left, b.Left + b.Width, b.Bottom, b.Bottom + b.Height);
-    }
-    if (minX > maxX) return;
-    doc.DrawingExtent = {maxX, minX, maxY, minY};
-}
-
-// Deselects everything in the model (shapes with their pens, engraving
-// objects, bitmaps).
-void deselectAll(Document& doc) {
-    for (std::size_t i = 1; i < doc.Selection.size(); ++i) {
-        const std::int32_t n = doc.Selection[i];
-        if (n < 1 || n > doc.ShapeCount()) continue;
-        Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
-        s.Flags &= static_cast<std::uint8_t>(~ShapeSelected);
-        applyPenRule(s);
-    }
-    doc.Selection.assign(1, 0);
-    for (std::size_t i = 1; i < doc.EngraveSelection.size(); ++i) {
-        const std::int32_t n = doc.EngraveSelection[i];
-        if (n >= 1 && n <= doc.EngraveObjectCount())
-            doc.EngraveObjects[static_cast<std::size_t>(n)].Flags &=
-                static_cast<std::uint8_t>(~0x04);
-    }
-    doc.EngraveSelection.assign(1, 0);
-    for (std::size_t i = 1; i < doc.BitmapSelection.size(); ++i) {
-        const std::int32_t n = doc.BitmapSelection[i];
-        if (n >= 1 && n <= doc.BitmapCount())
-            doc.Bitmaps[static_cast<std::size_t>(n)].Flags &=
-                static_cast<std::uint8_t>(~BitmapSelected);
-    }
-    doc.BitmapSelection.resize(1);
 }
 
 }  // namespace
@@ -137,11 +85,10 @@ FileCommands::FileCommands(MainWindow& window) : window_(window) {
     }
 
     WorkflowHooks hooks;
-    hooks.clearSelection = [&ws] { deselectAll(ws.Doc); };
-    hooks.fitView = [this] {
-        QWidget* canvas = window_.picture1();
-        FitView(window_.workspace().Doc, canvas->width(), canvas->height());
-    };
+    hooks.clearSelection = [this] { window_.ClearSelection(); };
+    hooks.hideStartMarker = [this] { window_.canvas().hideStartMarker(); };
+    hooks.fitView = [this] { window_.FitView(); };
+    hooks.startBitmapPlacement = [this](std::int32_t) { window_.canvas().startBitmapPlacement(); };
     hooks.refreshColours = [this] { window_.LoadColor(); };
     hooks.refreshLayerPanel = [this] {
         if (window_.layerPanel()) window_.layerPanel()->refreshFromTable();
@@ -159,10 +106,10 @@ FileCommands::FileCommands(MainWindow& window) : window_(window) {
         window_.sorter().sortAll(w, host, scheme);
     };
     hooks.showBitmapProperties = [this](std::int32_t index) { showBitmapProperties(index); };
-    // Smoothing of DST drawings, the placement of imported shapes and
-    // bitmaps, the start marker and the running command belong to the canvas
-    // and the smoothing command; their hooks stay empty until those are
-    // wired: imported shapes then stay where they were read, selected.
+    // Ending the running command, the placement of imported shapes (the
+    // transform commands) and the smoothing of DST drawings are wired with
+    // those commands; until then imported shapes stay where they were read,
+    // selected, with PendingOp holding the placement's base point.
     workflow_ = std::make_unique<DocumentWorkflow>(ws, window_.geometryService(), window_.host(),
                                                    std::move(hooks));
 
@@ -223,7 +170,7 @@ void FileCommands::importFile() {
     endCommand();
     const QString path = askFile(openDialogSpec(saveTargetText()));
     if (path.isEmpty()) return;
-    const bool running = commandRunning && commandRunning();
+    const bool running = commandRunning ? commandRunning() : !window_.canvas().state().idle();
     const ImportOutcome outcome = workflow_->importFile(fromQtPath(path), running);
     if (outcome == ImportOutcome::ShapesImported) window_.DrawAll();
 }
@@ -246,7 +193,7 @@ void FileCommands::showBitmapProperties(std::int32_t index) {
     Document& doc = window_.workspace().Doc;
     if (index <= 0 || doc.BitmapSelection.empty() || doc.BitmapSelection[0] != index) return;
     BitmapPropertiesDialog dialog(
-        doc, [&doc] { extentOfShapesAndBitmaps(doc); }, &window_);
+        doc, [this, &doc] { window_.ComputeDrawingExtent(doc.DrawingExtent); }, &window_);
     if (bitmapRunner_)
         bitmapRunner_(dialog);
     else

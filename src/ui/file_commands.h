@@ -65,7 +65,7 @@ public:
     }
 
     // Whether the canvas is in a command or one of its sub-states (Import
-    // refuses to start then). Empty: never.
+    // refuses to start then). Empty: the canvas's CommandMode and CommandStep.
     std::function<bool()> commandRunning;
 
 private:

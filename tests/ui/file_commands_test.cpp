@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "canvas/canvas.h"
 #include "document/native_file.h"
 #include "model/tree_layout.h"
 #include "ui/bitmap_properties_dialog.h"
@@ -102,26 +103,30 @@ TEST_F(FileCommandsTest, samplesKeepEveryVertexThroughOpenSaveAsAndReopen) {
     if (!fs::is_directory(fixtures)) GTEST_SKIP() << "no sample folder";
     const QString copy = path("copy.qxl");
     int files = 0;
-    for (const char* folder : {"dxf", "plt", "dst"}) {
-        if (!fs::is_directory(fixtures / folder)) continue;
-        for (const auto& entry : fs::directory_iterator(fixtures / folder)) {
-            const QString sample = toQtPath(entry.path());
-            answers = {sample};
-            trigger("mnuFileOpen");
-            ASSERT_TRUE(answers.empty());
-            const std::vector<Cut> opened = cuttingOrder(ws_.Doc);
-            if (opened.empty()) continue;  // nothing the importer can use
-            EXPECT_EQ(window().windowTitle(), "lasmira-[" + sample + "]");
+    // Drawing order, and top to bottom (chaining turns shapes round).
+    for (const std::uint8_t scheme : {0, 1})
+        for (const char* folder : {"dxf", "plt", "dst"}) {
+            ws_.Config.SortScheme = scheme;
+            if (!fs::is_directory(fixtures / folder)) continue;
+            for (const auto& entry : fs::directory_iterator(fixtures / folder)) {
+                const QString sample = toQtPath(entry.path());
+                answers = {sample};
+                trigger("mnuFileOpen");
+                ASSERT_TRUE(answers.empty());
+                const std::vector<Cut> opened = cuttingOrder(ws_.Doc);
+                if (opened.empty()) continue;  // nothing the importer can use
+                EXPECT_EQ(window().windowTitle(), "lasmira-[" + sample + "]");
 
-            answers = {copy};
-            trigger("mnuFileSaveAs");
-            answers = {copy};
-            window().buttonClick(QStringLiteral("Open"));
-            EXPECT_EQ(cuttingOrder(ws_.Doc), opened) << entry.path();
-            ++files;
+                answers = {copy};
+                trigger("mnuFileSaveAs");
+                answers = {copy};
+                window().buttonClick(QStringLiteral("Open"));
+                EXPECT_EQ(cuttingOrder(ws_.Doc), opened)
+                    << entry.path() << " scheme " << int(scheme);
+                ++files;
+            }
         }
-    }
-    EXPECT_GT(files, 20);
+    EXPECT_GT(files, 40);
 }
 
 TEST_F(FileCommandsTest, theOpenDialogOffersDrawingFilesAndCancellingChangesNothing) {
@@ -233,7 +238,7 @@ TEST_F(FileCommandsTest, newEmptiesTheDrawingButKeepsCaptionRecentListAndSaveTar
 
 TEST_F(FileCommandsTest, importIsRefusedWhileACommandRuns) {
     const QString file = nativeDrawing("part.qxl");
-    commands().commandRunning = [] { return true; };
+    window().canvas().state().CommandMode = 1;  // a line being drawn
     answers = {file};
     closeNextMessage();
     trigger("mnuFileOpenBMP");
