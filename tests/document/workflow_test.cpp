@@ -231,6 +231,27 @@ TEST_F(WorkflowTest, openingAForeignDrawingNormalisesReloadsTheLayerFileAndSorts
     EXPECT_GT(ws.Doc.DrawingExtent.MaxX, ws.Doc.DrawingExtent.MinX);
 }
 
+// A caller may choose the reader itself (longer HPGL extensions) and keep
+// the layer table away from the data folder.
+TEST_F(WorkflowTest, theReaderAndTheLayerReloadCanBeChosenByTheCaller) {
+    const fs::path hpgl = dir_ / "box.hpgl";
+    std::ofstream(hpgl) << "IN;SP1;PU0,0;PD4000,0,4000,4000;PU;";
+    int reloads = 0;
+    hooks.reloadLayerTable = [&](Workspace& w) {
+        ++reloads;
+        w.Layers[0].MaxSpeed = 42;
+    };
+    DocumentWorkflow f = flow();
+    f.loadIntoNewDocument(hpgl);  // by its extension: nothing is read
+    EXPECT_EQ(ws.Doc.ShapeCount(), 0);
+    f.loadIntoNewDocument(hpgl, DrawingFormat::Plt);
+    ASSERT_EQ(ws.Doc.ShapeCount(), 1);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(ws.Layers[0].MaxSpeed, 42.0f);
+    EXPECT_FALSE(fs::exists(dir_ / LayerFileName));
+    EXPECT_EQ(sortSchemes, (std::vector<std::uint8_t>{2}));
+}
+
 // Every sample drawing survives open, save as native and reopen with every
 // vertex in its cutting order.
 TEST_F(WorkflowTest, foreignSamplesKeepEveryVertexThroughSaveAndReopen) {

@@ -18,6 +18,7 @@
 #include "document/native_file.h"
 #include "model/tree_layout.h"
 #include "ui/bitmap_properties_dialog.h"
+#include "ui/session.h"
 #include "window_fixture.h"
 
 namespace lasmira {
@@ -364,6 +365,29 @@ TEST_F(BitmapTest, aSizeOfZeroIsReportedButStoredAndCancelKeepsTheRecord) {
     EXPECT_EQ(doc.Bitmaps[1].Height, 10);
     EXPECT_EQ(extents, 1);
     EXPECT_EQ(doc.BitmapSelection[0], 0);
+}
+
+// The drawing named on the command line is opened at start-up like any
+// other: shapes, caption and the top of the recent list.
+TEST(StartUpDrawing, aNativeDrawingOnTheCommandLineIsOpened) {
+    test::testApp();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings store(dir.filePath("recent.ini"), QSettings::IniFormat);
+    Workspace w;
+    clearTreeToRoots(w.Tree, w.Config.RootOrder);
+    appendShape(w.Doc, {{1, 2}, {3, 4}, {5, 2}}, 3, "Polyline", false);
+    const QString file = dir.filePath("My Plate.QXL");
+    ASSERT_TRUE(writeNativeFile(fromQtPath(file), w));
+
+    Session s(fromQtPath(dir.path()), store);
+    s.window().updateAssociation = [] {};
+    s.start(file, false);
+    ASSERT_EQ(s.workspace().Doc.ShapeCount(), 1);
+    EXPECT_EQ(s.workspace().Doc.Shapes[1].Points[3], (PointD{5, 2}));
+    EXPECT_EQ(s.window().windowTitle(), "lasmira-[" + file + "]");
+    EXPECT_EQ(s.window().recentFile(0), file);
 }
 
 TEST(FileDialogFilters, pairsBecomeQtNameFilters) {
