@@ -21,15 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietHost : public Host {
-public:
-    Answer message(const std::string&, MessageButtons, MessageIcon) override { return Answer::Ok; }
-    void progress(const std::string&) override {}
-    void processEvents() override {}
-    void redrawAll() override {}
-    std::int64_t nowMs() override { return 0; }
-};
-
 void BM_OpenDxf200kWorkflow(benchmark::State& state) {
     bench::generatedDxf200k();  // writes the file once
     const fs::path file = bench::generatedDxf200kPath();
@@ -43,7 +34,7 @@ void BM_OpenDxf200kWorkflow(benchmark::State& state) {
     ws->Config.NodeSpacingSq = 0.01f;
     clearTreeToRoots(ws->Tree, ws->Config.RootOrder);
     GeometryService geometry;
-    QuietHost host;
+    SilentHost host;
     AutoSorter sorter;
     WorkflowHooks hooks;
     hooks.sortAfterOpen = [&sorter](Workspace& w, Host& h, std::uint8_t scheme) {

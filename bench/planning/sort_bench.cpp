@@ -19,15 +19,6 @@ namespace {
 
 constexpr float NodeSpacingSq = 0.01f;  // 0.1 mm
 
-class QuietHost : public Host {
-public:
-    Answer message(const std::string&, MessageButtons, MessageIcon) override { return Answer::Ok; }
-    void progress(const std::string&) override {}
-    void processEvents() override {}
-    void redrawAll() override {}
-    std::int64_t nowMs() override { return 0; }
-};
-
 class Dice {
 public:
     explicit Dice(unsigned seed) : rng_(seed) {}
@@ -145,14 +136,14 @@ Document openPolylines() {
 double idleTravelAfter(const Document& prepared, std::uint8_t scheme) {
     Document doc = prepared;
     AutoSorter sorter;
-    QuietHost host;
+    SilentHost host;
     sorter.sortLists(doc, host, scheme, NodeSpacingSq);
     return summariseOrder(doc, sortStart(doc)).idleTravel;
 }
 
 void runSort(benchmark::State& state, const Document& prepared) {
     AutoSorter sorter;
-    QuietHost host;
+    SilentHost host;
     Document doc;
     for (auto _ : state) {
         state.PauseTiming();

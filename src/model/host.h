@@ -28,4 +28,15 @@ public:
     virtual std::int64_t nowMs() = 0;
 };
 
+// A host for batch work without a window (command-line tool, benchmarks):
+// every question is answered with Ok, nothing is shown, time stands still.
+class SilentHost : public Host {
+public:
+    Answer message(const std::string&, MessageButtons, MessageIcon) override { return Answer::Ok; }
+    void progress(const std::string&) override {}
+    void processEvents() override {}
+    void redrawAll() override {}
+    std::int64_t nowMs() override { return 0; }
+};
+
 }  // namespace lasmira

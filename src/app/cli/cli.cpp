@@ -94,15 +94,6 @@ DrawingFormat workflowFormat(Format f) {
 
 // --- cutting order ---------------------------------------------------------
 
-class SilentHost : public Host {
-public:
-    Answer message(const std::string&, MessageButtons, MessageIcon) override { return Answer::Ok; }
-    void progress(const std::string&) override {}
-    void processEvents() override {}
-    void redrawAll() override {}
-    std::int64_t nowMs() override { return 0; }
-};
-
 struct OrderReport {
     OrderSummary sorted;
     double drawingOrderTravel = 0.0;
