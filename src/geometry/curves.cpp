@@ -93,21 +93,21 @@ void fillShape(Shape& shape, std::vector<PointD>&& pts) {
 }
 }  // namespace
 
-void GeometryService::BuildArc(const ArcSpec& spec, Shape& shape) {
+void GeometryService::BuildArc(const ArcSpec& arc, Shape& shape) {
     std::vector<PointD> pts;
-    if (spec.Radius > 0 && std::isfinite(spec.Radius)) {
-        curves::appendArc(pts, spec.CenterX, spec.CenterY, spec.Radius, spec.StartAngle,
-                          curves::ccwSweep(spec.StartAngle, spec.EndAngle));
+    if (arc.Radius > 0 && std::isfinite(arc.Radius)) {
+        curves::appendArc(pts, arc.CenterX, arc.CenterY, arc.Radius, arc.StartAngle,
+                          curves::ccwSweep(arc.StartAngle, arc.EndAngle));
     }
     fillShape(shape, std::move(pts));
 }
 
-void GeometryService::BuildEllipse(const EllipseSpec& spec, Shape& shape) {
+void GeometryService::BuildEllipse(const EllipseSpec& ellipse, Shape& shape) {
     std::vector<PointD> pts;
-    const double a = spec.SemiAxisA, b = spec.SemiAxisB;
+    const double a = ellipse.SemiAxisA, b = ellipse.SemiAxisB;
     if ((a != 0 || b != 0) && std::isfinite(a) && std::isfinite(b)) {
-        curves::appendEllipse(pts, spec.CenterX, spec.CenterY, a, b, 0.0, spec.StartParam,
-                              curves::ccwSweep(spec.StartParam, spec.EndParam));
+        curves::appendEllipse(pts, ellipse.CenterX, ellipse.CenterY, a, b, 0.0, ellipse.StartParam,
+                              curves::ccwSweep(ellipse.StartParam, ellipse.EndParam));
     }
     fillShape(shape, std::move(pts));
 }

@@ -52,8 +52,8 @@ public:
     bool ExportPlt(const std::filesystem::path& path, const Document& doc);
 
     // Fill shape.Points / PointCount; PointCount <= 1 means the shape is dropped.
-    void BuildArc(const ArcSpec& spec, Shape& shape);
-    void BuildEllipse(const EllipseSpec& spec, Shape& shape);
+    void BuildArc(const ArcSpec& arc, Shape& shape);
+    void BuildEllipse(const EllipseSpec& ellipse, Shape& shape);
     PointD EllipsePoint(double cx, double cy, double a, double b, double reserved, double t) const;
     double PolarToParam(double angle, double ratioBA) const;
     double PointAngle(double cx, double cy, double x, double y) const;

@@ -132,8 +132,8 @@ FileCommands::~FileCommands() = default;
 
 QString FileCommands::saveTargetText() const { return toQtPath(workflow_->saveTarget()); }
 
-QString FileCommands::askFile(const FileDialogSpec& spec) {
-    return fileDialog_ ? fileDialog_(spec) : runQtFileDialog(&window_, spec);
+QString FileCommands::askFile(const FileDialogSpec& request) {
+    return fileDialog_ ? fileDialog_(request) : runQtFileDialog(&window_, request);
 }
 
 void FileCommands::endCommand() {

@@ -69,7 +69,7 @@ public:
     std::function<bool()> commandRunning;
 
 private:
-    QString askFile(const FileDialogSpec& spec);
+    QString askFile(const FileDialogSpec& request);
     void showBitmapProperties(std::int32_t index);
     void showRecentFiles(const std::vector<std::string>& list);
     void endCommand();

@@ -21,18 +21,18 @@ QStringList qtFilters(const QString& filter) {
     return out;
 }
 
-QString runQtFileDialog(QWidget* parent, const FileDialogSpec& spec) {
+QString runQtFileDialog(QWidget* parent, const FileDialogSpec& request) {
     QFileDialog dialog(parent);
-    const bool open = spec.kind == FileDialogSpec::Kind::Open;
+    const bool open = request.kind == FileDialogSpec::Kind::Open;
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.overwritePrompt);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog.setOption(QFileDialog::ReadOnly, false);
-    const QStringList filters = qtFilters(spec.filter);
+    const QStringList filters = qtFilters(request.filter);
     dialog.setNameFilters(filters);
-    if (spec.filterIndex >= 1 && spec.filterIndex <= filters.size())
-        dialog.selectNameFilter(filters[spec.filterIndex - 1]);
-    if (!spec.fileName.isEmpty()) dialog.selectFile(spec.fileName);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.front();

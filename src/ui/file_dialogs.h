@@ -34,6 +34,6 @@ using FileDialogFn = std::function<QString(const FileDialogSpec&)>;
 QStringList qtFilters(const QString& filter);
 
 // The dialogs done with QFileDialog, modal over `parent`.
-QString runQtFileDialog(QWidget* parent, const FileDialogSpec& spec);
+QString runQtFileDialog(QWidget* parent, const FileDialogSpec& request);
 
 }  // namespace lasmira

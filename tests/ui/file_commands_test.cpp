@@ -54,8 +54,8 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         loadedWindow();
-        commands().setFileDialog([this](const FileDialogSpec& spec) {
-            asked.push_back(spec);
+        commands().setFileDialog([this](const FileDialogSpec& request) {
+            asked.push_back(request);
             if (answers.empty()) return QString();
             const QString a = answers.front();
             answers.pop_front();

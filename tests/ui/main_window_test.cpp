@@ -233,13 +233,13 @@ using MainWindowLoadAndClose = WindowTest;
 
 TEST_F(MainWindowComposition, toolBarsHoldEveryButtonInOrderWithKeyTooltipAndPicture) {
     MainWindow& w = window();
-    for (const auto& [bar, spec, prefix] :
+    for (const auto& [bar, table, prefix] :
          {std::tuple{w.toolbar3(), &Toolbar3, "Toolbar3_"}, {w.toolbar4(), &Toolbar4, "Toolbar4_"}}) {
         SCOPED_TRACE(prefix);
         const auto buttons = buttonsOf(bar);
-        ASSERT_EQ(buttons.size(), spec->size());
-        for (std::size_t i = 0; i < spec->size(); ++i) {
-            const Button& b = (*spec)[i];
+        ASSERT_EQ(buttons.size(), table->size());
+        for (std::size_t i = 0; i < table->size(); ++i) {
+            const Button& b = (*table)[i];
             SCOPED_TRACE(b.key);
             EXPECT_EQ(buttons[i]->data().toString(), QString::fromLatin1(b.key));
             EXPECT_EQ(buttons[i]->objectName(), QString::fromLatin1(prefix) + b.key);
@@ -270,16 +270,16 @@ TEST_F(MainWindowComposition, menusHoldEveryItemInOrderWithCaptionAndShortcut) {
     for (QAction* a : w.menuBar()->actions()) barMenus << a->objectName();
     EXPECT_EQ(barMenus, (QStringList{"mnuFile", "mnuEdit", "mnuSee", "mnuSet", "mnuDraw",
                                      "mnuOption", "mnuHelp"}));
-    for (const MenuSpec& spec : Menus) {
-        SCOPED_TRACE(spec.name);
-        QMenu* m = w.menu(spec.name);
+    for (const MenuSpec& expected : Menus) {
+        SCOPED_TRACE(expected.name);
+        QMenu* m = w.menu(expected.name);
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->title(), QString::fromUtf8(spec.caption));
-        EXPECT_EQ(m->objectName(), QString::fromLatin1(spec.name));
+        EXPECT_EQ(m->title(), QString::fromUtf8(expected.caption));
+        EXPECT_EQ(m->objectName(), QString::fromLatin1(expected.name));
         const auto items = itemsOf(m);
-        ASSERT_EQ(items.size(), spec.items.size());
+        ASSERT_EQ(items.size(), expected.items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const Item& it = spec.items[i];
+            const Item& it = expected.items[i];
             SCOPED_TRACE(it.name);
             EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(it.name));
             EXPECT_EQ(items[i]->text(), QString::fromUtf8(it.caption));
