@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "model/numeric.h"
 
@@ -51,14 +50,138 @@ std::pair<std::int64_t, std::int64_t> ContainmentRaster::pixelOf(const PointD& p
 bool ContainmentRaster::inside(const PointD& p) const {
     const auto [x, y] = pixelOf(p);
     if (x < 0 || y < 0 || x >= g_.width || y >= g_.height) return false;
-    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(g_.width) +
-                   static_cast<std::size_t>(x)] == Unknown;
+    const auto px = static_cast<std::int32_t>(x), py = static_cast<std::int32_t>(y);
+    if (isOutline(px, py)) return false;
+    return outside_ < 0 || component_[static_cast<std::size_t>(runOf(px, py))] != outside_;
 }
 
-void ContainmentRaster::plot(std::int64_t x, std::int64_t y) {
-    if (x < 0 || y < 0 || x >= g_.width || y >= g_.height) return;
-    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(g_.width) +
-            static_cast<std::size_t>(x)] = Outline;
+std::size_t ContainmentRaster::capacity() const {
+    return (drawn_.capacity() + scratch_.capacity()) * sizeof(Span) +
+           (rowStart_.capacity() + lo_.capacity() + hi_.capacity() + component_.capacity()) *
+               sizeof(std::int32_t);
+}
+
+// Outline pixels lo..hi of row y; the parts off the raster are dropped.
+void ContainmentRaster::mark(std::int64_t y, std::int64_t lo, std::int64_t hi) {
+    if (y < 0 || y >= g_.height) return;
+    lo = std::max<std::int64_t>(lo, 0);
+    hi = std::min<std::int64_t>(hi, g_.width - 1);
+    if (lo > hi) return;
+    drawn_.push_back({static_cast<std::int32_t>(y), static_cast<std::int32_t>(lo),
+                      static_cast<std::int32_t>(hi)});
+}
+
+// Every row's spans start with one ending at column -1 and end with one
+// starting at column width, so that each run lies between two spans.
+std::int32_t ContainmentRaster::spansUpTo(std::int32_t x, std::int32_t y) const {
+    const auto first = lo_.begin() + rowStart_[static_cast<std::size_t>(y)];
+    const auto last = lo_.begin() + rowStart_[static_cast<std::size_t>(y) + 1];
+    return static_cast<std::int32_t>(std::upper_bound(first, last, x) - first);
+}
+
+bool ContainmentRaster::isOutline(std::int32_t x, std::int32_t y) const {
+    const std::int32_t n = spansUpTo(x, y);
+    return x <= hi_[static_cast<std::size_t>(rowStart_[static_cast<std::size_t>(y)] + n - 1)];
+}
+
+// Row y holds one run less than spans: the free pixels between each two.
+std::int32_t ContainmentRaster::runOf(std::int32_t x, std::int32_t y) const {
+    return rowStart_[static_cast<std::size_t>(y)] - y + spansUpTo(x, y) - 1;
+}
+
+// The outline spans by row, each row's ascending, overlapping and touching
+// spans merged (with the two spans beyond the row's ends).
+void ContainmentRaster::sortOutline() {
+    const auto h = static_cast<std::size_t>(std::max(g_.height, 0));
+    rowStart_.assign(h + 1, 0);
+    for (const Span& s : drawn_) ++rowStart_[static_cast<std::size_t>(s.y) + 1];
+    for (std::size_t y = 0; y < h; ++y) rowStart_[y + 1] += rowStart_[y];
+    scratch_.resize(drawn_.size());
+    lo_.assign(rowStart_.begin(), rowStart_.end() - 1);  // fill positions
+    for (const Span& s : drawn_)
+        scratch_[static_cast<std::size_t>(lo_[static_cast<std::size_t>(s.y)]++)] = s;
+    lo_.clear();
+    hi_.clear();
+    auto add = [&](std::int32_t lo, std::int32_t hi) {
+        if (lo <= hi_.back() + 1) {
+            hi_.back() = std::max(hi_.back(), hi);
+        } else {
+            lo_.push_back(lo);
+            hi_.push_back(hi);
+        }
+    };
+    std::int32_t from = 0;
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::int32_t to = rowStart_[y + 1];
+        const auto first = scratch_.begin() + from, last = scratch_.begin() + to;
+        // Rows mostly hold a few spans: insertion sort by the first pixel,
+        // the ordinary sort for the rows of busy outlines.
+        if (to - from > 16) {
+            std::sort(first, last, [](const Span& a, const Span& b) { return a.lo < b.lo; });
+        } else if (to - from > 1) {
+            for (auto i = first + 1; i != last; ++i) {
+                const Span v = *i;
+                auto j = i;
+                for (; j != first && (j - 1)->lo > v.lo; --j) *j = *(j - 1);
+                *j = v;
+            }
+        }
+        rowStart_[y] = static_cast<std::int32_t>(lo_.size());
+        lo_.push_back(-1);
+        hi_.push_back(-1);
+        for (auto i = first; i != last; ++i) add(i->lo, i->hi);
+        add(g_.width, g_.width);
+        from = to;
+    }
+    rowStart_[h] = static_cast<std::int32_t>(lo_.size());
+}
+
+std::int32_t ContainmentRaster::rootOf(std::int32_t run) {
+    std::int32_t r = run;
+    while (component_[static_cast<std::size_t>(r)] != r)
+        r = component_[static_cast<std::size_t>(r)];
+    while (component_[static_cast<std::size_t>(run)] != r) {
+        const std::int32_t next = component_[static_cast<std::size_t>(run)];
+        component_[static_cast<std::size_t>(run)] = r;
+        run = next;
+    }
+    return r;
+}
+
+// Joins the runs of each two neighbouring rows that share a column, then
+// records every run's root.
+void ContainmentRaster::joinRuns() {
+    const std::int32_t h = g_.height;
+    const std::size_t runs = lo_.size() - static_cast<std::size_t>(std::max(h, 0));
+    component_.resize(runs);
+    for (std::size_t i = 0; i < runs; ++i) component_[i] = static_cast<std::int32_t>(i);
+    for (std::int32_t y = 0; y + 1 < h; ++y) {
+        const std::int32_t sa = rowStart_[static_cast<std::size_t>(y)];
+        const std::int32_t sb = rowStart_[static_cast<std::size_t>(y) + 1];
+        const std::int32_t eb = rowStart_[static_cast<std::size_t>(y) + 2];
+        // Run i of a row lies between its spans i and i + 1.
+        const std::int32_t na = sb - sa - 1, nb = eb - sb - 1;
+        const std::int32_t baseA = sa - y, baseB = sb - y - 1;
+        const std::int32_t* loA = lo_.data() + sa;
+        const std::int32_t* hiA = hi_.data() + sa;
+        const std::int32_t* loB = lo_.data() + sb;
+        const std::int32_t* hiB = hi_.data() + sb;
+        std::int32_t i = 0, j = 0;
+        while (i < na && j < nb) {
+            const std::int32_t alo = hiA[i] + 1, ahi = loA[i + 1] - 1;
+            const std::int32_t blo = hiB[j] + 1, bhi = loB[j + 1] - 1;
+            if (std::max(alo, blo) <= std::min(ahi, bhi)) {
+                const std::int32_t ra = rootOf(baseA + i), rb = rootOf(baseB + j);
+                if (ra != rb)
+                    component_[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
+            }
+            if (ahi < bhi)
+                ++i;
+            else
+                ++j;
+        }
+    }
+    for (std::size_t i = 0; i < runs; ++i) rootOf(static_cast<std::int32_t>(i));
 }
 
 // A one-pixel line between two pixel positions (8-connected, both ends
@@ -87,8 +210,17 @@ void ContainmentRaster::drawSegment(double x0, double y0, double x1, double y1) 
     const std::int64_t dx = std::abs(bx - ax), dy = -std::abs(by - ay);
     const std::int64_t sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
     std::int64_t err = dx + dy;
+    // The pixels a line puts in one row lie side by side: one span each.
+    std::int64_t rowY = ay, rowLo = ax, rowHi = ax;
     for (;;) {
-        plot(ax, ay);
+        if (ay != rowY) {
+            mark(rowY, rowLo, rowHi);
+            rowY = ay;
+            rowLo = rowHi = ax;
+        } else {
+            rowLo = std::min(rowLo, ax);
+            rowHi = std::max(rowHi, ax);
+        }
         if (ax == bx && ay == by) break;
         const std::int64_t e2 = 2 * err;
         if (e2 >= dy) {
@@ -100,48 +232,19 @@ void ContainmentRaster::drawSegment(double x0, double y0, double x1, double y1) 
             ay += sy;
         }
     }
-}
-
-// Scan-line fill of the 4-connected area around pixel (1, 1): every span is
-// filled in one go and seeds only the runs next to it in the rows above and
-// below, one seed per run.
-void ContainmentRaster::fillOutside() {
-    const std::int32_t w = g_.width, h = g_.height;
-    if (w < 2 || h < 2) return;
-    auto row = [&](std::int32_t y) {
-        return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    };
-    seeds_.clear();
-    seeds_.emplace_back(1, 1);
-    while (!seeds_.empty()) {
-        const auto [x, y] = seeds_.back();
-        seeds_.pop_back();
-        std::uint8_t* r = row(y);
-        if (r[x] != Unknown) continue;
-        std::int32_t left = x, right = x;
-        while (left > 0 && r[left - 1] == Unknown) --left;
-        while (right + 1 < w && r[right + 1] == Unknown) ++right;
-        std::memset(r + left, Outside, static_cast<std::size_t>(right - left + 1));
-        for (std::int32_t ny : {y - 1, y + 1}) {
-            if (ny < 0 || ny >= h) continue;
-            const std::uint8_t* n = row(ny);
-            std::int32_t i = left;
-            while (i <= right) {
-                if (n[i] != Unknown) {
-                    ++i;
-                    continue;
-                }
-                seeds_.emplace_back(i, ny);
-                while (i <= right && n[i] == Unknown) ++i;
-            }
-        }
-    }
+    mark(rowY, rowLo, rowHi);
 }
 
 void ContainmentRaster::build(const RasterGeometry& geometry, const std::vector<PointD>& outline) {
     g_ = geometry;
-    pixels_.assign(g_.pixels(), Unknown);
-    if (outline.empty()) return;
+    drawn_.clear();
+    outside_ = -1;
+    if (outline.empty()) {
+        // Nothing drawn and nothing taken as outside: every pixel is inside.
+        sortOutline();
+        joinRuns();
+        return;
+    }
     auto px = [&](const PointD& p) {
         return std::pair<double, double>{roundHalfEven(p.X * g_.k + g_.bx),
                                          roundHalfEven(p.Y * g_.k + g_.by)};
@@ -155,7 +258,12 @@ void ContainmentRaster::build(const RasterGeometry& geometry, const std::vector<
         drawSegment(prev.first, prev.second, cur.first, cur.second);
         prev = cur;
     }
-    fillOutside();
+    sortOutline();
+    joinRuns();
+    // The outside is the area 4-connected to pixel (1, 1) (none when that
+    // pixel is on the outline or the raster is narrower).
+    if (g_.width >= 2 && g_.height >= 2 && !isOutline(1, 1))
+        outside_ = component_[static_cast<std::size_t>(runOf(1, 1))];
 }
 
 }  // namespace lasmira::sorting

@@ -1,7 +1,14 @@
 // The inside test of the automatic sort: an outline drawn one pixel wide on
 // a small raster (about 160000 pixels, at most 15 per mm) and the area
-// connected to the raster's corner filled as outside. Pixels neither on the
-// outline nor reached by the fill are inside.
+// connected to the raster's corner taken as outside. Pixels neither on the
+// outline nor connected to the corner are inside.
+//
+// Only the outline is stored, as spans of pixels per row: each row splits
+// into runs of free pixels between them, runs of neighbouring rows that
+// share a column are joined (4-connected), and the runs joined to the
+// corner's run are the outside.
+// Building costs time in the outline's length and the raster's height, not
+// its area.
 #pragma once
 
 #include <cstdint>
@@ -27,23 +34,38 @@ bool containmentGeometry(double maxX, double minX, double maxY, double minY, Ras
 
 class ContainmentRaster {
 public:
-    // Draws the polyline through `outline` (mm) and fills the outside. The
-    // pixel buffer is reused from one outline to the next.
+    // Draws the polyline through `outline` (mm) and finds the outside. The
+    // buffers are reused from one outline to the next.
     void build(const RasterGeometry& geometry, const std::vector<PointD>& outline);
     // True when the pixel of p lies inside the outline (off the raster: no).
     bool inside(const PointD& p) const;
-    std::size_t capacity() const { return pixels_.capacity(); }
+    // Bytes held by the buffers.
+    std::size_t capacity() const;
 
 private:
-    enum : std::uint8_t { Unknown = 0, Outline = 1, Outside = 2 };
+    // Outline pixels lo..hi of one row.
+    struct Span {
+        std::int32_t y, lo, hi;
+    };
     std::pair<std::int64_t, std::int64_t> pixelOf(const PointD& p) const;
-    void plot(std::int64_t x, std::int64_t y);
+    void mark(std::int64_t y, std::int64_t lo, std::int64_t hi);
     void drawSegment(double x0, double y0, double x1, double y1);
-    void fillOutside();
+    void sortOutline();
+    void joinRuns();
+    std::int32_t rootOf(std::int32_t run);
+    // Outline spans of row y before or at column x.
+    std::int32_t spansUpTo(std::int32_t x, std::int32_t y) const;
+    bool isOutline(std::int32_t x, std::int32_t y) const;
+    // Run of free pixel x in row y (x not an outline pixel).
+    std::int32_t runOf(std::int32_t x, std::int32_t y) const;
 
     RasterGeometry g_;
-    std::vector<std::uint8_t> pixels_;
-    std::vector<std::pair<std::int32_t, std::int32_t>> seeds_;
+    std::vector<Span> drawn_;  // as drawn, in no order
+    std::vector<Span> scratch_;
+    std::vector<std::int32_t> rowStart_;  // spans of row y: lo_/hi_[rowStart_[y], rowStart_[y + 1])
+    std::vector<std::int32_t> lo_, hi_;   // ascending, at least one free pixel apart
+    std::vector<std::int32_t> component_;  // per run: its union-find parent, then its root
+    std::int32_t outside_ = -1;            // root of the corner's run, -1 when nothing is outside
 };
 
 }  // namespace lasmira::sorting

@@ -72,11 +72,15 @@ void PathOrderer::removeEntries(std::int32_t path, bool setAside) {
             return;
         }
     };
+    // The path's cells as the end grid was filled: every member of a closed
+    // path; the start, then the end of an open one.
+    const auto base = static_cast<std::size_t>(cellBase_[static_cast<std::size_t>(path)]);
     if (p.closed) {
-        for (std::int32_t k = 1; k <= p.count; ++k) removeAt(cellOf(paths_->member(p, k)));
+        for (std::int32_t k = 1; k <= p.count; ++k)
+            removeAt(pathCells_[base + static_cast<std::size_t>(k) - 1]);
     } else {
-        removeAt(cellOf(p.end));
-        removeAt(cellOf(paths_->member(p, 1)));
+        removeAt(pathCells_[base + 1]);
+        removeAt(pathCells_[base]);
     }
 }
 
@@ -350,7 +354,19 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
             }
         }
     };
-    forEachEntry([&](std::size_t cell, EndEntry) { ++cellSize_[cell]; });
+    // Each path's cells are kept for taking its entries out again.
+    cellBase_.assign(static_cast<std::size_t>(n) + 1, 0);
+    pathCells_.clear();
+    std::int32_t lastPath = 0;
+    forEachEntry([&](std::size_t cell, EndEntry e) {
+        if (e.path != lastPath) {
+            cellBase_[static_cast<std::size_t>(e.path)] =
+                static_cast<std::int32_t>(pathCells_.size());
+            lastPath = e.path;
+        }
+        pathCells_.push_back(cell);
+        ++cellSize_[cell];
+    });
     cellStart_.resize(cells);
     std::int32_t total = 0;
     for (std::size_t i = 0; i < cells; ++i) {

@@ -107,6 +107,8 @@ private:
     std::vector<std::int32_t> cellStart_;
     std::vector<std::int32_t> cellSize_;
     std::vector<EndEntry> entries_;
+    std::vector<std::int32_t> cellBase_;  // per path: its first cell in pathCells_
+    std::vector<std::size_t> pathCells_;
     std::vector<char> isPlaced_;
     std::vector<Frame> frames_;
     std::vector<SetAside> aside_;
