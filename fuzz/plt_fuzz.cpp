@@ -15,34 +15,21 @@
 #include "geometry/hpgl/hpgl_import.h"
 #include "geometry/scan_lines.h"
 
+#include "imported_shapes.h"
+
 using namespace lasmira;
-
-namespace {
-
-void check(const std::vector<Shape>& shapes) {
-    for (std::size_t i = 1; i < shapes.size(); ++i) {
-        const Shape& s = shapes[i];
-        if (s.PointCount < 2 || s.Points.size() != static_cast<std::size_t>(s.PointCount) + 1)
-            std::abort();
-        if (s.Layer > 7 || s.Pen != s.Layer || s.Flags != 0) std::abort();
-        for (const PointD& p : s.Points)
-            if (!std::isfinite(p.X) || !std::isfinite(p.Y)) std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Document doc;
     hpgl::importPlt({data, size}, doc.Shapes);
-    check(doc.Shapes);
+    checkImportedShapes(doc.Shapes);
     if (doc.ShapeCount() == 0) return 0;
 
     normalise(doc, 1, doc.DrawingExtent);
     const std::string text = hpgl::exportPlt(doc);
     std::vector<Shape> back(1);
     hpgl::importPlt({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, back);
-    check(back);
+    checkImportedShapes(back);
     std::int32_t live = 0;
     for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n)
         if (!(doc.Shapes[static_cast<std::size_t>(n)].Flags & ShapeDeleted)) ++live;

@@ -11,6 +11,7 @@
 
 #include "canvas/view_transform.h"
 #include "model/drawing.h"
+#include "model/segment_clip.h"
 
 namespace lasmira {
 
@@ -34,40 +35,6 @@ inline bool boxVisible(const Shape& s, const ViewTransform& v, int w, int h) {
     return right >= -VisibleMargin && left <= w + VisibleMargin && bottom >= -VisibleMargin &&
            top <= h + VisibleMargin;
 }
-
-namespace detail {
-
-// Liang-Barsky: clips the segment a-b (pixels, doubles) to the rectangle;
-// false when nothing is left.
-inline bool clipSegment(double& ax, double& ay, double& bx, double& by, double xmin, double ymin,
-                        double xmax, double ymax) {
-    double t0 = 0.0, t1 = 1.0;
-    const double dx = bx - ax, dy = by - ay;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax - xmin, xmax - ax, ay - ymin, ymax - ay};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0) {
-            if (t > t1) return false;
-            t0 = std::max(t0, t);
-        } else {
-            if (t < t0) return false;
-            t1 = std::min(t1, t);
-        }
-    }
-    const double nax = ax + t0 * dx, nay = ay + t0 * dy;
-    bx = ax + t1 * dx;
-    by = ay + t1 * dy;
-    ax = nax;
-    ay = nay;
-    return true;
-}
-
-}  // namespace detail
 
 // Converts shape s to pixel polylines and hands each run to onRun(const Pt*,
 // int count). A shape whose box misses the canvas costs no per-vertex work.
@@ -101,7 +68,7 @@ int shapeToPixels(const Shape& s, const ViewTransform& v, int w, int h, std::vec
     for (std::size_t i = 1; i < un; ++i) {
         double ax = v.pixelX(p[i - 1].X), ay = v.pixelY(p[i - 1].Y);
         double bx = v.pixelX(p[i].X), by = v.pixelY(p[i].Y);
-        if (!detail::clipSegment(ax, ay, bx, by, -m, -m, w + m, h + m)) continue;
+        if (!clipSegment(ax, ay, bx, by, -m, -m, w + m, h + m)) continue;
         buf[0] = Pt(static_cast<int>(std::lrint(ax)), static_cast<int>(std::lrint(ay)));
         buf[1] = Pt(static_cast<int>(std::lrint(bx)), static_cast<int>(std::lrint(by)));
         onRun(static_cast<const Pt*>(buf.data()), 2);

@@ -7,6 +7,7 @@
 #include "geometry/curves.h"
 #include "geometry/hpgl/hpgl_lexer.h"
 #include "geometry/shape_sink.h"
+#include "model/segment_clip.h"
 
 namespace lasmira::hpgl {
 
@@ -86,31 +87,10 @@ private:
 
     // --- drawing -----------------------------------------------------------
 
-    // Clips a..b to the window (Liang-Barsky); false when nothing is left.
+    // Clips a..b to the window; false when nothing is left.
     bool clip(PointD& a, PointD& b) const {
         if (!hasWindow_) return true;
-        double t0 = 0.0, t1 = 1.0;
-        const double dx = b.X - a.X, dy = b.Y - a.Y;
-        const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {a.X - wx0_, wx1_ - a.X, a.Y - wy0_, wy1_ - a.Y};
-        for (int i = 0; i < 4; ++i) {
-            if (p[i] == 0.0) {
-                if (q[i] < 0.0) return false;
-                continue;
-            }
-            const double t = q[i] / p[i];
-            if (p[i] < 0.0) {
-                if (t > t1) return false;
-                t0 = std::max(t0, t);
-            } else {
-                if (t < t0) return false;
-                t1 = std::min(t1, t);
-            }
-        }
-        const PointD a0 = a;
-        if (t0 > 0.0) a = {a0.X + t0 * dx, a0.Y + t0 * dy};
-        if (t1 < 1.0) b = {a0.X + t1 * dx, a0.Y + t1 * dy};
-        return true;
+        return clipSegment(a.X, a.Y, b.X, b.Y, wx0_, wy0_, wx1_, wy1_);
     }
 
     void segment(PointD a, PointD b, std::string_view kind = "Polyline") {
