@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 
+#include "cli/job_commands.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
 #include "document/workflow.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr const char* Usage =
     "usage: lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]\n"
     "       lasmira-cli convert IN OUT\n"
+    "       lasmira-cli compile|decode ... (run without arguments for details)\n"
     "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp\n"
     "OUT: *.plt PLT export, *.qxl native drawing, any other name WXZ\n";
 
@@ -492,6 +494,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         return ExitOk;
     }
+    if (const int rc = runJobCommand(args, out, err); rc >= 0) return rc;
     err << "unknown command " << command << '\n' << Usage;
     return ExitUsage;
 }

@@ -1,0 +1,403 @@
+#include "cli/job_commands.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <random>
+
+#include "cli/cli.h"
+#include "document/layer_file.h"
+#include "document/settings_file.h"
+#include "job/compiler.h"
+#include "job/job_reader.h"
+#include "model/layer_table.h"
+
+namespace lasmira::cli {
+
+namespace {
+
+constexpr const char* JobUsage =
+    "usage: lasmira-cli compile DRAWING -o JOB [--settings QXsystem.sys] [--layers zLayer.lyr]\n"
+    "                           [--selection-only [--selection-corner]] [--seed N]\n"
+    "       lasmira-cli decode JOB [--json] [--settings QXsystem.sys]\n";
+
+// Largest job, settings or layer file the tool reads (bytes).
+constexpr std::uintmax_t MaxJobFileSize = 1ull << 30;
+
+bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+              std::uintmax_t limit) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > limit) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    return static_cast<std::uintmax_t>(in.gcount()) == size;
+}
+
+// The system values from a settings file, or the defaults. Unlike the
+// program, the tool never creates a missing file.
+bool loadSettings(const std::string& file, Settings& s, std::ostream& err) {
+    if (!file.empty()) {
+        std::vector<std::uint8_t> bytes;
+        if (!readFile(pathFromUtf8(file), bytes, SettingsFileSize * 4)) {
+            err << "lasmira-cli: cannot read settings " << file << '\n';
+            return false;
+        }
+        if (bytes.size() > SettingsFileSize) bytes.resize(SettingsFileSize);
+        decodeSettings(bytes, s);
+    }
+    applySettingsDefaults(s);
+    return true;
+}
+
+void jsonNum(std::ostream& o, double v) {
+    if (!std::isfinite(v)) {
+        o << "null";
+        return;
+    }
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    o.write(buf, r.ptr - buf);
+}
+
+std::string hex2(std::uint8_t c) {
+    char buf[3];
+    std::snprintf(buf, sizeof buf, "%02X", c);
+    return buf;
+}
+
+void jsonText(std::ostream& o, const std::string& s) {
+    o << '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            o << '\\' << ch;
+        } else if (c < 0x20 || c >= 0x7F) {
+            // The marker of a foreign job can hold any byte.
+            o << "\\u00" << hex2(c);
+        } else {
+            o << ch;
+        }
+    }
+    o << '"';
+}
+
+// --- compile ---------------------------------------------------------------
+
+int compileCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string drawing, output, settingsFile, layersFile;
+    bool selectionOnly = false, selectionCorner = false, seeded = false;
+    std::uint32_t seed = 0;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "-o") {
+            ok = value(output);
+        } else if (a == "--settings") {
+            ok = value(settingsFile);
+        } else if (a == "--layers") {
+            ok = value(layersFile);
+        } else if (a == "--selection-only") {
+            selectionOnly = true;
+        } else if (a == "--selection-corner") {
+            selectionCorner = true;
+        } else if (a == "--seed") {
+            std::string text;
+            ok = value(text);
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), seed);
+            ok = ok && r.ec == std::errc{} && r.ptr == text.data() + text.size();
+            seeded = true;
+        } else if (a.starts_with("-")) {
+            ok = false;
+        } else if (drawing.empty()) {
+            drawing = a;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            err << "bad argument " << a << '\n' << JobUsage;
+            return ExitUsage;
+        }
+    }
+    if (drawing.empty() || output.empty() || (selectionCorner && !selectionOnly)) {
+        err << JobUsage;
+        return ExitUsage;
+    }
+
+    auto ws = std::make_unique<Workspace>();
+    if (!loadSettings(settingsFile, ws->Config, err)) return ExitUnreadable;
+    GeometryService geometry;
+    std::string error;
+    const int rc = loadDrawing(pathFromUtf8(drawing), *ws, geometry, error);
+    if (rc != ExitOk) {
+        err << "lasmira-cli: " << error << '\n';
+        return rc;
+    }
+    if (!layersFile.empty()) {
+        std::vector<std::uint8_t> bytes;
+        if (!readFile(pathFromUtf8(layersFile), bytes, LayerTableSize * 4)) {
+            err << "lasmira-cli: cannot read layers " << layersFile << '\n';
+            return ExitUnreadable;
+        }
+        applyLayerDefaults(ws->Layers);
+        overlayLayerTable(ws->Layers, bytes.data(), bytes.size());
+    }
+    // As the output dialog opens: every layer output, no pauses (the pause
+    // flags share Density of the cutting and LaserOnLead of the engraving
+    // layers while it is open).
+    for (int l = 0; l < IdleTravelEntry; ++l) {
+        LayerParams& p = ws->Layers[static_cast<std::size_t>(l)];
+        p.NoOutput = 0;
+        if (l < FirstEngravingEntry)
+            p.Density = 0;
+        else
+            p.LaserOnLead = 0;
+    }
+    OutputFilter filter = WholeDrawingFilter;
+    if (selectionOnly) {
+        bool any = false;
+        for (std::int32_t n = 1; n <= ws->Doc.ShapeCount(); ++n) {
+            const Shape& s = ws->Doc.Shapes[static_cast<std::size_t>(n)];
+            if ((s.Flags & ShapeSelected) && !(s.Flags & ShapeDeleted)) any = true;
+        }
+        if (!any) {
+            err << "lasmira-cli: no shape of the drawing is selected\n";
+            return ExitUnreadable;
+        }
+        filter = SelectionOnlyFilter;
+    }
+    const PointD corner =
+        jobReferenceCorner(ws->Doc, selectionCorner ? SelectionOnlyFilter : WholeDrawingFilter);
+
+    std::mt19937 rng(seeded ? seed : std::random_device{}());
+    CompileHooks hooks;
+    hooks.random = [&rng] { return std::generate_canonical<double, 32>(rng); };
+    CompileRequest request{ws->Doc, ws->Tree, ws->Layers, ws->Config, filter, corner};
+    const CompileResult result = compileJob(request, hooks);
+    if (!result.ok()) {
+        err << "lasmira-cli: cannot compile " << drawing << ": " << result.Error << '\n';
+        return ExitUnreadable;
+    }
+    {
+        std::ofstream file(pathFromUtf8(output), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(result.Bytes.data()),
+                   static_cast<std::streamsize>(result.Bytes.size()));
+        if (!file) {
+            err << "lasmira-cli: cannot write " << output << '\n';
+            return ExitUnreadable;
+        }
+    }
+    out << output << ": " << result.Bytes.size() << " bytes\n";
+    return ExitOk;
+}
+
+// --- decode ----------------------------------------------------------------
+
+struct DecodedRecord {
+    const JobRecord* rec = nullptr;
+    bool hasPosition = false;
+    double x = 0.0, y = 0.0;  // mm from the job's start
+    bool hasSpeed = false;
+    double speed = 0.0;          // mm/s (or mm/s² for an acceleration)
+    double idle[3] = {0, 0, 0};  // header and engraving header: start, accel, max
+    bool hasSpeeds3 = false;
+};
+
+std::vector<DecodedRecord> decodeRecords(const JobListing& listing, const Settings& cfg) {
+    std::vector<DecodedRecord> out;
+    out.reserve(listing.Records.size());
+    std::int64_t px = 0, py = 0;
+    const double divisor = cfg.SpeedDivisor > 0 ? cfg.SpeedDivisor : 10;
+    for (const JobRecord& r : listing.Records) {
+        DecodedRecord d;
+        d.rec = &r;
+        switch (recordLayout(r.Code)) {
+            case RecordLayout::Move:
+                px += r.Operands[0];
+                py += r.Operands[1];
+                d.hasPosition = true;
+                break;
+            case RecordLayout::VarInt:
+                if (r.Code == 0x20) px += r.Operands[0];
+                if (r.Code == 0x21) px -= r.Operands[0];
+                if (r.Code == 0x20 || r.Code == 0x21) d.hasPosition = true;
+                break;
+            case RecordLayout::Word:
+                d.hasSpeed = true;
+                d.speed = static_cast<double>(r.Operands[0]) * divisor / cfg.PulsesPerMmX;
+                break;
+            case RecordLayout::JobHeader:
+                if (r.Operands[2] != 0) {
+                    const double k =
+                        8'000'000.0 / static_cast<double>(r.Operands[2]) / cfg.PulsesPerMmX;
+                    for (int i = 0; i < 3; ++i)
+                        d.idle[i] =
+                            static_cast<double>(r.Operands[static_cast<std::size_t>(4 + i)]) * k;
+                    d.hasSpeeds3 = true;
+                }
+                break;
+            case RecordLayout::EngraveBegin:
+                if (r.Operands[0] != 0) {
+                    const double k =
+                        8'000'000.0 / static_cast<double>(r.Operands[0]) / cfg.PulsesPerMmX;
+                    for (int i = 0; i < 3; ++i)
+                        d.idle[i] =
+                            static_cast<double>(r.Operands[static_cast<std::size_t>(2 + i)]) * k;
+                    d.hasSpeeds3 = true;
+                }
+                break;
+            default:
+                break;
+        }
+        d.x = static_cast<double>(px) / cfg.PulsesPerMmX;
+        d.y = static_cast<double>(py) / cfg.PulsesPerMmY;
+        out.push_back(d);
+    }
+    return out;
+}
+
+int decodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string file, settingsFile;
+    bool json = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--json") {
+            json = true;
+        } else if (args[i] == "--settings" && i + 1 < args.size()) {
+            settingsFile = args[++i];
+        } else if (args[i].starts_with("-") || !file.empty()) {
+            err << "bad argument " << args[i] << '\n' << JobUsage;
+            return ExitUsage;
+        } else {
+            file = args[i];
+        }
+    }
+    if (file.empty()) {
+        err << JobUsage;
+        return ExitUsage;
+    }
+    Settings cfg;
+    if (!loadSettings(settingsFile, cfg, err)) return ExitUnreadable;
+    std::vector<std::uint8_t> bytes;
+    if (!readFile(pathFromUtf8(file), bytes, MaxJobFileSize)) {
+        err << "lasmira-cli: cannot read " << file << '\n';
+        return ExitUnreadable;
+    }
+    const JobListing listing = listJob(bytes);
+    const std::vector<DecodedRecord> records = decodeRecords(listing, cfg);
+    std::size_t paths = 0, blocks = 0, pauses = 0;
+    for (const JobRecord& r : listing.Records) {
+        paths += r.Code == 0x03;
+        blocks += r.Code == 0x8A;
+        pauses += r.Code == 0x47;
+    }
+    if (json) {
+        out << "{\"file\":";
+        jsonText(out, file);
+        out << ",\"size\":" << bytes.size() << ",\"marker\":";
+        jsonText(out, listing.Marker);
+        out << ",\"markerOk\":" << (listing.MarkerOk ? "true" : "false")
+            << ",\"complete\":" << (listing.Ended ? "true" : "false")
+            << ",\"stopOffset\":" << listing.StopOffset << ",\"problem\":";
+        if (listing.Problem.empty())
+            out << "null";
+        else
+            jsonText(out, listing.Problem);
+        out << ",\"cutPaths\":" << paths << ",\"engravingBlocks\":" << blocks
+            << ",\"pauses\":" << pauses << ",\"records\":[";
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const DecodedRecord& d = records[i];
+            const JobRecord& r = *d.rec;
+            if (i) out << ',';
+            out << "\n{\"offset\":" << r.Offset << ",\"code\":\"" << hex2(r.Code)
+                << "\",\"name\":\"" << recordName(r.Code) << "\",\"operands\":[";
+            for (std::size_t k = 0; k < r.Operands.size(); ++k) {
+                if (k) out << ',';
+                out << r.Operands[k];
+            }
+            out << ']';
+            if (d.hasPosition) {
+                out << ",\"x\":";
+                jsonNum(out, d.x);
+                out << ",\"y\":";
+                jsonNum(out, d.y);
+            }
+            if (d.hasSpeed) {
+                out << ",\"speed\":";
+                jsonNum(out, d.speed);
+            }
+            if (d.hasSpeeds3) {
+                out << ",\"speeds\":{\"start\":";
+                jsonNum(out, d.idle[0]);
+                out << ",\"accel\":";
+                jsonNum(out, d.idle[1]);
+                out << ",\"max\":";
+                jsonNum(out, d.idle[2]);
+                out << '}';
+            }
+            out << '}';
+        }
+        out << "]}\n";
+    } else {
+        out << "marker:  " << (listing.MarkerOk ? listing.Marker : std::string("(not ours)"))
+            << '\n';
+        char line[200];
+        for (const DecodedRecord& d : records) {
+            const JobRecord& r = *d.rec;
+            std::string ops;
+            for (std::int64_t v : r.Operands) ops += (ops.empty() ? "" : " ") + std::to_string(v);
+            std::snprintf(line, sizeof line, "%8zu  %s  %-24s %-28s", r.Offset,
+                          hex2(r.Code).c_str(), recordName(r.Code), ops.c_str());
+            out << line;
+            if (d.hasPosition) {
+                std::snprintf(line, sizeof line, " -> X %.3f Y %.3f mm", d.x, d.y);
+                out << line;
+            }
+            if (d.hasSpeed) {
+                std::snprintf(line, sizeof line, " = %.3f %s", d.speed,
+                              r.Code == 0x02 ? "mm/s2" : "mm/s");
+                out << line;
+            }
+            if (d.hasSpeeds3) {
+                std::snprintf(line, sizeof line, " = start %.3f, accel %.3f, max %.3f mm/s",
+                              d.idle[0], d.idle[1], d.idle[2]);
+                out << line;
+            }
+            out << '\n';
+        }
+        out << "records: " << listing.Records.size() << ", cut paths: " << paths
+            << ", engraving blocks: " << blocks << ", pauses: " << pauses << '\n';
+    }
+    if (!listing.MarkerOk) {
+        err << "lasmira-cli: " << file << " is not a job of this program (bad marker)\n";
+        return ExitUnreadable;
+    }
+    if (!listing.Ended) {
+        err << "lasmira-cli: " << file << ": reading stopped at offset " << listing.StopOffset
+            << ": " << listing.Problem << '\n';
+        return ExitUnreadable;
+    }
+    return ExitOk;
+}
+
+}  // namespace
+
+int runJobCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) return -1;
+    if (args[0] == "compile") return compileCommand(args, out, err);
+    if (args[0] == "decode") return decodeCommand(args, out, err);
+    return -1;
+}
+
+}  // namespace lasmira::cli

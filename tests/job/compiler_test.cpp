@@ -1,0 +1,167 @@
+// The compiler's driver rules: what is output, joining, pauses, filter,
+// progress and cancel, refused values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "job/job_reader.h"
+#include "job_test_util.h"
+
+using namespace lasmira;
+using namespace lasmira::test;
+
+namespace {
+
+std::vector<std::uint8_t> codes(const CompileResult& r) {
+    std::vector<std::uint8_t> out;
+    for (const JobRecord& rec : listJob(r.Bytes).Records) out.push_back(rec.Code);
+    return out;
+}
+
+std::size_t countOf(const std::vector<std::uint8_t>& c, std::uint8_t code) {
+    return static_cast<std::size_t>(std::count(c.begin(), c.end(), code));
+}
+
+TEST(JobCompiler, JoiningPausesAndOutputFlags) {
+    const std::vector<PointD> a{{0, 0}, {10, 0}}, b{{10, 0}, {10, 10}};
+    struct Case {
+        const char* what;
+        std::uint8_t layerOfB;
+        bool pauseLayer0, noOutputLayer1, pauseEmptyLayer;
+        std::size_t laserOn, pauses;
+    };
+    const Case cases[] = {
+        {"touching shapes of one layer are one path", 0, false, false, false, 1, 0},
+        {"the same in two layers are two paths", 1, false, false, false, 2, 0},
+        {"a pause after a layer", 1, true, false, false, 2, 1},
+        {"a layer not output", 1, false, true, false, 1, 0},
+        {"an empty layer pauses nothing", 0, false, false, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        JobFixture f;
+        f.addShape(a, 0);
+        f.addShape(b, c.layerOfB);
+        if (c.pauseLayer0) f.layers[0].Density = 1;
+        if (c.noOutputLayer1) f.layers[1].NoOutput = 1;
+        if (c.pauseEmptyLayer) f.layers[5].Density = 1;
+        const CompileResult r = f.compile({0, 10});
+        ASSERT_TRUE(r.ok()) << c.what;
+        const auto cs = codes(r);
+        EXPECT_EQ(countOf(cs, rec::LaserOn), c.laserOn) << c.what;
+        EXPECT_EQ(countOf(cs, rec::LaserOff), c.laserOn) << c.what;
+        EXPECT_EQ(countOf(cs, rec::Pause), c.pauses) << c.what;
+        EXPECT_EQ(cs.back(), rec::End) << c.what;
+    }
+}
+
+TEST(JobCompiler, SegmentWithinNodeSpacingWritesNothing) {
+    JobFixture f;
+    f.cfg.NodeSpacingSq = 0.25f;  // 0.5 mm
+    f.addShape({{0, 0}, {0.4, 0}});
+    EXPECT_EQ(codes(f.compile({0, 0})), (std::vector<std::uint8_t>{rec::Header, rec::End}));
+}
+
+TEST(JobCompiler, SelectionFilterAndProgress) {
+    JobFixture f;
+    f.addShape({{0, 0}, {10, 0}});
+    const std::int32_t sel = f.addShape({{0, 5}, {10, 5}});
+    f.addShape({{0, 9}, {10, 9}});
+    f.doc.Shapes[static_cast<std::size_t>(sel)].Flags |= ShapeSelected;
+    f.filter = SelectionOnlyFilter;
+    std::vector<std::int64_t> seen;
+    CompileHooks hooks;
+    hooks.progress = [&](std::int64_t done, std::int64_t total) {
+        EXPECT_EQ(total, 3);
+        seen.push_back(done);
+        return true;
+    };
+    const CompileResult r = f.compile({0, 5}, hooks);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(countOf(codes(r), rec::LaserOn), 1u);
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));  // filtered shapes count too
+    EXPECT_EQ(jobReferenceCorner(f.doc, SelectionOnlyFilter).Y, 5.0);
+    EXPECT_EQ(jobReferenceCorner(f.doc, WholeDrawingFilter).Y, 9.0);
+}
+
+TEST(JobCompiler, CancelStopsWithoutBytes) {
+    JobFixture f;
+    for (int i = 0; i < 5; ++i) f.addShape({{0, double(i)}, {10, double(i)}});
+    CompileHooks hooks;
+    hooks.progress = [](std::int64_t done, std::int64_t) { return done < 2; };
+    const CompileResult r = f.compile({0, 0}, hooks);
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_TRUE(r.Bytes.empty());
+}
+
+TEST(JobCompiler, ValuesOutsideTheirEncodingAreRefusedByName) {
+    {
+        // 200 m at 100 pulses/mm is 20,000,000 pulses: beyond a move.
+        JobFixture f;
+        f.addShape({{0, 0}, {10, 0}});
+        f.addShape({{200000, 0}, {200010, 0}}, 3);
+        const CompileResult r = f.compile({0, 0});
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.Bytes.empty());
+        EXPECT_NE(r.Error.find("shape 2 on cutting layer 3"), std::string::npos) << r.Error;
+        EXPECT_NE(r.Error.find("move"), std::string::npos) << r.Error;
+    }
+    {
+        // 10,000 mm/s -> 100,000 in a speed word.
+        JobFixture f;
+        f.layers[2].MaxSpeed = 10000.0f;
+        f.addShape({{0, 0}, {10, 0}}, 2);
+        const CompileResult r = f.compile({0, 0});
+        EXPECT_NE(r.Error.find("cutting layer 2"), std::string::npos) << r.Error;
+        EXPECT_NE(r.Error.find("100000"), std::string::npos) << r.Error;
+    }
+}
+
+TEST(JobCompiler, StraightPathReachesFullSpeedAndCornersSlowDown) {
+    // A long straight run of many vertices has no corner limit: only the
+    // end vertex is back at the start speed, so one 0x05 follows it.
+    JobFixture f;
+    std::vector<PointD> straight;
+    for (int i = 0; i <= 20; ++i) straight.push_back({i * 5.0, 0});
+    f.addShape(straight);
+    auto cs = codes(f.compile({0, 0}));
+    // The header's own 0x05 is among the speed records.
+    EXPECT_EQ(countOf(cs, rec::MaxSpeed), 2u);
+
+    // A right angle: the corner is planned at the start speed.
+    JobFixture g;
+    g.addShape({{0, 0}, {50, 0}, {50, 50}});
+    cs = codes(g.compile({0, 0}));
+    EXPECT_EQ(countOf(cs, rec::MaxSpeed), 3u);
+}
+
+TEST(JobCompiler, RootOrderPutsEngravingAfterCutting) {
+    JobFixture f;
+    f.cfg.RootOrder = {2, 3, 1};
+    f.layers[8].Density = 100;
+    f.addShape({{0, 0}, {10, 0}});
+    BitmapObject bm;
+    bm.Layer = 8;
+    bm.PixelWidth = 2;
+    bm.PixelHeight = 1;
+    bm.Width = 2;
+    bm.Height = 1;
+    ScanLine row;
+    row.Xs = {0, 0, 1, 2};
+    row.XCount = 3;
+    bm.Rows = {row, row};
+    bm.Flags = BitmapCutOutline;
+    bm.CutLayer = 1;
+    f.doc.Bitmaps.push_back(bm);
+    f.tree.add(f.tree.find("E8"), "B1", "B1", "S5");
+    const auto cs = codes(f.compile({0, 1}));
+    const auto cut = std::find(cs.begin(), cs.end(), rec::LaserOn);
+    const auto engrave = std::find(cs.begin(), cs.end(), rec::EngraveBegin);
+    ASSERT_NE(engrave, cs.end());
+    EXPECT_LT(cut, engrave);
+    // The outline cut follows the engraving block: a second laser-on.
+    EXPECT_EQ(countOf(cs, rec::LaserOn), 2u);
+    EXPECT_GT(std::find(engrave, cs.end(), rec::LaserOn),
+              std::find(engrave, cs.end(), rec::EngraveEnd));
+}
+
+}  // namespace
