@@ -22,28 +22,29 @@ namespace {
 // The six selection modes: value, menu item, "SelMode" button image.
 struct SelectionModeItem {
     std::uint8_t mode;
-    const char* item;
+    ActionId item;
     const char* image;
 };
 constexpr SelectionModeItem SelectionModeItems[] = {
-    {SelectAdd, "mnuSeeSelMult", "mulSel"},      {SelectSingle, "mnuSeeSelSingle", "oneSel"},
-    {SelectRemove, "mnuSeeSelDel", "delSel"},    {SelectEngraving, "mnuSeeSelEng", "engSel"},
-    {SelectHiddenAdd, "mnuSeeSelShi", "shiSel"}, {SelectCutOnly, "mnuSeeSelCut", "mulSel"},
+    {SelectAdd, ActionId::SelectAdd, "mulSel"},
+    {SelectSingle, ActionId::SelectSingle, "oneSel"},
+    {SelectRemove, ActionId::SelectRemove, "delSel"},
+    {SelectEngraving, ActionId::SelectEngraving, "engSel"},
+    {SelectHiddenAdd, ActionId::SelectHidden, "shiSel"},
+    {SelectCutOnly, ActionId::SelectCutOnly, "mulSel"},
 };
 
 // The view modes: value, menu item, tool-bar button.
 struct ViewModeItem {
     std::uint8_t mode;
-    const char* item;
-    const char* button;
+    ActionId item;
+    ActionId button;
 };
 constexpr ViewModeItem ViewModeItems[] = {
-    {ModePan, "mnuSeeMove", "SceneMove"},
-    {ModeZoomIn, "mnuZoomIn", "SceneIn"},
-    {ModeZoomOut, "mnuZoomOut", "SceneOut"},
+    {ModePan, ActionId::ViewPan, ActionId::ButtonPan},
+    {ModeZoomIn, ActionId::ViewZoomIn, ActionId::ButtonZoomIn},
+    {ModeZoomOut, ActionId::ViewZoomOut, ActionId::ButtonZoomOut},
 };
-
-QString toolbar3Action(const char* key) { return QStringLiteral("Toolbar3_") + QLatin1String(key); }
 
 }  // namespace
 
@@ -64,27 +65,23 @@ void MainWindow::wireCanvas() {
     w.window.pointerText = [panel3](const QString& t) {
         if (panel3) panel3->setText(t);
     };
-    for (const ViewModeItem& v : ViewModeItems) {
-        action(QString::fromLatin1(v.item))->setCheckable(true);
-        action(toolbar3Action(v.button))->setCheckable(true);
-    }
     w.window.viewMode = [this](std::uint8_t checked) {
         for (const ViewModeItem& v : ViewModeItems) {
-            action(QString::fromLatin1(v.item))->setChecked(v.mode == checked);
-            action(toolbar3Action(v.button))->setChecked(v.mode == checked);
+            actions_[v.item]->setChecked(v.mode == checked);
+            actions_[v.button]->setChecked(v.mode == checked);
         }
     };
     w.window.viewModeItemsEnabled = [this](bool enabled) {
         for (const ViewModeItem& v : ViewModeItems) {
-            action(QString::fromLatin1(v.item))->setEnabled(enabled);
-            action(toolbar3Action(v.button))->setEnabled(enabled);
+            actions_[v.item]->setEnabled(enabled);
+            actions_[v.button]->setEnabled(enabled);
         }
     };
     w.window.selectionMode = [this](std::uint8_t mode) {
         for (const SelectionModeItem& s : SelectionModeItems) {
-            action(QString::fromLatin1(s.item))->setChecked(s.mode == mode);
+            actions_[s.item]->setChecked(s.mode == mode);
             if (s.mode == mode) {
-                QAction* button = action(QStringLiteral("Toolbar3_SelMode"));
+                QAction* button = actions_[ActionId::ButtonSelectionMode];
                 QString key = QString::fromLatin1(s.image);
                 // The button's own picture is the "mulSel" one.
                 if (!images_.ImageList3.contains(key) && key == QLatin1String("mulSel"))
@@ -94,9 +91,9 @@ void MainWindow::wireCanvas() {
             }
         }
     };
-    action(QStringLiteral("Toolbar3_SelMode"))->setProperty("imageKey", QStringLiteral("mulSel"));
+    actions_[ActionId::ButtonSelectionMode]->setProperty("imageKey", QStringLiteral("mulSel"));
     w.window.deleteEngravingEnabled = [this](bool enabled) {
-        action(QStringLiteral("mnuOptionUndocarve"))->setEnabled(enabled);
+        actions_[ActionId::DeleteEngraving]->setEnabled(enabled);
     };
     w.window.treeNode = [this](const QString& key) {
         const QModelIndex i = treeModel_->indexOfKey(key);
@@ -104,28 +101,22 @@ void MainWindow::wireCanvas() {
     };
 
     // ---- commands of the menus and the tool bar ----
-    const auto onAction = [this](const char* name, std::function<void()> f) {
-        connect(action(QString::fromLatin1(name)), &QAction::triggered, this,
-                [f = std::move(f)] { f(); });
-    };
     for (const ViewModeItem& v : ViewModeItems) {
         const std::uint8_t mode = v.mode;
-        onAction(v.item, [&c, mode] { c.toggleViewMode(mode); });
-        setButtonHandler(QString::fromLatin1(v.button), [&c, mode] { c.toggleViewMode(mode); });
+        actions_.bind(v.item, v.button, this, [&c, mode] { c.toggleViewMode(mode); });
     }
-    setButtonHandler(QStringLiteral("SelMode"), [&c] { c.SetViewMode(ModeIdle); });
-    setButtonHandler(QStringLiteral("UnSel"), [&c] { c.CancelSelection(); });
-    setButtonHandler(QStringLiteral("SelAll"), [&c] { c.SelectAll(); });
-    setButtonHandler(QStringLiteral("Panorama"), [&c] { c.fitDrawing(); });
-    setButtonHandler(QStringLiteral("WorkArea"), [&c] { c.fitTable(); });
-    onAction("mnuSeePictrue", [&c] { c.fitDrawing(); });
-    onAction("mnuSeeFloor", [&c] { c.fitTable(); });
-    onAction("mnuSeeshield", [&c] { c.SelectShielded(); });
-    onAction("mnuEditSelectAll", [&c] { c.SelectAll(); });
-    onAction("mnuEditQuashSelect", [&c] { c.CancelSelection(); });
+    actions_.setButtonHandler(ActionId::ButtonSelectionMode, [&c] { c.SetViewMode(ModeIdle); });
+    actions_.bind(ActionId::EditDeselect, ActionId::ButtonDeselect, this,
+                  [&c] { c.CancelSelection(); });
+    actions_.bind(ActionId::EditSelectAll, ActionId::ButtonSelectAll, this,
+                  [&c] { c.SelectAll(); });
+    actions_.bind(ActionId::ViewDrawing, ActionId::ButtonFitDrawing, this,
+                  [&c] { c.fitDrawing(); });
+    actions_.bind(ActionId::ViewTable, ActionId::ButtonFitTable, this, [&c] { c.fitTable(); });
+    actions_.onTriggered(ActionId::ViewShielded, this, [&c] { c.SelectShielded(); });
     for (const SelectionModeItem& s : SelectionModeItems) {
         const std::uint8_t mode = s.mode;
-        onAction(s.item, [&c, mode] { c.SetSelectionMode(mode); });
+        actions_.onTriggered(s.item, this, [&c, mode] { c.SetSelectionMode(mode); });
     }
 
     // ---- layer buttons ----

@@ -113,19 +113,16 @@ FileCommands::FileCommands(MainWindow& window) : window_(window) {
     workflow_ = std::make_unique<DocumentWorkflow>(ws, window_.geometryService(), window_.host(),
                                                    std::move(hooks));
 
-    const auto bind = [this](const char* menuName, const char* buttonKey,
-                             void (FileCommands::*fn)()) {
-        if (QAction* a = window_.action(QString::fromLatin1(menuName)))
-            connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
-        if (buttonKey)
-            window_.setButtonHandler(QString::fromLatin1(buttonKey), [this, fn] { (this->*fn)(); });
+    ActionSet& actions = window_.actions();
+    const auto bind = [this, &actions](ActionId item, ActionId button, void (FileCommands::*fn)()) {
+        actions.bind(item, button, this, [this, fn] { (this->*fn)(); });
     };
-    bind("mnuFileNew", "New", &FileCommands::newDocument);
-    bind("mnuFileOpen", "Open", &FileCommands::OpenFile);
-    bind("mnuFileOpenBMP", "Import", &FileCommands::importFile);
-    bind("mnuFileSave", "Save", &FileCommands::save);
-    bind("mnuFileSaveAs", nullptr, &FileCommands::SaveFile);
-    bind("mnuFileSaveAsPLT", "Export", &FileCommands::saveAsPlt);
+    bind(ActionId::FileNew, ActionId::ButtonNew, &FileCommands::newDocument);
+    bind(ActionId::FileOpen, ActionId::ButtonOpen, &FileCommands::OpenFile);
+    bind(ActionId::FileImport, ActionId::ButtonImport, &FileCommands::importFile);
+    bind(ActionId::FileSave, ActionId::ButtonSave, &FileCommands::save);
+    actions.onTriggered(ActionId::FileSaveAs, this, [this] { SaveFile(); });
+    bind(ActionId::FileSavePlt, ActionId::ButtonExport, &FileCommands::saveAsPlt);
 }
 
 FileCommands::~FileCommands() = default;

@@ -32,6 +32,7 @@
 #include "document/settings_file.h"
 #include "model/tree_layout.h"
 #include "planning/auto_sort.h"
+#include "ui/actions.h"
 #include "ui/canvas_widget.h"
 #include "ui/device_panel.h"
 #include "ui/file_commands.h"
@@ -61,43 +62,14 @@ constexpr double TreeReserveTw = 1750;
 constexpr double Tree2ReserveTw = 60;
 constexpr double FrameGapTw = 75;
 
-struct ButtonSpec {
-    const char* key;
-    const char* tip;
-};
-
-// Toolbar3 (top): file, selection, view, engraving, layers, order, output, machine.
-constexpr ButtonSpec Toolbar3Buttons[] = {
-    {"New", "新建"},           {"Open", "打开"},          {"Import", "导入"},
-    {"Save", "保存"},          {"Export", "导出"},        {"UnSel", "撤消有选定"},
-    {"SelAll", "全选"},        {"SelMode", "选取模式"},   {"SceneMove", "场景平移"},
-    {"SceneIn", "场景放大"},   {"SceneOut", "场景缩小"},  {"Panorama", "图形全景"},
-    {"WorkArea", "设备工作区域"}, {"Engraving", "创建雕刻"}, {"UnEngraving", "删除雕刻"},
-    {"ELayer", "雕刻层切换"},  {"CLayer", "切割层切换"},  {"Group", "群组"},
-    {"Taxis", "排列切割顺序"}, {"Smooth", "多段线圆滑"},  {"DataOut", "数据输出"},
-    {"Start", "开始运行"},     {"Pause", "暂停运行"},     {"Stop", "停止运行"},
-};
-// Buttons after which the bar shows a separator (groups of related buttons).
-constexpr const char* Toolbar3GroupEnds[] = {"Export", "SelMode", "WorkArea", "ELayer",
-                                             "Smooth", "DataOut"};
-
-// Toolbar4 (left): editing and drawing.
-constexpr ButtonSpec Toolbar4Buttons[] = {
-    {"Undo", "撤消"},     {"Delete", "删除"},       {"Copy", "复制"},   {"Array", "阵列"},
-    {"Rotate", "旋转"},   {"VFlip", "垂直翻转"},    {"HFlip", "水平翻转"}, {"Move", "移动"},
-    {"Scale", "缩放"},    {"Layer", "当前绘制图层"}, {"Line", "直线"},   {"Rect", "矩形"},
-    {"Are", "圆弧"},      {"Circle", "圆"},         {"Ellipse", "椭圆弧"},
-};
-constexpr const char* Toolbar4GroupEnds[] = {"Undo", "Scale", "Layer"};
-
 // The ordering buttons under the object tree, Command16_0..7.
 struct OrderButtonSpec {
     const char* tip;
     const char* image;
 };
 constexpr OrderButtonSpec OrderButtons[] = {
-    {"顶端", "OrderTop"},      {"上移", "OrderUp"},         {"下移", "OrderDown"},
-    {"底端", "OrderBottom"},   {"重新排序", "Taxis"},       {"移动起点", "OrderStart"},
+    {"顶端", "OrderTop"},         {"上移", "OrderUp"},       {"下移", "OrderDown"},
+    {"底端", "OrderBottom"},      {"重新排序", "Taxis"},     {"移动起点", "OrderStart"},
     {"切换方向", "OrderReverse"}, {"端点连接", "OrderJoin"},
 };
 
@@ -112,10 +84,6 @@ void step(F&& f) {
         f();
     } catch (...) {
     }
-}
-
-bool contains(const char* const* list, std::size_t n, const char* key) {
-    return std::any_of(list, list + n, [&](const char* k) { return qstrcmp(k, key) == 0; });
 }
 
 // The work-table outline over the canvas: a light grey frame 4 pixels wide.
@@ -187,8 +155,7 @@ QRect initialPlacement(const QRect& screen, const QRect& available, double dpi) 
                  std::clamp(height, 1, std::max(1, available.height())));
 }
 
-MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentStore,
-                       QWidget* parent)
+MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentStore, QWidget* parent)
     : QMainWindow(parent), ws_(ws), geo_(geo), recentStore_(recentStore) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("lasmira"));
@@ -199,8 +166,7 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     paintImageLists(images_, dpr);
     setWindowIcon(QIcon(paintImage(QStringLiteral("S8"), 64, 1.0)));
 
-    buildMenus();
-    buildToolbars();
+    buildActions();
     buildClient();
     buildStatusBar();
 
@@ -219,27 +185,34 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     };
 
     // Buttons whose action is a pop-up menu of this window.
-    buttonHandlers_.insert(QStringLiteral("Engraving"),
-                           [this] { popupMenu(menu(QStringLiteral("mnuOptioncarve")), QStringLiteral("Engraving")); });
-    buttonHandlers_.insert(QStringLiteral("ELayer"),
-                           [this] { popupMenu(menu(QStringLiteral("mnuClayer")), QStringLiteral("ELayer")); });
-    buttonHandlers_.insert(QStringLiteral("CLayer"), [this] {
-        // The shield items belong to this pop-up only.
-        const QStringList extra{QStringLiteral("mnutaxisBar11"), QStringLiteral("mnushield1"),
-                                QStringLiteral("mnuUnshield1")};
-        for (const QString& n : extra) action(n)->setVisible(true);
-        popupMenu(menu(QStringLiteral("mnuLlayer")), QStringLiteral("CLayer"));
-        for (const QString& n : extra) action(n)->setVisible(false);
+    actions_.setButtonHandler(ActionId::ButtonEngraving, [this] {
+        popupMenu(actions_.menu(ActionId::MenuCreateEngraving), ActionId::ButtonEngraving);
     });
-    buttonHandlers_.insert(QStringLiteral("Layer"),
-                           [this] { popupMenu(menu(QStringLiteral("mnuDrawLayer")), QStringLiteral("Layer")); });
+    actions_.setButtonHandler(ActionId::ButtonEngravingLayer, [this] {
+        popupMenu(actions_.menu(ActionId::MenuEngravingLayer), ActionId::ButtonEngravingLayer);
+    });
+    actions_.setButtonHandler(ActionId::ButtonCuttingLayer, [this] {
+        // The shield items belong to this pop-up only.
+        const ActionId extra[] = {ActionId::CuttingLayerShieldBar, ActionId::CuttingLayerShield,
+                                  ActionId::CuttingLayerUnshield};
+        for (ActionId id : extra) actions_[id]->setVisible(true);
+        popupMenu(actions_.menu(ActionId::MenuCuttingLayer), ActionId::ButtonCuttingLayer);
+        for (ActionId id : extra) actions_[id]->setVisible(false);
+    });
+    actions_.setButtonHandler(ActionId::ButtonDrawLayer, [this] {
+        popupMenu(actions_.menu(ActionId::MenuDrawLayer), ActionId::ButtonDrawLayer);
+    });
 
     sorter_ = std::make_unique<AutoSorter>();
-    buttonHandlers_.insert(QStringLiteral("Taxis"), [this] { showSortScheme(); });
-    connect(action(QStringLiteral("mnuAutoTaxis")), &QAction::triggered, this,
-            &MainWindow::showSortScheme);
-    if (auto* resort = findChild<QToolButton*>(QStringLiteral("Command16_4")))
-        connect(resort, &QToolButton::clicked, this, &MainWindow::showSortScheme);
+    actions_.bind(ActionId::AutoSort, ActionId::ButtonSort, this, [this] { showSortScheme(); });
+    connect(orderButtons_[4], &QToolButton::clicked, this, &MainWindow::showSortScheme);
+    for (int i = 0; i < RecentFiles::Count; ++i) {
+        QAction* a = actions_[nth(ActionId::Recent0, i)];
+        connect(a, &QAction::triggered, this, [this, a] {
+            const QString path = a->data().toString();
+            if (!path.isEmpty()) FileOpen(path);
+        });
+    }
     // The ordering commands and the object tree's events; a child of the window.
     new OrderingCommands(*this);
 
@@ -264,235 +237,25 @@ double MainWindow::logicalDpi() const {
 
 int MainWindow::tabWidth() const { return twipsToPixels(SideTabsWidthTw, logicalDpi()); }
 
-// ---------------------------------------------------------------- menus
-
-QAction* MainWindow::addItem(QMenu* m, const QString& name, const QString& caption,
-                             const QKeySequence& shortcut) {
-    QAction* a = m->addAction(caption);
-    a->setObjectName(name);
-    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
-    actions_.insert(name, a);
-    return a;
-}
-
-QMenu* MainWindow::addSubmenu(QMenu* parent, const QString& name, const QString& caption) {
-    QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
-    m->setObjectName(name);
-    m->menuAction()->setObjectName(name);
-    menus_.insert(name, m);
-    actions_.insert(name, m->menuAction());
-    return m;
-}
+// ---------------------------------------------------------------- menus and tool bars
 
 QAction* MainWindow::action(const QString& objectName) const {
-    return actions_.value(objectName, nullptr);
+    const auto id = actionByName(objectName);
+    return id ? actions_[*id] : nullptr;
 }
 
 QMenu* MainWindow::menu(const QString& objectName) const {
-    return menus_.value(objectName, nullptr);
+    const auto id = actionByName(objectName);
+    return id ? actions_.menu(*id) : nullptr;
 }
 
-void MainWindow::buildMenus() {
-    using K = QKeySequence;
-    const auto ctrl = [](Qt::Key k) { return K(Qt::CTRL | k); };
-
-    QMenu* file = addSubmenu(nullptr, QStringLiteral("mnuFile"), QStringLiteral("文件(&F)"));
-    addItem(file, QStringLiteral("mnuFileNew"), QStringLiteral("新建(&N)"));
-    addItem(file, QStringLiteral("mnuFileOpen"), QStringLiteral("打开(&O)..."));
-    addItem(file, QStringLiteral("mnuFileOpenBMP"), QStringLiteral("导入(&I)..."));
-    addItem(file, QStringLiteral("mnuFileSave"), QStringLiteral("保存(&S)"));
-    addItem(file, QStringLiteral("mnuFileSaveAs"), QStringLiteral("另存为(&A)..."));
-    addItem(file, QStringLiteral("mnuFileSaveAsPLT"), QStringLiteral("另存为PLT(&P)..."));
-    file->addSeparator();
-    addItem(file, QStringLiteral("mnuFileSerial"), QStringLiteral("通讯设置(&C)...."));
-    file->addSeparator();
-    QAction* exitItem = addItem(file, QStringLiteral("mnuFileExit"), QStringLiteral("退出(&X)"));
-    connect(exitItem, &QAction::triggered, this, &QWidget::close);
-    QAction* bar3 = file->addSeparator();
-    bar3->setObjectName(QStringLiteral("mnuFileBar3"));
-    bar3->setVisible(false);
-    actions_.insert(bar3->objectName(), bar3);
-    for (int i = 0; i < RecentFiles::Count; ++i) {
-        QAction* a = addItem(file, QStringLiteral("numFilename_%1").arg(i), QString());
-        a->setVisible(false);
-        recent_[static_cast<std::size_t>(i)] = a;
-        connect(a, &QAction::triggered, this, [this, a] {
-            const QString path = a->data().toString();
-            if (!path.isEmpty()) FileOpen(path);
-        });
-    }
-
-    QMenu* edit = addSubmenu(nullptr, QStringLiteral("mnuEdit"), QStringLiteral("编辑(&E)"));
-    addItem(edit, QStringLiteral("mnuEditUndo"), QStringLiteral("撤消(&U)"), ctrl(Qt::Key_Z));
-    edit->addSeparator();
-    addItem(edit, QStringLiteral("mnuEditSelectAll"), QStringLiteral("全选(&A)"), ctrl(Qt::Key_A));
-    addItem(edit, QStringLiteral("mnuEditQuashSelect"), QStringLiteral("撤消选定(&Q)   Esc"));
-    edit->addSeparator();
-    addItem(edit, QStringLiteral("mnuEditDelete"), QStringLiteral("删除(&D)"), K(Qt::Key_Delete));
-    addItem(edit, QStringLiteral("mnuEditCopy"), QStringLiteral("复制(&C)"), ctrl(Qt::Key_C));
-    addItem(edit, QStringLiteral("mnuEditArray"), QStringLiteral("阵列(&A)"), ctrl(Qt::Key_Y));
-    addItem(edit, QStringLiteral("mnuEditRotate"), QStringLiteral("旋转(&R)"), ctrl(Qt::Key_R));
-    addItem(edit, QStringLiteral("mnuEditVFlip"), QStringLiteral("垂直翻转(&V)"), ctrl(Qt::Key_V));
-    addItem(edit, QStringLiteral("mnuEditHFlip"), QStringLiteral("水平翻转(&H)"), ctrl(Qt::Key_H));
-    addItem(edit, QStringLiteral("mnuEditMove"), QStringLiteral("移动(&M)"), ctrl(Qt::Key_M));
-    addItem(edit, QStringLiteral("mnuEditScale"), QStringLiteral("缩放(&S)"), ctrl(Qt::Key_S));
-    QAction* node = addItem(edit, QStringLiteral("mnuEditNode"), QStringLiteral("节点编辑(&E)"),
-                            ctrl(Qt::Key_E));
-    node->setVisible(false);
-    node->setEnabled(false);
-
-    QMenu* see = addSubmenu(nullptr, QStringLiteral("mnuSee"), QStringLiteral("视图(&V)"));
-    addItem(see, QStringLiteral("mnuSeeScreen"), QStringLiteral("雕刻对象(&E)"), K(Qt::Key_F7));
-    addItem(see, QStringLiteral("mnuSeeshield"), QStringLiteral("屏蔽对象(&H)"), K(Qt::Key_F6));
-    see->addSeparator();
-    addItem(see, QStringLiteral("mnuSeeFloor"), QStringLiteral("台面全景(&F)"), K(Qt::Key_F5));
-    addItem(see, QStringLiteral("mnuSeePictrue"), QStringLiteral("图形全景(&P)"), K(Qt::Key_F4));
-    addItem(see, QStringLiteral("mnuSeeMove"), QStringLiteral("场景平移(&M)"), K(Qt::Key_F3));
-    addItem(see, QStringLiteral("mnuZoomIn"), QStringLiteral("放大(&I)"));
-    addItem(see, QStringLiteral("mnuZoomOut"), QStringLiteral("缩小(&O)"));
-    see->addSeparator();
-    QMenu* selMode = addSubmenu(see, QStringLiteral("mnuSeeSelMode"), QStringLiteral("选取方式(&S)"));
-    const std::pair<const char*, const char*> selItems[] = {
-        {"mnuSeeSelMult", "多选(&M)"}, {"mnuSeeSelSingle", "单选(&S)"},
-        {"mnuSeeSelDel", "删选(&D)"},  {"mnuSeeSelEng", "选雕刻(&E)"},
-        {"mnuSeeSelCut", "选切割(&C)"}, {"mnuSeeSelShi", "选屏蔽(&H)"},
-    };
-    for (const auto& [name, caption] : selItems)
-        addItem(selMode, QString::fromLatin1(name), QString::fromUtf8(caption))->setCheckable(true);
-    action(QStringLiteral("mnuSeeSelMult"))->setChecked(true);
-    action(QStringLiteral("mnuSeeSelCut"))->setVisible(false);
-    action(QStringLiteral("mnuSeeSelCut"))->setEnabled(false);
-
-    QMenu* set = addSubmenu(nullptr, QStringLiteral("mnuSet"), QStringLiteral("设置(&S)"));
-    addItem(set, QStringLiteral("mnuSpeed"), QStringLiteral("切割参数(&C)..."));
-    addItem(set, QStringLiteral("mnuCarve"), QStringLiteral("雕刻参数(&E)..."));
-    addItem(set, QStringLiteral("mnuIntegration"), QStringLiteral("综合参数(&I)..."));
-    addItem(set, QStringLiteral("mnuRepay"), QStringLiteral("系统参数(&R)..."));
-    set->addSeparator();
-    addItem(set, QStringLiteral("munEquipment"), QStringLiteral("设备参数(&D)..."));
-    set->addSeparator();
-    addItem(set, QStringLiteral("mnuSetIni"), QStringLiteral("出厂参数设置(&O)..."));
-    addItem(set, QStringLiteral("mnuSetT"), QStringLiteral("出厂参数恢复(&T)"));
-
-    QMenu* draw = addSubmenu(nullptr, QStringLiteral("mnuDraw"), QStringLiteral("绘图(&D)"));
-    addItem(draw, QStringLiteral("mnuDrawLine"), QStringLiteral("线段(&L)"));
-    addItem(draw, QStringLiteral("mnuDrawpoly"), QStringLiteral("距形(&P)"));
-    addItem(draw, QStringLiteral("mnuDrawArc"), QStringLiteral("圆弧(&A)"));
-    addItem(draw, QStringLiteral("mnuDrawCricle"), QStringLiteral("整圆(&R)"));
-    addItem(draw, QStringLiteral("mnuDrawEllpise"), QStringLiteral("椭圆(&E)"));
-    draw->addSeparator();
-    QMenu* drawLayer = addSubmenu(draw, QStringLiteral("mnuDrawLayer"), QStringLiteral("当前绘制图层(&T)"));
-    for (int i = 0; i < 8; ++i) {
-        QAction* a = addItem(drawLayer, QStringLiteral("mnuDrawL0_%1").arg(i),
-                             QStringLiteral("图层%1(&%1)").arg(i));
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, i] { chooseDrawLayer(i); });
-    }
-    action(QStringLiteral("mnuDrawL0_0"))->setChecked(true);
-
-    QMenu* op = addSubmenu(nullptr, QStringLiteral("mnuOption"), QStringLiteral("操作(&O)"));
-    QMenu* carve = addSubmenu(op, QStringLiteral("mnuOptioncarve"), QStringLiteral("生成雕刻对象(&B)"));
-    for (int i = 0; i < 3; ++i)
-        addItem(carve, QStringLiteral("mnuOptionELayer%1").arg(i + 1),
-                QStringLiteral("雕刻层%1(&%1)").arg(i));
-    addItem(op, QStringLiteral("mnuOptionUndocarve"), QStringLiteral("删除雕刻对象(&Q)"));
-    QMenu* clayer = addSubmenu(op, QStringLiteral("mnuClayer"), QStringLiteral("雕刻层选择(&E)"));
-    for (int i = 0; i < 3; ++i)
-        addItem(clayer, QStringLiteral("mnuClayer%1").arg(i + 1), QStringLiteral("雕刻层%1(&%1)").arg(i));
-    op->addSeparator();
-    QMenu* llayer = addSubmenu(op, QStringLiteral("mnuLlayer"), QStringLiteral("切割层选择(&C)"));
-    for (int i = 0; i < 8; ++i)
-        addItem(llayer, QStringLiteral("mnuLayer_%1").arg(i), QStringLiteral("切割层%1(&%1)").arg(i));
-    QAction* bar11 = llayer->addSeparator();
-    bar11->setObjectName(QStringLiteral("mnutaxisBar11"));
-    actions_.insert(bar11->objectName(), bar11);
-    addItem(llayer, QStringLiteral("mnushield1"), QStringLiteral("屏蔽层(&S)"));
-    addItem(llayer, QStringLiteral("mnuUnshield1"), QStringLiteral("撤销屏蔽(&U)"));
-    for (const char* n : {"mnutaxisBar11", "mnushield1", "mnuUnshield1"})
-        action(QString::fromLatin1(n))->setVisible(false);
-    addItem(op, QStringLiteral("mnuOptionGang"), QStringLiteral("群组(&G)"), ctrl(Qt::Key_G));
-    addItem(op, QStringLiteral("mnushield"), QStringLiteral("屏蔽层(&S)"));
-    addItem(op, QStringLiteral("mnuUnshield"), QStringLiteral("撤销屏蔽(&U)"));
-    op->addSeparator();
-    addItem(op, QStringLiteral("mnuAutoTaxis"), QStringLiteral("自动排序(&A)..."));
-    QMenu* taxis = addSubmenu(op, QStringLiteral("mnutaxis"), QStringLiteral("手动排序(&M)"));
-    addItem(taxis, QStringLiteral("mnuTop"), QStringLiteral("置于顶点(&T)"), ctrl(Qt::Key_T));
-    addItem(taxis, QStringLiteral("mnuButton"), QStringLiteral("置于底部(&B)"), ctrl(Qt::Key_B));
-    addItem(taxis, QStringLiteral("mnuUP"), QStringLiteral("上移(&F)"), ctrl(Qt::Key_U));
-    addItem(taxis, QStringLiteral("mnuDown"), QStringLiteral("下移(&N)"), ctrl(Qt::Key_D));
-    addItem(taxis, QStringLiteral("mnuDswitch"), QStringLiteral("切换方向(&O)"), ctrl(Qt::Key_O));
-    addItem(taxis, QStringLiteral("mnuspwitch"), QStringLiteral("移动起点(&J)"), ctrl(Qt::Key_J));
-    addItem(taxis, QStringLiteral("mnuPtoP"), QStringLiteral("端点连接(&P)"), ctrl(Qt::Key_P));
-    op->addSeparator();
-    addItem(op, QStringLiteral("mnuOptionStart"), QStringLiteral("开始(&R)"));
-    addItem(op, QStringLiteral("mnuOptionStop"), QStringLiteral("停止(&T)"));
-    addItem(op, QStringLiteral("mnuOptionPause"), QStringLiteral("暂停(&P)"));
-    op->addSeparator();
-    addItem(op, QStringLiteral("mnuEqLoadData"), QStringLiteral("加载数据(&L)"));
-    QMenu* equipment = addSubmenu(op, QStringLiteral("mnuEquipment"), QStringLiteral("设备数据处理(&D)"));
-    addItem(equipment, QStringLiteral("mnuEqGetData"), QStringLiteral("导出数据(&G)"));
-    addItem(equipment, QStringLiteral("mnuEqRefurbish"), QStringLiteral("刷新(&E)"));
-    addItem(equipment, QStringLiteral("mnuEqRevamp"), QStringLiteral("修改(&R)"));
-    addItem(equipment, QStringLiteral("mnuEqDEL"), QStringLiteral("删除(&D)"));
-    addItem(equipment, QStringLiteral("mnuEqFormat"), QStringLiteral("格式化(&F)"));
-    op->addSeparator();
-    addItem(op, QStringLiteral("mnuOptionSmooth"), QStringLiteral("多段线圆滑(&H)"));
-    addItem(op, QStringLiteral("mnu"), QStringLiteral("切痕补偿"))->setEnabled(false);
-    addItem(op, QStringLiteral("mnu1"), QStringLiteral("插入引线"))->setEnabled(false);
-
-    QMenu* help = addSubmenu(nullptr, QStringLiteral("mnuHelp"), QStringLiteral("帮助(&H)"));
-    QAction* about = addItem(help, QStringLiteral("numabout"), QStringLiteral("关于(&A)..."));
-    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
-}
-
-QMenu* MainWindow::createPopupMenu() {
-    // The tool bars are fixed; no menu for hiding them.
-    return nullptr;
-}
-
-void MainWindow::showAbout() {
-    QMessageBox::about(
-        this, QStringLiteral("关于 lasmira"),
-        QStringLiteral("<p><b>lasmira</b> %1</p>"
-                       "<p>激光切割与雕刻机的 CAM 与设备控制程序。</p>"
-                       "<p>许可证：GPL-3.0-or-later</p>")
-            .arg(QStringLiteral(LASMIRA_VERSION)));
-}
-
-// ---------------------------------------------------------------- tool bars
-
-void MainWindow::buildToolbars() {
-    const auto makeButton = [this](QToolBar* bar, const QString& prefix, const ButtonSpec& b) {
-        const QString key = QString::fromLatin1(b.key);
-        QAction* a = bar->addAction(images_.ImageList3.icon(key), QString::fromUtf8(b.tip));
-        a->setObjectName(prefix + key);
-        a->setData(key);
-        a->setToolTip(QString::fromUtf8(b.tip));
-        connect(a, &QAction::triggered, this, [this, key] { buttonClick(key); });
-        actions_.insert(a->objectName(), a);
-        return a;
-    };
-
+void MainWindow::buildActions() {
     toolbar3_ = new QToolBar(QStringLiteral("Toolbar3"), this);
     toolbar3_->setObjectName(QStringLiteral("Toolbar3"));
     toolbar3_->setMovable(false);
     toolbar3_->setFloatable(false);
     toolbar3_->setIconSize(QSize(24, 24));
     addToolBar(Qt::TopToolBarArea, toolbar3_);
-    for (const ButtonSpec& b : Toolbar3Buttons) {
-        QAction* a = makeButton(toolbar3_, QStringLiteral("Toolbar3_"), b);
-        if (qstrcmp(b.key, "SelMode") == 0) {
-            // Click: leave any view mode; arrow: the selection-mode menu. The
-            // menu goes on the button, not the action: an action owning a
-            // menu would take over that menu's entry in the View menu.
-            if (auto* tb = qobject_cast<QToolButton*>(toolbar3_->widgetForAction(a))) {
-                tb->setMenu(menu(QStringLiteral("mnuSeeSelMode")));
-                tb->setPopupMode(QToolButton::MenuButtonPopup);
-            }
-        }
-        if (contains(Toolbar3GroupEnds, std::size(Toolbar3GroupEnds), b.key))
-            toolbar3_->addSeparator();
-    }
 
     toolbar4_ = new QToolBar(QStringLiteral("Toolbar4"), this);
     toolbar4_->setObjectName(QStringLiteral("Toolbar4"));
@@ -501,51 +264,72 @@ void MainWindow::buildToolbars() {
     toolbar4_->setOrientation(Qt::Vertical);
     toolbar4_->setIconSize(QSize(24, 24));
     addToolBar(Qt::LeftToolBarArea, toolbar4_);
-    for (const ButtonSpec& b : Toolbar4Buttons) {
-        makeButton(toolbar4_, QStringLiteral("Toolbar4_"), b);
-        if (qstrcmp(b.key, "Layer") == 0) {
-            // The current drawing layer's colour, right under its button.
-            picture6_ = new QLabel(toolbar4_);
-            picture6_->setObjectName(QStringLiteral("Picture6"));
-            picture6_->setToolTip(QStringLiteral("当前绘制图层"));
-            picture6_->setFixedSize(24, 12);
-            picture6_->setCursor(Qt::PointingHandCursor);
-            picture6_->installEventFilter(this);
-            auto* holder = new QWidget(toolbar4_);
-            auto* hl = new QHBoxLayout(holder);
-            hl->setContentsMargins(4, 1, 4, 3);
-            hl->addWidget(picture6_, 0, Qt::AlignCenter);
-            toolbar4_->addWidget(holder);
-        }
-        if (contains(Toolbar4GroupEnds, std::size(Toolbar4GroupEnds), b.key))
-            toolbar4_->addSeparator();
+
+    actions_.build(*menuBar(), *toolbar3_, *toolbar4_, images_.ImageList3);
+
+    // "SelMode": a click leaves any view mode; the arrow opens the
+    // selection-mode menu. The menu goes on the button, not the action: an
+    // action owning a menu would take over that menu's entry in the View menu.
+    if (auto* tb = qobject_cast<QToolButton*>(
+            toolbar3_->widgetForAction(actions_[ActionId::ButtonSelectionMode]))) {
+        tb->setMenu(actions_.menu(ActionId::MenuSelectionMode));
+        tb->setPopupMode(QToolButton::MenuButtonPopup);
     }
+
+    // The current drawing layer's colour, right under its button.
+    picture6_ = new QLabel(toolbar4_);
+    picture6_->setObjectName(QStringLiteral("Picture6"));
+    picture6_->setToolTip(QStringLiteral("当前绘制图层"));
+    picture6_->setFixedSize(24, 12);
+    picture6_->setCursor(Qt::PointingHandCursor);
+    picture6_->installEventFilter(this);
+    auto* holder = new QWidget(toolbar4_);
+    auto* hl = new QHBoxLayout(holder);
+    hl->setContentsMargins(4, 1, 4, 3);
+    hl->addWidget(picture6_, 0, Qt::AlignCenter);
+    const QList<QAction*> left = toolbar4_->actions();
+    const qsizetype layerAt = left.indexOf(actions_[ActionId::ButtonDrawLayer]);
+    toolbar4_->insertWidget(left.value(layerAt + 1), holder);
+
+    actions_.onTriggered(ActionId::FileExit, this, [this] { close(); });
+    for (int i = 0; i < 8; ++i)
+        actions_.onTriggered(nth(ActionId::DrawLayer0, i), this, [this, i] { chooseDrawLayer(i); });
+    actions_.onTriggered(ActionId::About, this, [this] { showAbout(); });
+}
+
+QMenu* MainWindow::createPopupMenu() {
+    // The tool bars are fixed; no menu for hiding them.
+    return nullptr;
+}
+
+void MainWindow::showAbout() {
+    QMessageBox::about(this, QStringLiteral("关于 lasmira"),
+                       QStringLiteral("<p><b>lasmira</b> %1</p>"
+                                      "<p>激光切割与雕刻机的 CAM 与设备控制程序。</p>"
+                                      "<p>许可证：GPL-3.0-or-later</p>")
+                           .arg(QStringLiteral(LASMIRA_VERSION)));
 }
 
 void MainWindow::buttonClick(const QString& key) {
-    const auto it = buttonHandlers_.constFind(key);
-    if (it != buttonHandlers_.constEnd() && *it) (*it)();
+    if (const auto id = buttonByKey(key)) actions_.click(*id);
 }
 
 void MainWindow::setButtonHandler(const QString& key, std::function<void()> handler) {
-    buttonHandlers_.insert(key, std::move(handler));
+    if (const auto id = buttonByKey(key)) actions_.setButtonHandler(*id, std::move(handler));
 }
 
-void MainWindow::popupMenu(QMenu* m, const QString& buttonKey) {
+void MainWindow::popupMenu(QMenu* m, ActionId button) {
     if (!m) return;
     QPoint at = QCursor::pos();
-    for (QToolBar* bar : {toolbar3_, toolbar4_}) {
-        QAction* a = action(QStringLiteral("%1_%2").arg(bar->objectName(), buttonKey));
-        if (!a) continue;
-        if (QWidget* w = bar->widgetForAction(a); w && w->isVisible())
-            at = w->mapToGlobal(bar == toolbar3_ ? w->rect().bottomLeft() : w->rect().topRight());
-    }
+    const bool top = actionSpec(button).place == ActionPlace::TopBar;
+    QToolBar* bar = top ? toolbar3_ : toolbar4_;
+    if (QWidget* w = bar->widgetForAction(actions_[button]); w && w->isVisible())
+        at = w->mapToGlobal(top ? w->rect().bottomLeft() : w->rect().topRight());
     m->exec(at);
 }
 
 void MainWindow::chooseDrawLayer(int layer) {
-    for (int i = 0; i < 8; ++i)
-        action(QStringLiteral("mnuDrawL0_%1").arg(i))->setChecked(i == layer);
+    for (int i = 0; i < 8; ++i) actions_[nth(ActionId::DrawLayer0, i)]->setChecked(i == layer);
     ws_.Doc.CurrentLayer = static_cast<std::uint8_t>(layer);
     setPicture6Color(layerColor(ws_.Layers[static_cast<std::size_t>(layer)].Color));
 }
@@ -571,7 +355,7 @@ void MainWindow::buildClient() {
     picture1_ = canvasWidget_;
     picture1_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(picture1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        menu(QStringLiteral("mnuEdit"))->popup(picture1_->mapToGlobal(pos));
+        actions_.menu(ActionId::MenuEdit)->popup(picture1_->mapToGlobal(pos));
     });
 
     shape6_ = new TableOutline(picture1_);
@@ -615,12 +399,10 @@ void MainWindow::buildClient() {
     treeView1_->setIconSize(QSize(16, 16));
     treeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(treeModel_, &QAbstractItemModel::modelReset, this, &MainWindow::expandFlaggedNodes);
-    connect(treeView1_, &QTreeView::expanded, this, [this](const QModelIndex& i) {
-        ws_.Tree.setExpanded(treeModel_->nodeOf(i), true);
-    });
-    connect(treeView1_, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
-        ws_.Tree.setExpanded(treeModel_->nodeOf(i), false);
-    });
+    connect(treeView1_, &QTreeView::expanded, this,
+            [this](const QModelIndex& i) { ws_.Tree.setExpanded(treeModel_->nodeOf(i), true); });
+    connect(treeView1_, &QTreeView::collapsed, this,
+            [this](const QModelIndex& i) { ws_.Tree.setExpanded(treeModel_->nodeOf(i), false); });
     frame7_ = new QFrame(page0);
     frame7_->setObjectName(QStringLiteral("Frame7"));
     auto* grid7 = new QGridLayout(frame7_);
@@ -628,6 +410,7 @@ void MainWindow::buildClient() {
     grid7->setSpacing(4);
     for (int i = 0; i < 8; ++i) {
         auto* b = new QToolButton(frame7_);
+        orderButtons_[static_cast<std::size_t>(i)] = b;
         b->setObjectName(QStringLiteral("Command16_%1").arg(i));
         b->setToolTip(QString::fromUtf8(OrderButtons[i].tip));
         b->setIcon(QIcon(paintImage(QString::fromLatin1(OrderButtons[i].image), 24)));
@@ -696,13 +479,14 @@ void MainWindow::layoutClient() {
     if (!client_ || !ssTab1_) return;
     if (isMinimized()) return;
     const double dpi = logicalDpi();
-    const ClientLayout l = computeClientLayout(client_->width(), client_->height(), tabWidth(), dpi);
+    const ClientLayout l =
+        computeClientLayout(client_->width(), client_->height(), tabWidth(), dpi);
     picture1_->setGeometry(l.canvas);
     ssTab1_->setGeometry(l.tabs);
 
     // Pages are as wide as the tab widget lets them be.
-    const int pageWidth = std::max(0, ssTab1_->currentWidget() ? ssTab1_->currentWidget()->width()
-                                                                 : l.tabs.width() - 4);
+    const int pageWidth = std::max(
+        0, ssTab1_->currentWidget() ? ssTab1_->currentWidget()->width() : l.tabs.width() - 4);
     const int inner = std::max(0, pageWidth - 4);
     treeView1_->setGeometry(2, 2, inner, l.tree1Height);
     frame7_->setGeometry(2, 2 + l.frame7Top, inner, std::max(0, l.panelHeight - l.frame7Top - 2));
@@ -750,7 +534,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched == picture6_ && event->type() == QEvent::MouseButtonRelease) {
-        popupMenu(menu(QStringLiteral("mnuDrawLayer")), QStringLiteral("Layer"));
+        popupMenu(actions_.menu(ActionId::MenuDrawLayer), ActionId::ButtonDrawLayer);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -769,24 +553,26 @@ void MainWindow::IniColor() { layerPanel_->IniColor(); }
 void MainWindow::LoadColor() { layerPanel_->LoadColor(); }
 
 void MainWindow::Timer1_Timer() {
-    // Device status polling and the job clock arrive with the device link.
+    // Only the device status poller's tick goes here, once the device link
+    // exists; polling and the job clock live below the user interface.
 }
 
 QString MainWindow::recentFile(int i) const {
     if (i < 0 || i >= RecentFiles::Count) return {};
-    return recent_[static_cast<std::size_t>(i)]->data().toString();
+    return actions_[nth(ActionId::Recent0, i)]->data().toString();
 }
 
 void MainWindow::setRecentFile(int i, const QString& path) {
     if (i < 0 || i >= RecentFiles::Count) return;
-    QAction* a = recent_[static_cast<std::size_t>(i)];
+    QAction* a = actions_[nth(ActionId::Recent0, i)];
     a->setData(path);
     // The caption is the path itself; '&' would otherwise mark a mnemonic.
     a->setText(QString(path).replace(QLatin1Char('&'), QLatin1String("&&")));
     a->setVisible(!path.isEmpty());
-    const bool any = std::any_of(recent_.begin(), recent_.end(),
-                                 [](const QAction* r) { return !r->data().toString().isEmpty(); });
-    action(QStringLiteral("mnuFileBar3"))->setVisible(any);
+    bool any = false;
+    for (int k = 0; k < RecentFiles::Count; ++k)
+        any = any || !actions_[nth(ActionId::Recent0, k)]->data().toString().isEmpty();
+    actions_[ActionId::FileRecentBar]->setVisible(any);
 }
 
 // ---------------------------------------------------------------- load and close

@@ -15,6 +15,7 @@
 
 #include "geometry/geometry_service.h"
 #include "model/workspace.h"
+#include "ui/actions.h"
 #include "ui/image_list.h"
 #include "ui/recent_files.h"
 
@@ -48,11 +49,11 @@ class FileCommands;
 struct ClientLayout {
     QRect canvas;
     QRect tabs;
-    int panelHeight = 0;   // Picture3 and Picture5
-    int tree1Height = 0;   // TreeView1: panel height less 1750 twips
-    int tree2Height = 0;   // TreeView2: TreeView1's height less 60 twips
-    int frame7Top = 0;     // 75 twips below TreeView1
-    int frame6Top = 0;     // 75 twips below TreeView2
+    int panelHeight = 0;  // Picture3 and Picture5
+    int tree1Height = 0;  // TreeView1: panel height less 1750 twips
+    int tree2Height = 0;  // TreeView2: TreeView1's height less 60 twips
+    int frame7Top = 0;    // 75 twips below TreeView1
+    int frame6Top = 0;    // 75 twips below TreeView2
 };
 ClientLayout computeClientLayout(int clientWidth, int clientHeight, int tabWidth, double dpi);
 
@@ -93,9 +94,11 @@ public:
     void IniColor();
     void LoadColor();
 
-    // ---- tool bars ----
+    // ---- menus and tool bars ----
+    // Every menu, item and button, by id (ui/actions.h).
+    ActionSet& actions() { return actions_; }
     // A click on a tool-bar button (either bar) by key; a key without a
-    // handler does nothing.
+    // handler does nothing. Features bind by id through actions().
     void buttonClick(const QString& key);
     void setButtonHandler(const QString& key, std::function<void()> handler);
 
@@ -108,6 +111,7 @@ public:
     AutoSorter& sorter() { return *sorter_; }
     // The sort-scheme dialog "排序方案" ("自动排序(&A)...", "Taxis", "重新排序").
     void showSortScheme();
+    // Look-ups by object name, for tests and diagnostics; features use actions().
     QAction* action(const QString& objectName) const;
     QMenu* menu(const QString& objectName) const;
     QTimer* timer1() const { return timer1_; }
@@ -154,8 +158,7 @@ private:
     class ClientArea;
     friend class ClientArea;
 
-    void buildMenus();
-    void buildToolbars();
+    void buildActions();
     void buildClient();
     void buildStatusBar();
     void layoutClient();
@@ -163,26 +166,20 @@ private:
     void placeShape6();
     void expandFlaggedNodes();
     void showAbout();
-    void popupMenu(QMenu* m, const QString& buttonKey);
+    void popupMenu(QMenu* m, ActionId button);
     void chooseDrawLayer(int layer);
     void setPicture6Color(const QColor& color);
     void Timer1_Timer();
     void wireCanvas();
     void runCloseSequence();
 
-    QAction* addItem(QMenu* m, const QString& name, const QString& caption,
-                     const QKeySequence& shortcut = {});
-    QMenu* addSubmenu(QMenu* parent, const QString& name, const QString& caption);
-
     Workspace& ws_;
     GeometryService& geo_;
     QSettings& recentStore_;
     ImageLists images_;
 
-    QHash<QString, QAction*> actions_;
-    QHash<QString, QMenu*> menus_;
-    QHash<QString, std::function<void()>> buttonHandlers_;
-    std::array<QAction*, RecentFiles::Count> recent_{};
+    ActionSet actions_;
+    std::array<QToolButton*, 8> orderButtons_{};  // Command16_0..7 under the object tree
     QStringList fileOpenRequests_;
 
     QToolBar* toolbar3_ = nullptr;

@@ -42,21 +42,16 @@ OrderingCommands::OrderingCommands(MainWindow& window) : QObject(&window), w_(wi
 }
 
 void OrderingCommands::wireCommands() {
-    const auto onAction = [this](const char* name, std::function<void()> f) {
-        if (QAction* a = w_.action(QString::fromLatin1(name)))
-            connect(a, &QAction::triggered, this, [f = std::move(f)] { f(); });
-    };
-    onAction("mnuTop", [this] { moveNode(NodeMove::Top); });
-    onAction("mnuButton", [this] { moveNode(NodeMove::Bottom); });
-    onAction("mnuUP", [this] { moveNode(NodeMove::Up); });
-    onAction("mnuDown", [this] { moveNode(NodeMove::Down); });
-    onAction("mnuDswitch", [this] { reverseCurrent(); });
-    onAction("mnuspwitch", [this] { moveCurrentStart(); });
-    onAction("mnuPtoP", [this] { joinCurrent(); });
-    for (int i = 0; i < 8; ++i) {
-        if (QAction* a = w_.action(QStringLiteral("mnuLayer_%1").arg(i)))
-            connect(a, &QAction::triggered, this, [this, i] { changeLayer(i); });
-    }
+    ActionSet& actions = w_.actions();
+    actions.onTriggered(ActionId::OrderTop, this, [this] { moveNode(NodeMove::Top); });
+    actions.onTriggered(ActionId::OrderBottom, this, [this] { moveNode(NodeMove::Bottom); });
+    actions.onTriggered(ActionId::OrderUp, this, [this] { moveNode(NodeMove::Up); });
+    actions.onTriggered(ActionId::OrderDown, this, [this] { moveNode(NodeMove::Down); });
+    actions.onTriggered(ActionId::OrderReverse, this, [this] { reverseCurrent(); });
+    actions.onTriggered(ActionId::OrderMoveStart, this, [this] { moveCurrentStart(); });
+    actions.onTriggered(ActionId::OrderJoin, this, [this] { joinCurrent(); });
+    for (int i = 0; i < 8; ++i)
+        actions.onTriggered(nth(ActionId::CuttingLayer0, i), this, [this, i] { changeLayer(i); });
 
     // The button row: "顶端", "上移", "下移", "底端", "重新排序" (the main
     // window's), "移动起点", "切换方向", "端点连接".

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "canvas/view_transform.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
+#include "ui/actions.h"
 #include "ui/device_panel.h"
 #include "ui/layer_colors.h"
 #include "ui/object_tree_model.h"
@@ -287,6 +289,29 @@ TEST_F(MainWindowComposition, menusHoldEveryItemInOrderWithCaptionAndShortcut) {
             EXPECT_EQ(w.action(it.name), items[i]);
         }
     }
+}
+
+TEST_F(MainWindowComposition, everyRowOfTheActionTableIsBuiltUnderItsOwnName) {
+    MainWindow& w = window();
+    QSet<QString> names;
+    for (const ActionSpec& s : ActionTable) {
+        const QString name = QString::fromLatin1(s.objectName);
+        SCOPED_TRACE(s.objectName);
+        EXPECT_FALSE(names.contains(name));  // a name found twice would hide a row
+        names.insert(name);
+        QAction* a = w.actions()[s.id];
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->objectName(), name);
+        EXPECT_EQ(w.action(name), a);
+        EXPECT_EQ(w.actions().menu(s.id) != nullptr, s.kind == ActionKind::Menu);
+        if (s.kind == ActionKind::Button) {
+            EXPECT_EQ(buttonByKey(buttonKey(s.id)), s.id);
+            EXPECT_EQ(name, (s.place == ActionPlace::TopBar ? "Toolbar3_" : "Toolbar4_") +
+                                buttonKey(s.id));
+        }
+    }
+    EXPECT_EQ(buttonByKey("NoSuchButton"), std::nullopt);
+    EXPECT_EQ(buttonByKey(""), std::nullopt);
 }
 
 TEST_F(MainWindowComposition, menuItemsStartVisibleEnabledAndCheckedAsDesigned) {
