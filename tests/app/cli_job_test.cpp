@@ -101,4 +101,25 @@ TEST(CliJob, ForeignDamagedAndUncompilableInput) {
     fs::remove(job);
 }
 
+TEST(CliJob, EstimateAndPreview) {
+    const std::string job = temp("est.job");
+    ASSERT_EQ(runCli({"compile", DataDir + "two_layers.plt", "-o", job}).code, 0);
+    const CliRun e = runCli({"estimate", job, "--json"});
+    ASSERT_EQ(e.code, 0) << e.err;
+    EXPECT_EQ(e.out.rfind("{\"file\":", 0), 0u);
+    EXPECT_NE(e.out.find("\"complete\":true,\"seconds\":"), std::string::npos) << e.out;
+    EXPECT_NE(e.out.find("\"groups\":[{\"kind\":\"cutting\""), std::string::npos) << e.out;
+
+    const std::string png = temp("est.png");
+    const CliRun p = runCli({"preview", job, "-o", png, "--width", "300"});
+    ASSERT_EQ(p.code, 0) << p.err;
+    const std::vector<char> bytes = readAll(png);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.data() + 1, 3), "PNG");
+    EXPECT_EQ(runCli({"preview", job}).code, 2);                             // no -o
+    EXPECT_EQ(runCli({"preview", job, "-o", png, "--width", "5"}).code, 2);  // too narrow
+    fs::remove(job);
+    fs::remove(png);
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
+#include "job/job_file.h"
 #include "job/job_reader.h"
 #include "job_test_util.h"
 
@@ -162,6 +165,38 @@ TEST(JobCompiler, RootOrderPutsEngravingAfterCutting) {
     EXPECT_EQ(countOf(cs, rec::LaserOn), 2u);
     EXPECT_GT(std::find(engrave, cs.end(), rec::LaserOn),
               std::find(engrave, cs.end(), rec::EngraveEnd));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JobFile, TempfileReplacedOnSuccessAndRemovedOnFailure) {
+    const auto dir = std::filesystem::temp_directory_path() / "lasmira_job_tempfile";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "tempfile";
+    std::ofstream(path) << "old job";
+
+    JobFixture f;
+    f.addShape({{0, 0}, {10, 0}});
+    CompileRequest req{f.doc, f.tree, f.layers, f.cfg, WholeDrawingFilter, {0, 0}};
+    int events = 0;
+    struct CountingHost : SilentHost {
+        int* n;
+        void processEvents() override { ++*n; }
+    } host;
+    host.n = &events;
+    JobFileResult r = compileToTempFile(dir, req, hostCompileHooks(host));
+    ASSERT_TRUE(r.ok()) << r.Error;
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(std::filesystem::file_size(path), r.Size);
+    EXPECT_GT(r.Size, MarkerBlockSize + 20);
+
+    // Cancelled: the old file is gone and nothing new is written.
+    r = compileToTempFile(dir, req, hostCompileHooks(host, [] { return true; }));
+    EXPECT_TRUE(r.Compile.Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 constexpr const char* Usage =
     "usage: lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]\n"
     "       lasmira-cli convert IN OUT\n"
-    "       lasmira-cli compile|decode ... (run without arguments for details)\n"
+    "       lasmira-cli compile|decode|estimate|preview ... (run without arguments for details)\n"
     "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp\n"
     "OUT: *.plt PLT export, *.qxl native drawing, any other name WXZ\n";
 

@@ -1,5 +1,8 @@
 #include "cli/job_commands.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +17,8 @@
 #include "document/settings_file.h"
 #include "job/compiler.h"
 #include "job/job_reader.h"
+#include "job/job_trace.h"
+#include "job/preview.h"
 #include "model/layer_table.h"
 
 namespace lasmira::cli {
@@ -23,7 +28,9 @@ namespace {
 constexpr const char* JobUsage =
     "usage: lasmira-cli compile DRAWING -o JOB [--settings QXsystem.sys] [--layers zLayer.lyr]\n"
     "                           [--selection-only [--selection-corner]] [--seed N]\n"
-    "       lasmira-cli decode JOB [--json] [--settings QXsystem.sys]\n";
+    "       lasmira-cli decode JOB [--json] [--settings QXsystem.sys]\n"
+    "       lasmira-cli estimate JOB [--json] [--settings QXsystem.sys]\n"
+    "       lasmira-cli preview JOB -o PNG [--width PX] [--settings QXsystem.sys]\n";
 
 // Largest job, settings or layer file the tool reads (bytes).
 constexpr std::uintmax_t MaxJobFileSize = 1ull << 30;
@@ -391,12 +398,181 @@ int decodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
     return ExitOk;
 }
 
+// --- estimate and preview --------------------------------------------------
+
+// Options shared by the commands that read a job.
+struct JobInput {
+    std::string file, output, settingsFile;
+    bool json = false;
+    int width = 800;
+};
+
+int parseJobInput(const std::vector<std::string>& args, JobInput& in, bool wantsOutput,
+                  std::ostream& err) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool ok = true;
+        if (a == "--json" && !wantsOutput) {
+            in.json = true;
+        } else if (a == "--settings" && i + 1 < args.size()) {
+            in.settingsFile = args[++i];
+        } else if (a == "-o" && wantsOutput && i + 1 < args.size()) {
+            in.output = args[++i];
+        } else if (a == "--width" && wantsOutput && i + 1 < args.size()) {
+            const std::string& t = args[++i];
+            const auto r = std::from_chars(t.data(), t.data() + t.size(), in.width);
+            ok = r.ec == std::errc{} && r.ptr == t.data() + t.size() && in.width >= 64 &&
+                 in.width <= 20000;
+        } else if (a.starts_with("-") || !in.file.empty()) {
+            ok = false;
+        } else {
+            in.file = a;
+        }
+        if (!ok) {
+            err << "bad argument " << a << '\n' << JobUsage;
+            return ExitUsage;
+        }
+    }
+    if (in.file.empty() || (wantsOutput && in.output.empty())) {
+        err << JobUsage;
+        return ExitUsage;
+    }
+    return ExitOk;
+}
+
+// Reads and replays a job. ExitOk, or ExitUnreadable with the message shown.
+int loadEstimate(const JobInput& in, JobEstimate& est, std::ostream& err) {
+    Settings cfg;
+    if (!loadSettings(in.settingsFile, cfg, err)) return ExitUnreadable;
+    std::vector<std::uint8_t> bytes;
+    if (!readFile(pathFromUtf8(in.file), bytes, MaxJobFileSize)) {
+        err << "lasmira-cli: cannot read " << in.file << '\n';
+        return ExitUnreadable;
+    }
+    est = traceJob(bytes, cfg);
+    if (!est.MarkerOk) {
+        err << "lasmira-cli: " << in.file << " is not a job of this program (bad marker)\n";
+        return ExitUnreadable;
+    }
+    return ExitOk;
+}
+
+std::string clockText(double seconds) {
+    const auto total = static_cast<long long>(std::llround(std::max(seconds, 0.0)));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", total / 3600, (total / 60) % 60,
+                  total % 60);
+    return buf;
+}
+
+int estimateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    JobInput in;
+    if (const int rc = parseJobInput(args, in, false, err); rc != ExitOk) return rc;
+    JobEstimate est;
+    if (const int rc = loadEstimate(in, est, err); rc != ExitOk) return rc;
+    double cutting = 0.0, engraving = 0.0;
+    for (const EstimateGroup& g : est.Groups) (g.Engraving ? engraving : cutting) += g.Seconds;
+    if (in.json) {
+        out << "{\"file\":";
+        jsonText(out, in.file);
+        out << ",\"complete\":" << (est.Complete ? "true" : "false") << ",\"seconds\":";
+        jsonNum(out, est.Seconds);
+        out << ",\"idleSeconds\":";
+        jsonNum(out, est.IdleSeconds);
+        out << ",\"idleLength\":";
+        jsonNum(out, est.IdleLength);
+        out << ",\"cuttingSeconds\":";
+        jsonNum(out, cutting);
+        out << ",\"engravingSeconds\":";
+        jsonNum(out, engraving);
+        out << ",\"pauses\":" << est.Pauses << ",\"groups\":[";
+        for (std::size_t i = 0; i < est.Groups.size(); ++i) {
+            const EstimateGroup& g = est.Groups[i];
+            if (i) out << ',';
+            out << "{\"kind\":\"" << (g.Engraving ? "engraving" : "cutting")
+                << "\",\"startSpeed\":";
+            jsonNum(out, g.StartSpeed);
+            out << ",\"accel\":";
+            jsonNum(out, g.Accel);
+            out << ",\"maxSpeed\":";
+            jsonNum(out, g.MaxSpeed);
+            out << ",\"power1\":" << g.Power1 << ",\"power2\":" << g.Power2
+                << ",\"paths\":" << g.Paths << ",\"length\":";
+            jsonNum(out, g.Length);
+            out << ",\"seconds\":";
+            jsonNum(out, g.Seconds);
+            out << '}';
+        }
+        out << "]}\n";
+    } else {
+        char line[200];
+        std::snprintf(line, sizeof line, "total:     %s (%.1f s)\n", clockText(est.Seconds).c_str(),
+                      est.Seconds);
+        out << line;
+        std::snprintf(line, sizeof line, "idle:      %s (%.1f s, %.1f mm)\n",
+                      clockText(est.IdleSeconds).c_str(), est.IdleSeconds, est.IdleLength);
+        out << line;
+        std::snprintf(line, sizeof line, "cutting:   %.1f s\nengraving: %.1f s\npauses:    %d\n",
+                      cutting, engraving, est.Pauses);
+        out << line;
+        out << "set  kind       start    accel      max  power  paths   length mm   seconds\n";
+        for (std::size_t i = 0; i < est.Groups.size(); ++i) {
+            const EstimateGroup& g = est.Groups[i];
+            std::snprintf(line, sizeof line,
+                          "%-4zu %-9s %7.2f %8.2f %8.2f %3d/%-3d %6d %11.1f %9.1f\n", i,
+                          g.Engraving ? "engraving" : "cutting", g.StartSpeed, g.Accel, g.MaxSpeed,
+                          g.Power1, g.Power2, g.Paths, g.Length, g.Seconds);
+            out << line;
+        }
+    }
+    if (!est.Complete) {
+        err << "lasmira-cli: " << in.file << ": the job ends early; estimated up to there\n";
+        return ExitUnreadable;
+    }
+    return ExitOk;
+}
+
+int previewCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    JobInput in;
+    if (const int rc = parseJobInput(args, in, true, err); rc != ExitOk) return rc;
+    JobEstimate est;
+    if (const int rc = loadEstimate(in, est, err); rc != ExitOk) return rc;
+    PreviewOptions options;
+    options.WidthPx = in.width;
+    const QImage image = renderJobPreview(est, options);
+    const std::filesystem::path path = pathFromUtf8(in.output);
+    // Through a stream: the path needs no conversion to Qt's string type.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) {
+            err << "lasmira-cli: cannot encode the preview\n";
+            return ExitUnreadable;
+        }
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(png.constData(), png.size());
+    if (!file) {
+        err << "lasmira-cli: cannot write " << in.output << '\n';
+        return ExitUnreadable;
+    }
+    out << in.output << ": " << image.width() << " x " << image.height() << " px\n";
+    if (!est.Complete) {
+        err << "lasmira-cli: " << in.file << ": the job ends early; drawn up to there\n";
+        return ExitUnreadable;
+    }
+    return ExitOk;
+}
+
 }  // namespace
 
 int runJobCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) return -1;
     if (args[0] == "compile") return compileCommand(args, out, err);
     if (args[0] == "decode") return decodeCommand(args, out, err);
+    if (args[0] == "estimate") return estimateCommand(args, out, err);
+    if (args[0] == "preview") return previewCommand(args, out, err);
     return -1;
 }
 
