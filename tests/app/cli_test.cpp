@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -276,4 +277,75 @@ TEST(CliOrder, schemeAndSpacingNeedValidValues) {
         EXPECT_EQ(r.code, 2) << args.back();
         EXPECT_NE(r.err.find("bad value for"), std::string::npos) << r.err;
     }
+}
+
+// --smooth runs the smoothing command on every live shape before writing:
+// a gently bending outline gets denser within the tolerance, a square keeps
+// its corners, a straight polyline loses its middle vertices.
+TEST(CliConvert, smoothOptionSmoothsEveryShapeBeforeWriting) {
+    const auto source = temp("smooth_in.plt");
+    {
+        // PLT units are 0.025 mm: a 36-gon of radius 20 mm around (100, 100) mm.
+        std::ofstream plt(source, std::ios::binary);
+        plt << "IN;SP1;PU4800,4000;PD";
+        for (int k = 1; k <= 36; ++k) {
+            const double a = k * 3.14159265358979 / 18;
+            plt << (k > 1 ? "," : "") << std::lround(4000 + 800 * std::cos(a)) << ','
+                << std::lround(4000 + 800 * std::sin(a));
+        }
+        plt << ";PU0,0;PD400,0,400,400,0,400,0,0;PU0,800;PD200,800,400,800,600,800,600,1200;PU;";
+    }
+    const auto vertexCounts = [](const std::string& json) {
+        std::vector<int> counts;
+        for (std::size_t at = json.find("\"vertices\":["); at != std::string::npos;
+             at = json.find("\"vertices\":[", at + 1)) {
+            const std::size_t end = json.find("]]", at);
+            int n = 0;
+            for (std::size_t i = at; i < end; ++i) n += json[i] == '[' ? 1 : 0;
+            counts.push_back(n - 1);
+        }
+        return counts;
+    };
+    const auto out = temp("smooth_out.qxl");
+    const CliRun plain = runCli({"info", source.string(), "--json", "--shapes"});
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(vertexCounts(plain.out), (std::vector<int>{37, 5, 5}));
+
+    const CliRun r = runCli({"convert", source.string(), out.string(), "--smooth", "--angle", "120",
+                             "--tolerance", "0.5"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const CliRun back = runCli({"info", out.string(), "--json", "--shapes"});
+    ASSERT_EQ(back.code, 0) << back.err;
+    const std::vector<int> counts = vertexCounts(back.out);
+    ASSERT_EQ(counts.size(), 3u) << back.out;
+    EXPECT_GT(counts[0], 37);
+    EXPECT_EQ(counts[1], 5);
+    EXPECT_EQ(counts[2], 3);
+    EXPECT_NE(back.out.find("[[0,20],[15,20],[15,30]]"), std::string::npos) << back.out;
+
+    // Defaults (135 degrees, 0.02 mm) also apply to a WXZ target.
+    const auto wxz = temp("smooth_out.wxz");
+    EXPECT_EQ(runCli({"convert", source.string(), wxz.string(), "--smooth"}).code, 0);
+    std::filesystem::remove(wxz);
+    std::filesystem::remove(out);
+    std::filesystem::remove(source);
+}
+
+TEST(CliConvert, smoothOptionsNeedSmoothAndSaneValues) {
+    const std::string in = DataDir + "two_layers.plt";
+    const std::string out = temp("never.qxl").string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert", in, out, "--angle", "120"},
+          {"convert", in, out, "--smooth", "--angle", "90"},
+          {"convert", in, out, "--smooth", "--angle", "180"},
+          {"convert", in, out, "--smooth", "--tolerance", "-1"},
+          {"convert", in, out, "--smooth", "--tolerance", "abc"},
+          {"convert", in, out, "--smooth", "--tolerance"},
+          {"convert", in, out, "--smoothly"},
+          {"convert", in, "--smooth"}}) {
+        const CliRun r = runCli(args);
+        EXPECT_EQ(r.code, 2) << args.back();
+        EXPECT_NE(r.err.find("usage"), std::string::npos) << args.back();
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "cli/job_commands.h"
+#include "cli/smooth_option.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
 #include "document/workflow.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr const char* Usage =
     "usage: lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]\n"
-    "       lasmira-cli convert IN OUT\n"
+    "       lasmira-cli convert IN OUT [--smooth [--angle DEG] [--tolerance MM]]\n"
     "       lasmira-cli compile|decode|estimate|preview ... (run without arguments for details)\n"
     "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp\n"
     "OUT: *.plt PLT export, *.qxl native drawing, any other name WXZ\n";
@@ -464,12 +465,21 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return ExitOk;
     }
     if (command == "convert") {
-        if (args.size() != 3) {
-            err << Usage;
+        std::vector<std::string> files;
+        SmoothOption smooth;
+        std::string bad;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (takeSmoothOption(args, i, smooth, bad)) continue;
+            if (args[i].starts_with("--")) bad = "unknown option " + args[i];
+            files.push_back(args[i]);
+        }
+        if (bad.empty()) checkSmoothOption(smooth, bad);
+        if (!bad.empty() || files.size() != 2) {
+            err << (bad.empty() ? "" : bad + "\n") << Usage;
             return ExitUsage;
         }
-        const auto in = pathFromUtf8(args[1]);
-        const auto outPath = pathFromUtf8(args[2]);
+        const auto in = pathFromUtf8(files[0]);
+        const auto outPath = pathFromUtf8(files[1]);
         auto ws = std::make_unique<Workspace>();
         GeometryService geometry;
         std::string error;
@@ -478,10 +488,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << "lasmira-cli: " << error << '\n';
             return rc;
         }
+        applySmoothOption(*ws, smooth);
         // The output format by the program's extension test: the last three
         // characters, any case.
         bool written = false;
-        if (drawingFormatOf(std::string_view(args[2])) == DrawingFormat::Plt) {
+        if (drawingFormatOf(std::string_view(files[1])) == DrawingFormat::Plt) {
             written = geometry.ExportPlt(outPath, ws->Doc);
         } else {
             SilentHost host;
@@ -489,7 +500,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             written = flow.saveAs(outPath) == SaveOutcome::Saved;
         }
         if (!written) {
-            err << "lasmira-cli: cannot write " << args[2] << '\n';
+            err << "lasmira-cli: cannot write " << files[1] << '\n';
             return ExitUnreadable;
         }
         return ExitOk;

@@ -2,7 +2,7 @@
 // scripts and for checking files.
 //
 //   lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]
-//   lasmira-cli convert IN OUT
+//   lasmira-cli convert IN OUT [--smooth [--angle DEG] [--tolerance MM]]
 //
 // FILE is chosen by extension (any case): .qxl; .wxz; .dxf; .plt, .hpgl,
 // .hpg, .hp; .dst; .bmp. It is read through the program's own open workflow
@@ -11,7 +11,8 @@
 // table and the settings are the defaults (no file of the data folder is
 // read or created). convert writes OUT as the program saves: a name ending
 // in "plt" (any case) gets the PLT export, "qxl" the native file, any other
-// name the WXZ file. Exit codes: 0 done, 1 the input could not be read or
+// name the WXZ file; --smooth smooths every live shape first (see
+// cli/smooth_option.h). Exit codes: 0 done, 1 the input could not be read or
 // the output not written, 2 usage error or unknown input extension. The JSON
 // layout is documented in docs/formats/cli.md.
 //

@@ -1,0 +1,319 @@
+#include "planning/smoothing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/numeric.h"
+
+namespace lasmira {
+
+namespace {
+
+constexpr double Pi = 3.14159265358979;
+constexpr double HalfPi = 1.5707963267949;
+// Below this cosine the angle at a vertex counts as a straight line.
+constexpr double StraightCosine = -0.999999999999;
+// Segments this short (mm) get no curve point.
+constexpr double MinCurvedSegment = 0.16;
+
+double dist(const PointD& a, const PointD& b) { return std::sqrt(sq(b.X - a.X) + sq(b.Y - a.Y)); }
+
+PointD midpoint(const PointD& a, const PointD& b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2}; }
+
+// Distance from p to the infinite line through a and b.
+double distToLine(const PointD& p, const PointD& a, const PointD& b) {
+    if (a.X == b.X) return std::fabs(p.X - a.X);
+    if (a.Y == b.Y) return std::fabs(p.Y - a.Y);
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    const double t = ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / (dx * dx + dy * dy);
+    return dist(p, PointD{a.X + t * dx, a.Y + t * dy});
+}
+
+enum MeetCode { Crossing = 0, SameLine = 1, Parallel = 2 };
+
+struct Meet {
+    PointD X;
+    MeetCode Code = Crossing;
+};
+
+// Where the line through p1, p2 meets the line through p3, p4. Slopes are
+// taken as (dY * 10000) / (dX * 10000) so that equal slopes compare the way
+// the stored drawings were made with; parallel lines meet at the midpoint of
+// p2 and p3.
+Meet intersect(const PointD& p1, const PointD& p2, const PointD& p3, const PointD& p4) {
+    const bool vertical1 = p1.X == p2.X;
+    const bool vertical2 = p3.X == p4.X;
+    if (vertical1 && vertical2) return {midpoint(p2, p3), p1.X == p4.X ? SameLine : Parallel};
+    double c = 0, d = 0, f = 0, g = 0;  // slopes and intercepts of line 1 and line 2
+    if (!vertical1) {
+        c = ((p2.Y - p1.Y) * 10000) / ((p2.X - p1.X) * 10000);
+        d = p1.Y - c * p1.X;
+    }
+    if (!vertical2) {
+        f = ((p4.Y - p3.Y) * 10000) / ((p4.X - p3.X) * 10000);
+        g = p3.Y - f * p3.X;
+    }
+    if (!vertical1 && !vertical2 && c == f) return {midpoint(p2, p3), d == g ? SameLine : Parallel};
+    Meet m;
+    if (vertical1) {
+        m.X.X = p1.X;
+        m.X.Y = g + f * m.X.X;
+    } else if (vertical2) {
+        m.X.X = p3.X;
+        m.X.Y = d + c * m.X.X;
+    } else {
+        m.X.X = ((g - d) * 10000) / ((c - f) * 10000);
+        m.X.Y = d + c * m.X.X;
+    }
+    return m;
+}
+
+// arccos through the arctangent; false when the argument is outside -1..1
+// (or so close to it that the root vanishes).
+bool arcCos(double a, double& out) {
+    if (a == 1) {
+        out = 0;
+        return true;
+    }
+    if (a == -1) {
+        out = Pi;
+        return true;
+    }
+    const double rest = 1 - a * a;
+    if (!(rest > 0)) return false;
+    out = std::atan(-a / std::sqrt(rest)) + HalfPi;
+    return true;
+}
+
+// The curve point of segment ri..rj (length len) whose neighbours' lines meet
+// at x, ri and rj being the distances from x to the segment's ends. False on
+// an arithmetic error.
+bool curvePoint(const PointD& pi, const PointD& pj, const PointD& x, double ri, double rj,
+                double len, PointD& out) {
+    const double sum = ri + rj;
+    const double twoProduct = 2 * ri * rj;
+    if (sum == 0 || twoProduct == 0) return false;
+    const double v = ri / sum;
+    PointD b{pi.X + (pj.X - pi.X) * v, pi.Y + (pj.Y - pi.Y) * v};
+    double angle = 0;
+    if (!arcCos((ri * ri + rj * rj - len * len) / twoProduct, angle)) return false;
+    const double s = std::sin(angle / 4);
+    const double co = std::cos(angle / 4);
+    const double den = 0.707106781186548 * (co - s) * (co * co - s * s);
+    if (den == 0) return false;
+    const double k = s * co * (2 - 1.4142135623731 * (s + co)) / den;
+    if (!std::isfinite(k)) return false;
+    b.X += (x.X - b.X) * k;
+    b.Y += (x.Y - b.Y) * k;
+    out = b;
+    return true;
+}
+
+}  // namespace
+
+Smoother::Smoother(const SmoothParams& params)
+    : cosLimit_(std::cos(static_cast<double>(params.MinAngle) * Pi / 180)),
+      maxDev_(params.MaxDeviation) {}
+
+void Smoother::put(const PointD& p) {
+    ++m_;
+    (*q_)[static_cast<std::size_t>(m_)] = p;
+}
+
+std::int32_t Smoother::pass(const std::vector<PointD>& in, std::int32_t n,
+                            std::vector<PointD>& out) {
+    // Every input vertex yields at most itself and one curve point.
+    const auto cap = static_cast<std::size_t>(n) * 2 + 2;
+    if (out.size() < cap) out.resize(cap);
+    if (r_.size() < static_cast<std::size_t>(n) + 2) {
+        r_.resize(static_cast<std::size_t>(n) + 2);
+        lr_.resize(static_cast<std::size_t>(n) + 2);
+    }
+    q_ = &out;
+    m_ = 1;
+    out[1] = in[1];
+    if (n < 2) return m_;
+
+    r_[1] = in[1];
+    lr_[1] = dist(in[1], in[2]);
+    std::size_t b = 1;
+    // The cosine at the vertex before is kept when the one at this vertex
+    // cannot be computed (a repeated vertex).
+    double cosine = 0;
+    for (std::int32_t i = 2; i <= n - 1; ++i) {
+        const PointD& p = in[static_cast<std::size_t>(i)];
+        const PointD& next = in[static_cast<std::size_t>(i) + 1];
+        const double root = dist(r_[b], next);
+        if (lr_[b] == 0) {
+            lr_[b] = root;  // p repeats the run's last vertex
+            continue;
+        }
+        const double seg = dist(p, next);
+        const double den = 2 * lr_[b] * seg;
+        if (den != 0) cosine = (lr_[b] * lr_[b] + seg * seg - root * root) / den;
+        if (cosine < StraightCosine) {
+            lr_[b] = root;  // p lies on the straight line
+            continue;
+        }
+        r_[b + 1] = p;
+        lr_[b + 1] = seg;
+        if (cosine <= cosLimit_) {
+            ++b;
+            continue;
+        }
+        // p is a corner: it ends this run and starts the next.
+        flushRun(static_cast<std::int32_t>(b + 1));
+        r_[1] = p;
+        lr_[1] = seg;
+        b = 1;
+    }
+    r_[b + 1] = in[static_cast<std::size_t>(n)];
+    flushRun(static_cast<std::int32_t>(b + 1));
+    return m_;
+}
+
+void Smoother::flushRun(std::int32_t d) {
+    if (d > 3) {
+        curveRun(d);
+        return;
+    }
+    // R[1] is already the last output vertex.
+    for (std::int32_t k = 2; k <= d; ++k) put(r_[static_cast<std::size_t>(k)]);
+}
+
+void Smoother::curveRun(std::int32_t c) {
+    (*q_)[static_cast<std::size_t>(m_)] = r_[1];
+    std::int32_t i = 2;
+    while (i <= c - 2) {
+        const auto u = static_cast<std::size_t>(i);
+        const PointD ri = r_[u];
+        const PointD rj = r_[u + 1];
+        const double len = lr_[u];
+        const Meet meet = intersect(r_[u - 1], ri, rj, r_[u + 2]);
+        if (meet.Code == SameLine) {
+            put(ri);
+            i += 2;
+            continue;
+        }
+        if (meet.Code == Crossing) {
+            const double di = dist(meet.X, ri);
+            const double dj = dist(meet.X, rj);
+            if (di < len && dj < len) {
+                put(ri);
+                PointD b;
+                if (len > MinCurvedSegment && curvePoint(ri, rj, meet.X, di, dj, len, b) &&
+                    asSingle(distToLine(b, ri, rj)) < maxDev_)
+                    put(b);
+                ++i;
+                continue;
+            }
+        }
+        // Parallel neighbours, or a meeting point away from the segment: a
+        // short segment between long ones may shrink to its midpoint.
+        if (dist(r_[u - 1], r_[u + 2]) > 3 * len) {
+            const PointD mid = midpoint(ri, rj);
+            const double w = distToLine(ri, r_[u - 1], mid);
+            const double e = distToLine(rj, r_[u + 2], mid);
+            if (asSingle(w) < maxDev_ && asSingle(e) < maxDev_) {
+                put(mid);
+                r_[u + 1] = mid;
+                lr_[u + 1] = dist(mid, r_[u + 2]);
+                i += 2;
+                continue;
+            }
+        }
+        put(ri);
+        ++i;
+    }
+    put(r_[static_cast<std::size_t>(i)]);
+    if (i < c) put(r_[static_cast<std::size_t>(c)]);
+}
+
+void Smoother::smoothShape(Shape& s) {
+    const std::int32_t n =
+        std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
+    if (n <= 3) return;
+    a_.assign(s.Points.begin(), s.Points.begin() + n + 1);
+    std::int32_t count = n;
+    count = pass(a_, count, b_);
+    count = pass(b_, count, a_);
+    count = pass(a_, count, b_);
+    count = pass(b_, count, a_);
+    count = pass(a_, count, b_);
+    const PointD cache = s.Points[0];
+    s.Points.assign(b_.begin(), b_.begin() + count + 1);
+    s.Points[0] = cache;
+    s.PointCount = count;
+}
+
+void tidySmoothedShape(Shape& s) {
+    std::vector<PointD>& pts = s.Points;
+    const std::int32_t n =
+        std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(pts.size()) - 1);
+    if (n < 1) {
+        s.Flags = ShapeDeleted;
+        return;
+    }
+    std::size_t k = 1;
+    for (std::size_t j = 2; j <= static_cast<std::size_t>(n); ++j) {
+        if (asSingle(sq(pts[j].X - pts[k].X) + sq(pts[j].Y - pts[k].Y)) > MinVertexSpacingSq) {
+            ++k;
+            pts[k] = pts[j];
+        }
+    }
+    if (k == 1) {
+        s.Flags = ShapeDeleted;
+        return;
+    }
+    pts.resize(k + 1);
+    s.PointCount = static_cast<std::int32_t>(k);
+    s.computeBounds();
+    const PointD& first = pts[1];
+    const PointD& last = pts[k];
+    if (asSingle(sq(last.X - first.X) + sq(last.Y - first.Y)) < MinVertexSpacingSq && k > 2)
+        s.Flags |= ShapeClosed;
+    pts[0].X = sq(pts[2].X - first.X) + sq(pts[2].Y - first.Y);
+    pts[0].Y = sq(last.X - pts[k - 1].X) + sq(last.Y - pts[k - 1].Y);
+}
+
+std::int32_t smoothShapes(Document& doc, const std::vector<std::int32_t>& shapes,
+                          const SmoothParams& params) {
+    Smoother smoother(params);
+    std::int32_t done = 0;
+    for (const std::int32_t n : shapes) {
+        if (n < 1 || n > doc.ShapeCount()) continue;
+        Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+        if ((s.Flags & ShapeDeleted) || s.PointCount <= 3) continue;
+        smoother.smoothShape(s);
+        tidySmoothedShape(s);
+        ++done;
+    }
+    return done;
+}
+
+void orderSelectionByGroups(Document& doc) {
+    std::vector<std::int32_t> ordered{0};
+    ordered.reserve(doc.Selection.size());
+    for (const LayerGroups& lg : doc.Groups) {
+        for (std::int32_t g = 0;
+             g <= lg.LastGroup && g < static_cast<std::int32_t>(lg.Groups.size()); ++g) {
+            const ShapeGroup& grp = lg.Groups[static_cast<std::size_t>(g)];
+            for (std::int32_t m = 0;
+                 m <= grp.LastMember && m < static_cast<std::int32_t>(grp.Members.size()); ++m) {
+                const std::int32_t n = grp.Members[static_cast<std::size_t>(m)];
+                if (n < 1 || n > doc.ShapeCount()) continue;
+                if ((doc.Shapes[static_cast<std::size_t>(n)].Flags & 0x05) == ShapeSelected)
+                    ordered.push_back(n);
+            }
+        }
+    }
+    doc.Selection = std::move(ordered);
+}
+
+void smoothAllShapes(Document& doc, const SmoothParams& params) {
+    Smoother smoother(params);
+    for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n)
+        smoother.smoothShape(doc.Shapes[static_cast<std::size_t>(n)]);
+}
+
+}  // namespace lasmira
