@@ -83,4 +83,11 @@ bool writeLayerFile(const std::filesystem::path& file, const LayerTable& t) {
     return !out.fail();
 }
 
+bool writeDefaultSelectionColor(const std::filesystem::path& file, std::int32_t color) {
+    LayerTable defaults{};
+    readLayerFile(file, defaults);
+    defaults[IdleTravelEntry].Color = color;
+    return writeLayerFile(file, defaults);
+}
+
 }  // namespace lasmira

@@ -55,4 +55,10 @@ bool readLayerFile(const std::filesystem::path& file, LayerTable& t);
 // could not be written; callers ignore the failure.
 bool writeLayerFile(const std::filesystem::path& file, const LayerTable& t);
 
+// Makes `color` (0x00BBGGRR) the default selection colour: reads the layer
+// file, sets entry 11's colour and writes the table back. Only the colour
+// becomes a default; the file's other values are kept. Returns false when
+// the file could not be written; callers ignore the failure.
+bool writeDefaultSelectionColor(const std::filesystem::path& file, std::int32_t color);
+
 }  // namespace lasmira

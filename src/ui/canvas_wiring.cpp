@@ -1,11 +1,7 @@
-// The main window's side of the canvas: the view and selection commands of
-// the menus and tool bar, the layer buttons, and what the canvas shows
-// around itself (status panels, menu checks, button images, the tree's
-// highlighted node).
+#include "ui/canvas_wiring.h"
+
 #include <QAction>
-#include <QComboBox>
 #include <QLabel>
-#include <QStatusBar>
 #include <QTreeView>
 
 #include "canvas/canvas.h"
@@ -48,93 +44,93 @@ constexpr ViewModeItem ViewModeItems[] = {
 
 }  // namespace
 
-void MainWindow::wireCanvas() {
-    Canvas& c = *canvas_;
-    CanvasWidget& w = *canvasWidget_;
+void wireCanvas(const CanvasWiringParts& p) {
+    Canvas& c = p.canvas;
+    CanvasWidget& w = p.widget;
+    ActionSet& actions = p.actions;
+    ImageList& buttonImages = p.images.ImageList3;
+    LayerPanel& layers = p.layerPanel;
+    QObject* context = &p.context;
     w.setCanvas(&c);
-    w.setPens(&layerPanel_->LayerPens());
-    w.setPointerImages(&images_.ImageList5);
-    w.setTableOutline(shape6_);
+    w.setPens(&layers.LayerPens());
+    w.setPointerImages(&p.images.ImageList5);
+    w.setTableOutline(&p.tableOutline);
 
     // ---- what the canvas shows around itself ----
-    auto* panel2 = statusBar1_->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2"));
-    auto* panel3 = statusBar1_->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel3"));
-    w.window.selectionText = [panel2](const QString& t) {
-        if (panel2) panel2->setText(t);
-    };
-    w.window.pointerText = [panel3](const QString& t) {
-        if (panel3) panel3->setText(t);
-    };
-    w.window.viewMode = [this](std::uint8_t checked) {
+    QLabel& selectionPanel = p.selectionPanel;
+    QLabel& pointerPanel = p.pointerPanel;
+    w.window.selectionText = [&selectionPanel](const QString& t) { selectionPanel.setText(t); };
+    w.window.pointerText = [&pointerPanel](const QString& t) { pointerPanel.setText(t); };
+    w.window.viewMode = [&actions](std::uint8_t checked) {
         for (const ViewModeItem& v : ViewModeItems) {
-            actions_[v.item]->setChecked(v.mode == checked);
-            actions_[v.button]->setChecked(v.mode == checked);
+            actions[v.item]->setChecked(v.mode == checked);
+            actions[v.button]->setChecked(v.mode == checked);
         }
     };
-    w.window.viewModeItemsEnabled = [this](bool enabled) {
+    w.window.viewModeItemsEnabled = [&actions](bool enabled) {
         for (const ViewModeItem& v : ViewModeItems) {
-            actions_[v.item]->setEnabled(enabled);
-            actions_[v.button]->setEnabled(enabled);
+            actions[v.item]->setEnabled(enabled);
+            actions[v.button]->setEnabled(enabled);
         }
     };
-    w.window.selectionMode = [this](std::uint8_t mode) {
+    w.window.selectionMode = [&actions, &buttonImages](std::uint8_t mode) {
         for (const SelectionModeItem& s : SelectionModeItems) {
-            actions_[s.item]->setChecked(s.mode == mode);
+            actions[s.item]->setChecked(s.mode == mode);
             if (s.mode == mode) {
-                QAction* button = actions_[ActionId::ButtonSelectionMode];
+                QAction* button = actions[ActionId::ButtonSelectionMode];
                 QString key = QString::fromLatin1(s.image);
                 // The button's own picture is the "mulSel" one.
-                if (!images_.ImageList3.contains(key) && key == QLatin1String("mulSel"))
+                if (!buttonImages.contains(key) && key == QLatin1String("mulSel"))
                     key = QStringLiteral("SelMode");
-                button->setIcon(images_.ImageList3.icon(key));
+                button->setIcon(buttonImages.icon(key));
                 button->setProperty("imageKey", QString::fromLatin1(s.image));
             }
         }
     };
-    actions_[ActionId::ButtonSelectionMode]->setProperty("imageKey", QStringLiteral("mulSel"));
-    w.window.deleteEngravingEnabled = [this](bool enabled) {
-        actions_[ActionId::DeleteEngraving]->setEnabled(enabled);
+    actions[ActionId::ButtonSelectionMode]->setProperty("imageKey", QStringLiteral("mulSel"));
+    w.window.deleteEngravingEnabled = [&actions](bool enabled) {
+        actions[ActionId::DeleteEngraving]->setEnabled(enabled);
     };
-    w.window.treeNode = [this](const QString& key) {
-        const QModelIndex i = treeModel_->indexOfKey(key);
-        if (i.isValid()) treeView1_->setCurrentIndex(i);
+    QTreeView& tree = p.tree;
+    ObjectTreeModel& treeModel = p.treeModel;
+    w.window.treeNode = [&tree, &treeModel](const QString& key) {
+        const QModelIndex i = treeModel.indexOfKey(key);
+        if (i.isValid()) tree.setCurrentIndex(i);
     };
 
     // ---- commands of the menus and the tool bar ----
     for (const ViewModeItem& v : ViewModeItems) {
         const std::uint8_t mode = v.mode;
-        actions_.bind(v.item, v.button, this, [&c, mode] { c.toggleViewMode(mode); });
+        actions.bind(v.item, v.button, context, [&c, mode] { c.toggleViewMode(mode); });
     }
-    actions_.setButtonHandler(ActionId::ButtonSelectionMode, [&c] { c.SetViewMode(ModeIdle); });
-    actions_.bind(ActionId::EditDeselect, ActionId::ButtonDeselect, this,
-                  [&c] { c.CancelSelection(); });
-    actions_.bind(ActionId::EditSelectAll, ActionId::ButtonSelectAll, this,
-                  [&c] { c.SelectAll(); });
-    actions_.bind(ActionId::ViewDrawing, ActionId::ButtonFitDrawing, this,
-                  [&c] { c.fitDrawing(); });
-    actions_.bind(ActionId::ViewTable, ActionId::ButtonFitTable, this, [&c] { c.fitTable(); });
-    actions_.onTriggered(ActionId::ViewShielded, this, [&c] { c.SelectShielded(); });
+    actions.setButtonHandler(ActionId::ButtonSelectionMode, [&c] { c.SetViewMode(ModeIdle); });
+    actions.bind(ActionId::EditDeselect, ActionId::ButtonDeselect, context,
+                 [&c] { c.CancelSelection(); });
+    actions.bind(ActionId::EditSelectAll, ActionId::ButtonSelectAll, context,
+                 [&c] { c.SelectAll(); });
+    actions.bind(ActionId::ViewDrawing, ActionId::ButtonFitDrawing, context,
+                 [&c] { c.fitDrawing(); });
+    actions.bind(ActionId::ViewTable, ActionId::ButtonFitTable, context, [&c] { c.fitTable(); });
+    actions.onTriggered(ActionId::ViewShielded, context, [&c] { c.SelectShielded(); });
     for (const SelectionModeItem& s : SelectionModeItems) {
         const std::uint8_t mode = s.mode;
-        actions_.onTriggered(s.item, this, [&c, mode] { c.SetSelectionMode(mode); });
+        actions.onTriggered(s.item, context, [&c, mode] { c.SetSelectionMode(mode); });
     }
 
     // ---- layer buttons ----
-    connect(layerPanel_, &LayerPanel::layerButtonClicked, this,
-            [&c](const QString& key, bool ctrl) { c.layerButton(key.toStdString(), ctrl); });
-    layerPanel_->commandIdle = [&c] { return c.state().idle(); };
+    QObject::connect(&layers, &LayerPanel::layerButtonClicked, context,
+                     [&c](const QString& key, bool ctrl) { c.layerButton(key.toStdString(), ctrl); });
+    layers.commandIdle = [&c] { return c.state().idle(); };
 
     // ---- hooks into other features ----
     Canvas::Hooks& h = c.hooks();
-    h.showLayerEntry = [this](int entry) {
-        if (entry >= 0) {
-            if (auto* list = layerPanel_->findChild<QComboBox*>(QStringLiteral("ImageCombo1")))
-                list->setCurrentIndex(entry);
-        }
-        layerPanel_->refreshFromTable();
+    h.showLayerEntry = [&layers](int entry) {
+        if (entry >= 0) layers.selectListEntry(entry);
+        layers.refreshFromTable();
     };
-    h.reverseShape = [this](std::int32_t n) { reverseShape(ws_.Doc, n); };
-    h.moveStartPoint = [this](std::int32_t n) { moveStartPoint(ws_.Doc, n); };
+    Document& doc = p.ws.Doc;
+    h.reverseShape = [&doc](std::int32_t n) { reverseShape(doc, n); };
+    h.moveStartPoint = [&doc](std::int32_t n) { moveStartPoint(doc, n); };
 }
 
 void MainWindow::FitView() { canvas_->FitView(); }

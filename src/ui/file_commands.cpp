@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <algorithm>
@@ -13,7 +12,7 @@
 #include "planning/auto_sort.h"
 #include "ui/bitmap_properties_dialog.h"
 #include "ui/layer_panel.h"
-#include "ui/main_window.h"
+#include "ui/actions.h"
 #include "ui/qt_host.h"
 #include "ui/recent_files.h"
 
@@ -71,49 +70,44 @@ FileDialogSpec pltDialogSpec(const QString& saveTarget) {
     return s;
 }
 
-FileCommands::FileCommands(MainWindow& window) : window_(window) {
-    Workspace& ws = window_.workspace();
-
+FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
+    : QObject(parent), parts_(parts) {
     // Label7: the document summary under the ordering buttons.
-    if (auto* frame7 = window_.findChild<QFrame*>(QStringLiteral("Frame7"))) {
-        label7_ = new QLabel(frame7);
+    if (QGridLayout* grid = parts_.summaryGrid) {
+        label7_ = new QLabel(grid->parentWidget());
         label7_->setObjectName(QStringLiteral("Label7"));
         label7_->setWordWrap(true);
         label7_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        if (auto* grid = qobject_cast<QGridLayout*>(frame7->layout()))
-            grid->addWidget(label7_, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+        grid->addWidget(label7_, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
     }
 
+    Canvas& canvas = parts_.canvas;
     WorkflowHooks hooks;
-    hooks.clearSelection = [this] { window_.ClearSelection(); };
-    hooks.hideStartMarker = [this] { window_.canvas().hideStartMarker(); };
-    hooks.fitView = [this] { window_.FitView(); };
-    hooks.startBitmapPlacement = [this](std::int32_t) { window_.canvas().startBitmapPlacement(); };
-    hooks.refreshColours = [this] { window_.LoadColor(); };
-    hooks.refreshLayerPanel = [this] {
-        if (window_.layerPanel()) window_.layerPanel()->refreshFromTable();
-    };
+    hooks.clearSelection = [&canvas] { canvas.ClearSelection(); };
+    hooks.hideStartMarker = [&canvas] { canvas.hideStartMarker(); };
+    hooks.fitView = [&canvas] { canvas.FitView(); };
+    hooks.startBitmapPlacement = [&canvas](std::int32_t) { canvas.startBitmapPlacement(); };
+    hooks.refreshColours = [this] { parts_.layerPanel.LoadColor(); };
+    hooks.refreshLayerPanel = [this] { parts_.layerPanel.refreshFromTable(); };
     hooks.showSummary = [this](const std::string& text) {
         if (label7_) label7_->setText(QString::fromStdString(text));
     };
     hooks.setCaption = [this](const std::string& text) {
-        window_.setWindowTitle(QString::fromStdString(text));
+        parts_.dialogParent.setWindowTitle(QString::fromStdString(text));
     };
-    hooks.recentFilesChanged = [this](const std::vector<std::string>& list) {
-        showRecentFiles(list);
-    };
+    hooks.recentFilesChanged = [this](const std::vector<std::string>&) { showRecentFiles(); };
     hooks.sortAfterOpen = [this](Workspace& w, Host& host, std::uint8_t scheme) {
-        window_.sorter().sortAll(w, host, scheme);
+        parts_.sorter.sortAll(w, host, scheme);
     };
     hooks.showBitmapProperties = [this](std::int32_t index) { showBitmapProperties(index); };
     // Ending the running command, the placement of imported shapes (the
     // transform commands) and the smoothing of DST drawings are wired with
     // those commands; until then imported shapes stay where they were read,
     // selected, with PendingOp holding the placement's base point.
-    workflow_ = std::make_unique<DocumentWorkflow>(ws, window_.geometryService(), window_.host(),
+    workflow_ = std::make_unique<DocumentWorkflow>(parts_.ws, parts_.geometry, parts_.host,
                                                    std::move(hooks));
 
-    ActionSet& actions = window_.actions();
+    ActionSet& actions = parts_.actions;
     const auto bind = [this, &actions](ActionId item, ActionId button, void (FileCommands::*fn)()) {
         actions.bind(item, button, this, [this, fn] { (this->*fn)(); });
     };
@@ -123,6 +117,12 @@ FileCommands::FileCommands(MainWindow& window) : window_(window) {
     bind(ActionId::FileSave, ActionId::ButtonSave, &FileCommands::save);
     actions.onTriggered(ActionId::FileSaveAs, this, [this] { SaveFile(); });
     bind(ActionId::FileSavePlt, ActionId::ButtonExport, &FileCommands::saveAsPlt);
+    for (int i = 0; i < RecentFiles::Count; ++i) {
+        actions.onTriggered(nth(ActionId::Recent0, i), this, [this, i] {
+            const QString path = recentFile(i);
+            if (!path.isEmpty()) FileOpen(path);
+        });
+    }
 }
 
 FileCommands::~FileCommands() = default;
@@ -130,7 +130,7 @@ FileCommands::~FileCommands() = default;
 QString FileCommands::saveTargetText() const { return toQtPath(workflow_->saveTarget()); }
 
 QString FileCommands::askFile(const FileDialogSpec& request) {
-    return fileDialog_ ? fileDialog_(request) : runQtFileDialog(&window_, request);
+    return fileDialog_ ? fileDialog_(request) : runQtFileDialog(&parts_.dialogParent, request);
 }
 
 void FileCommands::endCommand() {
@@ -142,34 +142,61 @@ void FileCommands::newDocument() { workflow_->newDocument(); }
 void FileCommands::OpenFile() {
     endCommand();
     const QString path = askFile(openDialogSpec(saveTargetText()));
-    if (!path.isEmpty()) window_.FileOpen(path);
+    if (!path.isEmpty()) FileOpen(path);
 }
 
 void FileCommands::FileOpen(const QString& path) {
-    // The list starts from what the menu shows (entries keep their index
-    // positions, so there may be gaps).
-    std::vector<std::string> captions;
-    for (int i = 0; i < RecentFiles::Count; ++i) captions.push_back(utf8(window_.recentFile(i)));
-    workflow_->setRecentFiles(std::move(captions));
+    openRequests_.append(path);
     workflow_->fileOpen(fromQtPath(path));
 }
 
-void FileCommands::showRecentFiles(const std::vector<std::string>& list) {
-    // Entries past the new list are cleared: with gaps in the old list they
-    // would otherwise keep a second copy of a path moved up.
-    for (int i = 0; i < RecentFiles::Count; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        window_.setRecentFile(i, k < list.size() ? QString::fromStdString(list[k]) : QString());
+QString FileCommands::recentFile(int i) const {
+    const std::vector<std::string>& list = workflow_->recentFiles();
+    if (i < 0 || i >= static_cast<int>(list.size())) return {};
+    return QString::fromStdString(list[static_cast<std::size_t>(i)]);
+}
+
+void FileCommands::setRecentFile(int i, const QString& path) {
+    if (i < 0 || i >= RecentFiles::Count) return;
+    std::vector<std::string> list = workflow_->recentFiles();
+    if (static_cast<int>(list.size()) <= i) list.resize(static_cast<std::size_t>(i) + 1);
+    list[static_cast<std::size_t>(i)] = utf8(path);
+    workflow_->setRecentFiles(std::move(list));
+    showRecentFiles();
+}
+
+void FileCommands::setRecentFiles(const std::vector<QString>& paths) {
+    std::vector<std::string> list;
+    for (const QString& p : paths) {
+        if (static_cast<int>(list.size()) >= RecentFiles::Count) break;
+        list.push_back(utf8(p));
     }
+    workflow_->setRecentFiles(std::move(list));
+    showRecentFiles();
+}
+
+void FileCommands::showRecentFiles() {
+    // Every entry is rewritten: entries past a shorter list are cleared, so
+    // a path moved up from a list with gaps leaves no second copy behind.
+    bool any = false;
+    for (int i = 0; i < RecentFiles::Count; ++i) {
+        const QString path = recentFile(i);
+        QAction* a = parts_.actions[nth(ActionId::Recent0, i)];
+        // The caption is the path itself; '&' would otherwise mark a mnemonic.
+        a->setText(QString(path).replace(QLatin1Char('&'), QLatin1String("&&")));
+        a->setVisible(!path.isEmpty());
+        any = any || !path.isEmpty();
+    }
+    parts_.actions[ActionId::FileRecentBar]->setVisible(any);
 }
 
 void FileCommands::importFile() {
     endCommand();
     const QString path = askFile(openDialogSpec(saveTargetText()));
     if (path.isEmpty()) return;
-    const bool running = commandRunning ? commandRunning() : !window_.canvas().state().idle();
+    const bool running = commandRunning ? commandRunning() : !parts_.canvas.state().idle();
     const ImportOutcome outcome = workflow_->importFile(fromQtPath(path), running);
-    if (outcome == ImportOutcome::ShapesImported) window_.DrawAll();
+    if (outcome == ImportOutcome::ShapesImported) parts_.canvas.DrawAll();
 }
 
 void FileCommands::save() {
@@ -187,10 +214,11 @@ void FileCommands::saveAsPlt() {
 }
 
 void FileCommands::showBitmapProperties(std::int32_t index) {
-    Document& doc = window_.workspace().Doc;
+    Document& doc = parts_.ws.Doc;
     if (index <= 0 || doc.BitmapSelection.empty() || doc.BitmapSelection[0] != index) return;
     BitmapPropertiesDialog dialog(
-        doc, [this, &doc] { window_.ComputeDrawingExtent(doc.DrawingExtent); }, &window_);
+        doc, [this, &doc] { parts_.canvas.ComputeDrawingExtent(doc.DrawingExtent); },
+        &parts_.dialogParent);
     if (bitmapRunner_)
         bitmapRunner_(dialog);
     else

@@ -6,19 +6,26 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "document/workflow.h"
 #include "ui/file_dialogs.h"
 
+class QGridLayout;
 class QLabel;
+class QWidget;
 
 namespace lasmira {
 
+class ActionSet;
+class AutoSorter;
 class BitmapPropertiesDialog;
-class MainWindow;
+class Canvas;
+class LayerPanel;
 
 // The open dialog (Open and Import) and the two save dialogs, as the file
 // commands describe them. `saveTarget` is the current save target.
@@ -26,13 +33,25 @@ FileDialogSpec openDialogSpec(const QString& saveTarget);
 FileDialogSpec saveAsDialogSpec(const QString& saveTarget);
 FileDialogSpec pltDialogSpec(const QString& saveTarget);
 
+// The parts of the window the file commands use.
+struct FileCommandParts {
+    Workspace& ws;
+    GeometryService& geometry;
+    Host& host;
+    Canvas& canvas;
+    AutoSorter& sorter;  // the workspace's one automatic sorter
+    LayerPanel& layerPanel;
+    ActionSet& actions;
+    QWidget& dialogParent;       // the main window: dialogs and the caption
+    QGridLayout* summaryGrid;    // Frame7's grid; Label7 goes under its buttons
+};
+
 class FileCommands : public QObject {
     Q_OBJECT
 public:
-    // Connects mnuFileNew, mnuFileOpen, mnuFileOpenBMP, mnuFileSave,
-    // mnuFileSaveAs, mnuFileSaveAsPLT and the tool-bar keys "New", "Open",
-    // "Import", "Save" and "Export" of `window`.
-    explicit FileCommands(MainWindow& window);
+    // Connects the File menu's items, the recent files and the tool-bar
+    // buttons "New", "Open", "Import", "Save" and "Export".
+    explicit FileCommands(const FileCommandParts& parts, QObject* parent = nullptr);
     ~FileCommands() override;
 
     // New (mnuFileNew, "New").
@@ -41,8 +60,16 @@ public:
     // and opens the chosen file.
     void OpenFile();
     // FileOpen: loads `path` into a new document and updates the save
-    // target, the summary, the recent-file list and the caption.
+    // target, the summary, the recent-file list and the caption. Every
+    // request is also recorded (`openRequests`).
     void FileOpen(const QString& path);
+    const QStringList& openRequests() const { return openRequests_; }
+
+    // The recent-file list is the workflow's; the File menu only shows it.
+    // Entry i's path, "" when empty; entries keep their index positions.
+    QString recentFile(int i) const;
+    void setRecentFile(int i, const QString& path);
+    void setRecentFiles(const std::vector<QString>& paths);
     // Import (mnuFileOpenBMP, "Import").
     void importFile();
     // Save (mnuFileSave, "Save"): the native save target without a dialog,
@@ -71,11 +98,12 @@ public:
 private:
     QString askFile(const FileDialogSpec& request);
     void showBitmapProperties(std::int32_t index);
-    void showRecentFiles(const std::vector<std::string>& list);
+    void showRecentFiles();
     void endCommand();
     QString saveTargetText() const;
 
-    MainWindow& window_;
+    FileCommandParts parts_;
+    QStringList openRequests_;
     std::unique_ptr<DocumentWorkflow> workflow_;
     FileDialogFn fileDialog_;
     std::function<void(BitmapPropertiesDialog&)> bitmapRunner_;

@@ -18,7 +18,7 @@
 #include <algorithm>
 
 #include "document/layer_file.h"
-#include "model/layer_units.h"
+#include "model/layer_fields.h"
 #include "ui/layer_colors.h"
 
 namespace lasmira {
@@ -60,11 +60,15 @@ QString entryName(int entry) {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
-LayerValueRule ruleForBox(int box) {
-    if (box <= 3) return LayerValueRule::Positive;
-    if (box <= 9) return LayerValueRule::Percent;
-    return LayerValueRule::Byte;
-}
+// The field each parameter box edits (Text2_0..11).
+constexpr LayerField BoxFields[12] = {
+    LayerField::StartSpeed,    LayerField::Accel,         LayerField::MaxSpeed,
+    LayerField::EngravePitch,  LayerField::CutPower1,     LayerField::CutPower1B,
+    LayerField::CutPower2,     LayerField::CutPower2B,    LayerField::EngravePower1,
+    LayerField::EngravePower2, LayerField::LaserOnLead,   LayerField::LaserOffDelay,
+};
+
+LayerField fieldOfBox(int box) { return BoxFields[static_cast<std::size_t>(box)]; }
 
 }  // namespace
 
@@ -269,6 +273,8 @@ void LayerPanel::buildControls() {
 
 int LayerPanel::shownEntry() const { return c_->tag - 1; }
 
+void LayerPanel::selectListEntry(int entry) { c_->imageCombo1->setCurrentIndex(entry); }
+
 void LayerPanel::IniColor() {
     Controls& c = *c_;
     setUpdatesEnabled(false);
@@ -347,6 +353,9 @@ void LayerPanel::pickEntry() {
     const int e = k - 1;
     if (e >= 0 && e < LayerEntryCount) {
         const LayerParams& p = ws_.Layers[static_cast<std::size_t>(e)];
+        const auto fill = [&](int i) {
+            box(i)->setText(text(showLayerField(fieldOfBox(i), p, ws_.Config.EngraveStepUnit)));
+        };
         setSwatch(layerColor(p.Color));
 
         // Start from the cutting view.
@@ -366,10 +375,7 @@ void LayerPanel::pickEntry() {
             c.combo2->setCurrentIndex(p.Mode & 1);
             for (int i : {4, 5, 6, 7, 10, 11}) show(box(i), false);
             for (int i : {8, 9, 3}) show(box(i), true);
-            box(8)->setText(QString::number(powerPercentEngraving(p.Power1)));
-            box(9)->setText(QString::number(powerPercentEngraving(p.Power2)));
-            box(3)->setText(
-                text(formatNumber(pitchFromDensity(p.Density, ws_.Config.EngraveStepUnit))));
+            for (int i : {8, 9, 3}) fill(i);
             label(6)->setText(QStringLiteral("雕刻密度"));
             label(7)->setText(QStringLiteral("雕刻模式"));
             show(label(8), false);
@@ -386,17 +392,12 @@ void LayerPanel::pickEntry() {
             show(c.combo2, false);
             label(6)->setText(QStringLiteral("出光提前"));
             label(7)->setText(QStringLiteral("关光延时"));
-            box(10)->setText(QString::number(p.LaserOnLead));
-            box(11)->setText(QString::number(p.LaserOffDelay));
-            box(5)->setText(text(formatNumber(powerPercentCutting(p.Power1B))));
-            box(7)->setText(text(formatNumber(powerPercentCutting(p.Power2B))));
+            for (int i : {10, 11, 5, 7}) fill(i);
         }
 
-        box(0)->setText(text(formatNumber(p.StartSpeed)));
-        box(1)->setText(text(formatNumber(p.Accel)));
-        box(2)->setText(text(formatNumber(p.MaxSpeed)));
-        box(4)->setText(text(formatNumber(powerPercentCutting(p.Power1))));
-        box(6)->setText(text(formatNumber(powerPercentCutting(p.Power2))));
+        // The speeds, and the two first powers in the cutting view's form
+        // (whatever view shows them).
+        for (int i : {0, 1, 2, 4, 6}) fill(i);
 
         applyPickToSelection(e);
     }
@@ -458,34 +459,19 @@ void LayerPanel::submit() {
 
     LayerParams& p = ws_.Layers[static_cast<std::size_t>(e)];
     p.Color = tableColor(c.swatch);
-    p.StartSpeed = static_cast<float>(value(0));
-    p.Accel = static_cast<float>(value(1));
-    p.MaxSpeed = static_cast<float>(value(2));
-
-    if (e == IdleTravelEntry && !ws_.DataDir.empty()) {
-        // Only the selection colour becomes a default; the idle-travel
-        // speeds stay in memory.
-        const std::filesystem::path file = ws_.DataDir / LayerFileName;
-        LayerTable defaults{};
-        readLayerFile(file, defaults);
-        defaults[IdleTravelEntry].Color = p.Color;
-        writeLayerFile(file, defaults);
+    // Every box of the entry's view goes into its field.
+    for (int i = 0; i < 12; ++i) {
+        const LayerField f = fieldOfBox(i);
+        if (layerFieldApplies(f, e)) storeLayerField(f, p, value(i), ws_.Config.EngraveStepUnit);
     }
     if (e < FirstEngravingEntry) {
-        p.Mode = static_cast<std::uint8_t>(c.combo1->currentIndex() & 1);
-        p.LaserOnLead = byteFromTyped(value(10));
-        p.LaserOffDelay = byteFromTyped(value(11));
-        p.Power1 = powerFromPercent(value(4));
-        p.Power2 = powerFromPercent(value(6));
-        p.Power1B = powerFromPercent(value(5));
-        p.Power2B = powerFromPercent(value(7));
+        storeLayerField(LayerField::CutMode, p, c.combo1->currentIndex(), 0);
     } else if (e < IdleTravelEntry) {
-        p.Mode = static_cast<std::uint8_t>(c.combo2->currentIndex() & 1);
-        if (const auto density = densityFromPitch(value(3), ws_.Config.EngraveStepUnit)) {
-            p.Density = *density;
-        }
-        p.Power1 = powerFromPercent(value(8));
-        p.Power2 = powerFromPercent(value(9));
+        storeLayerField(LayerField::EngraveMode, p, c.combo2->currentIndex(), 0);
+    } else if (!ws_.DataDir.empty()) {
+        // Only the selection colour becomes a default; the idle-travel
+        // speeds stay in memory.
+        writeDefaultSelectionColor(ws_.DataDir / LayerFileName, p.Color);
     }
 
     // The pick after a submit only shows its entry; rebuilding the colours
@@ -518,10 +504,10 @@ void LayerPanel::validateBox(int i) {
     Controls& c = *c_;
     QLineEdit* box = c.text2[static_cast<std::size_t>(i)];
     if (c.validating || box->isHidden()) return;
-    const LayerValueRule rule = ruleForBox(i);
-    if (acceptsLayerValue(rule, parseTypedNumber(box->text().toStdString()))) return;
+    const LayerField field = fieldOfBox(i);
+    if (acceptsLayerField(field, parseTypedNumber(box->text().toStdString()))) return;
     c.validating = true;
-    message(QString::fromUtf8(layerValueMessage(rule)));
+    message(QString::fromUtf8(layerFieldMessage(field)));
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
     c.validating = false;

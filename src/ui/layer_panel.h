@@ -32,6 +32,9 @@ public:
     // moving the selection (after a parameter dialog changed the table).
     void refreshFromTable();
 
+    // Selects entry `entry` (0..11) in the layer list without picking it.
+    void selectListEntry(int entry);
+
     // The layer table entry the panel shows (0..11), or -1 before IniColor.
     int shownEntry() const;
 

@@ -34,6 +34,7 @@
 #include "planning/auto_sort.h"
 #include "ui/actions.h"
 #include "ui/canvas_widget.h"
+#include "ui/canvas_wiring.h"
 #include "ui/device_panel.h"
 #include "ui/file_commands.h"
 #include "ui/icons.h"
@@ -177,7 +178,9 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
 
     host_ = std::make_unique<QtHost>(this, label2_, [this] { DrawAll(); });
     canvas_ = std::make_unique<Canvas>(ws_, *canvasWidget_, *host_);
-    wireCanvas();
+    wireCanvas(CanvasWiringParts{ws_, *canvas_, *canvasWidget_, actions_, *layerPanel_, images_,
+                                 *shape6_, *treeView1_, *treeModel_, *statusPanels_[1],
+                                 *statusPanels_[2], *this});
     setPicture6Color(layerColor(ws_.Layers[0].Color));
 
     updateAssociation = [] {
@@ -206,17 +209,14 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     sorter_ = std::make_unique<AutoSorter>();
     actions_.bind(ActionId::AutoSort, ActionId::ButtonSort, this, [this] { showSortScheme(); });
     connect(orderButtons_[4], &QToolButton::clicked, this, &MainWindow::showSortScheme);
-    for (int i = 0; i < RecentFiles::Count; ++i) {
-        QAction* a = actions_[nth(ActionId::Recent0, i)];
-        connect(a, &QAction::triggered, this, [this, a] {
-            const QString path = a->data().toString();
-            if (!path.isEmpty()) FileOpen(path);
-        });
-    }
     // The ordering commands and the object tree's events; a child of the window.
-    new OrderingCommands(*this);
+    new OrderingCommands(OrderingParts{ws_, *canvas_, actions_, *treeView1_, *treeModel_,
+                                       *layerPanel_, orderButtons_, *canvasWidget_,
+                                       *statusPanels_[1], [this] { return logicalDpi(); }},
+                         this);
 
-    fileCommands_ = std::make_unique<FileCommands>(*this);
+    fileCommands_ = std::make_unique<FileCommands>(FileCommandParts{
+        ws_, geo_, *host_, *canvas_, *sorter_, *layerPanel_, actions_, *this, frame7Grid_});
 }
 
 MainWindow::~MainWindow() {
@@ -406,6 +406,7 @@ void MainWindow::buildClient() {
     frame7_ = new QFrame(page0);
     frame7_->setObjectName(QStringLiteral("Frame7"));
     auto* grid7 = new QGridLayout(frame7_);
+    frame7Grid_ = grid7;
     grid7->setContentsMargins(0, 0, 0, 0);
     grid7->setSpacing(4);
     for (int i = 0; i < 8; ++i) {
@@ -472,6 +473,7 @@ void MainWindow::buildStatusBar() {
         l->setMinimumWidth(60);
         l->setMargin(1);
         statusBar1_->addPermanentWidget(l, stretch[i]);
+        statusPanels_[static_cast<std::size_t>(i)] = l;
     }
 }
 
@@ -542,10 +544,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- operations
 
-void MainWindow::FileOpen(const QString& path) {
-    fileOpenRequests_.append(path);
-    fileCommands_->FileOpen(path);
-}
+void MainWindow::FileOpen(const QString& path) { fileCommands_->FileOpen(path); }
+
+const QStringList& MainWindow::fileOpenRequests() const { return fileCommands_->openRequests(); }
 
 void MainWindow::DrawAll() { canvas_->DrawAll(); }
 
@@ -557,23 +558,9 @@ void MainWindow::Timer1_Timer() {
     // exists; polling and the job clock live below the user interface.
 }
 
-QString MainWindow::recentFile(int i) const {
-    if (i < 0 || i >= RecentFiles::Count) return {};
-    return actions_[nth(ActionId::Recent0, i)]->data().toString();
-}
+QString MainWindow::recentFile(int i) const { return fileCommands_->recentFile(i); }
 
-void MainWindow::setRecentFile(int i, const QString& path) {
-    if (i < 0 || i >= RecentFiles::Count) return;
-    QAction* a = actions_[nth(ActionId::Recent0, i)];
-    a->setData(path);
-    // The caption is the path itself; '&' would otherwise mark a mnemonic.
-    a->setText(QString(path).replace(QLatin1Char('&'), QLatin1String("&&")));
-    a->setVisible(!path.isEmpty());
-    bool any = false;
-    for (int k = 0; k < RecentFiles::Count; ++k)
-        any = any || !actions_[nth(ActionId::Recent0, k)]->data().toString().isEmpty();
-    actions_[ActionId::FileRecentBar]->setVisible(any);
-}
+void MainWindow::setRecentFile(int i, const QString& path) { fileCommands_->setRecentFile(i, path); }
 
 // ---------------------------------------------------------------- load and close
 
@@ -611,8 +598,7 @@ void MainWindow::windowLoad() {
     // 8. Recent files.
     step([&] {
         const RecentFiles::Captions captions = RecentFiles::load(recentStore_);
-        for (int i = 0; i < RecentFiles::Count; ++i)
-            setRecentFile(i, captions[static_cast<std::size_t>(i)]);
+        fileCommands_->setRecentFiles({captions.begin(), captions.end()});
     });
     // 9. Placement: top-left of the screen, full width, height less 430 twips.
     step([&] {

@@ -21,6 +21,7 @@
 
 class QAction;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -77,7 +78,7 @@ public:
     void FileOpen(const QString& path);
     // The File menu and file buttons, the document summary (Label7).
     FileCommands& fileCommands() { return *fileCommands_; }
-    const QStringList& fileOpenRequests() const { return fileOpenRequests_; }
+    const QStringList& fileOpenRequests() const;
     // Full redraw of the canvas.
     void DrawAll();
     // The canvas operations other features call by name (see canvas/canvas.h).
@@ -132,8 +133,8 @@ public:
     // The colour Picture6 shows (the current drawing layer's).
     QColor picture6Color() const;
 
-    // Recent files: entry i's caption is the file's path; an entry is
-    // visible only while its caption is not empty.
+    // Recent files (the file commands' list, which the File menu shows):
+    // entry i is the file's path; an entry is visible only while not empty.
     QString recentFile(int i) const;
     void setRecentFile(int i, const QString& path);
 
@@ -170,7 +171,6 @@ private:
     void chooseDrawLayer(int layer);
     void setPicture6Color(const QColor& color);
     void Timer1_Timer();
-    void wireCanvas();
     void runCloseSequence();
 
     Workspace& ws_;
@@ -180,7 +180,6 @@ private:
 
     ActionSet actions_;
     std::array<QToolButton*, 8> orderButtons_{};  // Command16_0..7 under the object tree
-    QStringList fileOpenRequests_;
 
     QToolBar* toolbar3_ = nullptr;
     QToolBar* toolbar4_ = nullptr;
@@ -195,11 +194,13 @@ private:
     QTreeView* treeView1_ = nullptr;
     ObjectTreeModel* treeModel_ = nullptr;
     QFrame* frame7_ = nullptr;
+    QGridLayout* frame7Grid_ = nullptr;
     LayerPanel* layerPanel_ = nullptr;
     DevicePanel* devicePanel_ = nullptr;
     QTreeWidget* treeView2_ = nullptr;
     QFrame* frame6_ = nullptr;
     QStatusBar* statusBar1_ = nullptr;
+    std::array<QLabel*, 5> statusPanels_{};  // StatusBar1_Panel1..5
     QTimer* timer1_ = nullptr;
     std::unique_ptr<QtHost> host_;
     std::unique_ptr<AutoSorter> sorter_;

@@ -11,17 +11,17 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QStatusBar>
 #include <QToolButton>
 #include <QTreeView>
 
 #include "canvas/canvas.h"
 #include "model/tree_layout.h"
+#include "model/workspace.h"
 #include "planning/ordering_ops.h"
 #include "planning/tree_drop.h"
 #include "ui/canvas_widget.h"
 #include "ui/layer_panel.h"
-#include "ui/main_window.h"
+#include "ui/actions.h"
 #include "ui/object_tree_model.h"
 #include "ui/twips.h"
 
@@ -36,13 +36,14 @@ int modifierBits(Qt::KeyboardModifiers m) {
 
 }  // namespace
 
-OrderingCommands::OrderingCommands(MainWindow& window) : QObject(&window), w_(window) {
+OrderingCommands::OrderingCommands(const OrderingParts& parts, QObject* parent)
+    : QObject(parent), p_(parts) {
     wireCommands();
     wireTree();
 }
 
 void OrderingCommands::wireCommands() {
-    ActionSet& actions = w_.actions();
+    ActionSet& actions = p_.actions;
     actions.onTriggered(ActionId::OrderTop, this, [this] { moveNode(NodeMove::Top); });
     actions.onTriggered(ActionId::OrderBottom, this, [this] { moveNode(NodeMove::Bottom); });
     actions.onTriggered(ActionId::OrderUp, this, [this] { moveNode(NodeMove::Up); });
@@ -65,18 +66,18 @@ void OrderingCommands::wireCommands() {
         {7, [this] { joinCurrent(); }},
     };
     for (const auto& [index, f] : buttons) {
-        if (auto* b = w_.findChild<QToolButton*>(QStringLiteral("Command16_%1").arg(index)))
+        if (QToolButton* b = p_.orderButtons[static_cast<std::size_t>(index)])
             connect(b, &QToolButton::clicked, this, [f = f] { f(); });
     }
 
-    w_.layerPanel()->moveSelectionToLayer = [this](int entry) { moveSelectionToLayer(entry); };
-    w_.canvas().hooks().treeNodeClick = [this](const std::string& key) {
+    p_.layerPanel.moveSelectionToLayer = [this](int entry) { moveSelectionToLayer(entry); };
+    p_.canvas.hooks().treeNodeClick = [this](const std::string& key) {
         nodeClick(QString::fromStdString(key));
     };
 }
 
 void OrderingCommands::wireTree() {
-    QTreeView* tree = w_.treeView1();
+    QTreeView* tree = &p_.tree;
     tree->setDragEnabled(false);  // the drag is ours, see startDrag
     tree->viewport()->setAcceptDrops(true);
     tree->installEventFilter(this);
@@ -85,76 +86,76 @@ void OrderingCommands::wireTree() {
         nodeClick(i.data(ObjectTreeModel::KeyRole).toString());
     });
     connect(tree, &QTreeView::doubleClicked, this, [this] {
-        Workspace& ws = w_.workspace();
+        Workspace& ws = p_.ws;
         const NodeId sel = ws.Tree.selected();
         if (sel == NoNode || ws.Tree.node(sel).Key.rfind('B', 0) != 0) return;
         Document& d = ws.Doc;
         if (d.BitmapSelectionCount() < 1) return;
         d.BitmapSelection[0] = d.BitmapSelection[1];
-        if (auto& show = w_.canvas().hooks().showBitmapProperties) show(d.BitmapSelection[0]);
-        w_.DrawAll();
+        if (auto& show = p_.canvas.hooks().showBitmapProperties) show(d.BitmapSelection[0]);
+        p_.canvas.DrawAll();
     });
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                w_.workspace().Tree.setSelected(w_.treeModel()->nodeOf(current));
+                p_.ws.Tree.setSelected(p_.treeModel.nodeOf(current));
             });
 }
 
 void OrderingCommands::syncSelectedNodeToView() {
-    QTreeView* tree = w_.treeView1();
-    const QModelIndex i = w_.treeModel()->indexOf(w_.workspace().Tree.selected());
+    QTreeView* tree = &p_.tree;
+    const QModelIndex i = p_.treeModel.indexOf(p_.ws.Tree.selected());
     if (!i.isValid()) return;
     tree->setCurrentIndex(i);
     tree->scrollTo(i);
 }
 
 void OrderingCommands::moveNode(NodeMove mode) {
-    Workspace& ws = w_.workspace();
-    ws.Tree.setSelected(w_.treeModel()->nodeOf(w_.treeView1()->currentIndex()));
+    Workspace& ws = p_.ws;
+    ws.Tree.setSelected(p_.treeModel.nodeOf(p_.tree.currentIndex()));
     const MoveOutcome out = moveSelectedNode(ws, mode);
-    if (out == MoveOutcome::SelectionMoved) w_.canvas().CancelSelection();
+    if (out == MoveOutcome::SelectionMoved) p_.canvas.CancelSelection();
     if (out == MoveOutcome::Reordered || out == MoveOutcome::RootsReordered)
         syncSelectedNodeToView();
 }
 
 void OrderingCommands::reverseCurrent() {
-    Canvas& c = w_.canvas();
+    Canvas& c = p_.canvas;
     if (!c.state().idle()) return;
-    const std::int32_t n = w_.workspace().Doc.CurrentShape;
+    const std::int32_t n = p_.ws.Doc.CurrentShape;
     if (n == 0) return;
-    reverseShape(w_.workspace().Doc, n);
+    reverseShape(p_.ws.Doc, n);
     c.ShowStartMarker();
 }
 
 void OrderingCommands::moveCurrentStart() {
-    Canvas& c = w_.canvas();
+    Canvas& c = p_.canvas;
     if (!c.state().idle()) return;
-    const std::int32_t n = w_.workspace().Doc.CurrentShape;
+    const std::int32_t n = p_.ws.Doc.CurrentShape;
     if (n == 0) return;
-    moveStartPoint(w_.workspace().Doc, n);
+    moveStartPoint(p_.ws.Doc, n);
     c.ShowStartMarker();
 }
 
 void OrderingCommands::joinCurrent() {
-    joinEndpoints(w_.workspace(), w_.workspace().Doc.CurrentShape);
+    joinEndpoints(p_.ws, p_.ws.Doc.CurrentShape);
 }
 
 void OrderingCommands::changeLayer(int layer) {
-    if (changeCuttingLayer(w_.workspace(), layer)) w_.canvas().CancelSelection();
+    if (changeCuttingLayer(p_.ws, layer)) p_.canvas.CancelSelection();
 }
 
 void OrderingCommands::moveSelectionToLayer(int entry) {
     if (entry >= 0 && entry < 8) {
         changeLayer(entry);
     } else if (entry >= 8 && entry <= 10) {
-        if (moveEngravingToLayer(w_.workspace(), entry)) w_.canvas().CancelSelection();
+        if (moveEngravingToLayer(p_.ws, entry)) p_.canvas.CancelSelection();
     }
 }
 
 void OrderingCommands::nodeClick(const QString& key) {
-    Workspace& ws = w_.workspace();
+    Workspace& ws = p_.ws;
     Document& d = ws.Doc;
-    Canvas& c = w_.canvas();
+    Canvas& c = p_.canvas;
     c.ClearSelection();
     const NodeId node = ws.Tree.find(key.toStdString());
     if (node == NoNode || ws.Tree.node(node).Image == "S7") return;
@@ -176,25 +177,24 @@ void OrderingCommands::nodeClick(const QString& key) {
         size = QString::fromStdString(selectionSizeText(d.SelectionExtent));
         d.CurrentShape = d.Selection[1];
     }
-    if (auto* panel2 = w_.statusBar1()->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2")))
-        panel2->setText(size);
+    p_.selectionPanel.setText(size);
     c.ShowStartMarker();
-    if (QWidget* canvas = w_.picture1()) canvas->update();
+    p_.canvasView.update();
 }
 
 QString OrderingCommands::keyAt(const QPoint& at) const {
-    return w_.treeView1()->indexAt(at).data(ObjectTreeModel::KeyRole).toString();
+    return p_.tree.indexAt(at).data(ObjectTreeModel::KeyRole).toString();
 }
 
 bool OrderingCommands::eventFilter(QObject* watched, QEvent* event) {
-    QTreeView* tree = w_.treeView1();
+    QTreeView* tree = &p_.tree;
     if (watched == tree && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() != Qt::Key_Space) return false;
-        Canvas& c = w_.canvas();
+        Canvas& c = p_.canvas;
         if (!c.state().idle()) return false;
-        const std::int32_t n = w_.workspace().Doc.CurrentShape;
-        if (!(k->modifiers() & Qt::ShiftModifier) && n != 0) reverseShape(w_.workspace().Doc, n);
+        const std::int32_t n = p_.ws.Doc.CurrentShape;
+        if (!(k->modifiers() & Qt::ShiftModifier) && n != 0) reverseShape(p_.ws.Doc, n);
         c.ShowStartMarker();
         return true;
     }
@@ -250,7 +250,7 @@ bool OrderingCommands::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OrderingCommands::startDrag() {
-    auto* drag = new QDrag(w_.treeView1());
+    auto* drag = new QDrag(&p_.tree);
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(NodeMimeType), dragNode_.toUtf8());
     drag->setMimeData(mime);
@@ -258,7 +258,7 @@ void OrderingCommands::startDrag() {
 }
 
 void OrderingCommands::highlight(const QModelIndex& target) {
-    QTreeView* tree = w_.treeView1();
+    QTreeView* tree = &p_.tree;
     dropTarget_ = target;
     // The drop target shows as the selected row while dragging; afterwards
     // the selection goes back to the tree's selected node.
@@ -271,18 +271,18 @@ void OrderingCommands::highlight(const QModelIndex& target) {
 void OrderingCommands::dragMove(QDragMoveEvent* e) {
     const QPoint at = e->position().toPoint();
     if (stepExpandLatch(expandLatch_, modifierBits(e->modifiers())) && dropTarget_.isValid()) {
-        QTreeView* tree = w_.treeView1();
+        QTreeView* tree = &p_.tree;
         tree->setExpanded(dropTarget_, !tree->isExpanded(dropTarget_));
     }
     autoScroll(at);
-    highlight(w_.treeView1()->indexAt(at));
+    highlight(p_.tree.indexAt(at));
     e->acceptProposedAction();
 }
 
 void OrderingCommands::autoScroll(const QPoint& at) {
-    QTreeView* tree = w_.treeView1();
+    QTreeView* tree = &p_.tree;
     // The margin is the font's weight (400 for a normal font) taken as twips.
-    const int weight = twipsToPixels(tree->font().weight(), w_.logicalDpi());
+    const int weight = twipsToPixels(tree->font().weight(), p_.dpi());
     const int height = tree->viewport()->height();
     const QAbstractItemModel* model = tree->model();
     if (at.y() > height - weight / 2) {
@@ -312,8 +312,8 @@ void OrderingCommands::drop(QDropEvent* e) {
     const QString source = dragNode_;
     highlight({});
     if (target.isEmpty() || source.isEmpty() || target == source) return;
-    const DropOutcome out = dropNode(w_.workspace(), source.toStdString(), target.toStdString());
-    if (out == DropOutcome::SelectionToClear) w_.canvas().CancelSelection();
+    const DropOutcome out = dropNode(p_.ws, source.toStdString(), target.toStdString());
+    if (out == DropOutcome::SelectionToClear) p_.canvas.CancelSelection();
 }
 
 }  // namespace lasmira

@@ -9,18 +9,42 @@
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <functional>
 
 #include "model/object_tree.h"
 #include "planning/manual_order.h"
 
 class QDragMoveEvent;
 class QDropEvent;
+class QLabel;
 class QMouseEvent;
+class QToolButton;
+class QTreeView;
+class QWidget;
 
 namespace lasmira {
 
-class MainWindow;
+class ActionSet;
+class Canvas;
+class LayerPanel;
+class ObjectTreeModel;
+struct Workspace;
+
+// The parts of the window the ordering commands use.
+struct OrderingParts {
+    Workspace& ws;
+    Canvas& canvas;
+    ActionSet& actions;
+    QTreeView& tree;  // TreeView1
+    ObjectTreeModel& treeModel;
+    LayerPanel& layerPanel;
+    std::array<QToolButton*, 8> orderButtons;  // Command16_0..7
+    QWidget& canvasView;                       // Picture1
+    QLabel& selectionPanel;                    // StatusBar1 panel 2
+    std::function<double()> dpi;               // the window's logical dots per inch
+};
 
 class OrderingCommands : public QObject {
     Q_OBJECT
@@ -28,7 +52,7 @@ public:
     // The MIME type of a dragged tree node (its key, UTF-8).
     static constexpr const char* NodeMimeType = "application/x-lasmira-tree-node";
 
-    explicit OrderingCommands(MainWindow& window);
+    explicit OrderingCommands(const OrderingParts& parts, QObject* parent = nullptr);
 
     // The commands, as the menu items and buttons run them.
     void moveNode(NodeMove mode);
@@ -58,7 +82,7 @@ private:
     void highlight(const QModelIndex& target);
     QString keyAt(const QPoint& at) const;
 
-    MainWindow& w_;
+    OrderingParts p_;
     QString dragNode_;
     QPoint pressAt_;
     bool pressed_ = false;

@@ -167,6 +167,26 @@ TEST_F(LayerFileTest, UnreadableFileLeavesTheDefaults) {
     EXPECT_EQ(t, defaultsOver(distinctTable()));
 }
 
+TEST_F(LayerFileTest, ADefaultSelectionColourChangesOnlyEntryElevensColour) {
+    const LayerTable t = distinctTable();
+    ASSERT_TRUE(writeLayerFile(file_, t));
+    ASSERT_TRUE(writeDefaultSelectionColor(file_, makeColor(1, 2, 3)));
+    LayerTable expected = t;
+    expected[IdleTravelEntry].Color = makeColor(1, 2, 3);
+    LayerTable back{};
+    EXPECT_TRUE(readLayerFile(file_, back));
+    EXPECT_EQ(back, expected);
+
+    // With no file yet, the colour goes in over the defaults.
+    fs::remove(file_);
+    ASSERT_TRUE(writeDefaultSelectionColor(file_, makeColor(9, 8, 7)));
+    LayerTable defaults{};
+    applyLayerDefaults(defaults);
+    defaults[IdleTravelEntry].Color = makeColor(9, 8, 7);
+    EXPECT_TRUE(readLayerFile(file_, back = LayerTable{}));
+    EXPECT_EQ(back, defaults);
+}
+
 TEST_F(LayerFileTest, WriteFailureIsReportedNotThrown) {
     EXPECT_FALSE(writeLayerFile(dir_ / "no_such_folder" / LayerFileName, distinctTable()));
 }
