@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 
+#include "cli/device_command.h"
 #include "cli/job_commands.h"
 #include "cli/smooth_option.h"
 #include "document/layer_file.h"
@@ -29,6 +30,7 @@ constexpr const char* Usage =
     "usage: lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]\n"
     "       lasmira-cli convert IN OUT [--smooth [--angle DEG] [--tolerance MM]]\n"
     "       lasmira-cli compile|decode|estimate|preview ... (run without arguments for details)\n"
+    "       lasmira-cli device --port PORT COMMAND   (lasmira-cli device for more)\n"
     "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp\n"
     "OUT: *.plt PLT export, *.qxl native drawing, any other name WXZ\n";
 
@@ -506,6 +508,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return ExitOk;
     }
     if (const int rc = runJobCommand(args, out, err); rc >= 0) return rc;
+    if (command == "device")
+        return runDevice({args.begin() + 1, args.end()}, out, err, defaultSimulatorState());
     err << "unknown command " << command << '\n' << Usage;
     return ExitUsage;
 }

@@ -1,0 +1,48 @@
+#include "device/qt_serial/open_port.h"
+
+#include <system_error>
+
+namespace lasmira {
+
+bool isSimulatorPort(const std::string& spec) {
+    return spec == SimulatorPortName || spec.starts_with(std::string(SimulatorPortName) + ":");
+}
+
+std::filesystem::path simulatorStateFile(const std::string& spec,
+                                         const std::filesystem::path& defaultState) {
+    if (spec == SimulatorPortName) return defaultState;
+    const std::string file = spec.substr(4);
+    return std::filesystem::path(std::u8string(file.begin(), file.end()));
+}
+
+OpenedPort openPort(const std::string& spec, Clock& clock,
+                    const std::filesystem::path& defaultSimState) {
+    OpenedPort out;
+    if (isSimulatorPort(spec)) {
+        const auto path = simulatorStateFile(spec, defaultSimState);
+        if (path.empty()) {
+            out.error = "no file named for the simulator's state";
+            return out;
+        }
+        sim::ControllerState state = sim::factoryState();
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) {
+            if (!sim::loadState(path, state, out.error)) return out;
+        } else {
+            if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+            if (!sim::saveState(path, state, out.error)) return out;
+        }
+        auto simulator = std::make_unique<sim::Simulator>(clock, std::move(state));
+        simulator->setStateFile(path);
+        out.simulator = simulator.get();
+        out.line = std::move(simulator);
+        out.status = PortOpen::Opened;
+        return out;
+    }
+    auto port = std::make_unique<QtSerialLine>();
+    out.status = port->open(spec, out.error);
+    if (out.status == PortOpen::Opened) out.line = std::move(port);
+    return out;
+}
+
+}  // namespace lasmira

@@ -1,0 +1,36 @@
+// Opening the port the operator named: a device path or COM name, or the
+// controller simulator — "SIM" (its state in the per-user data folder) or
+// "SIM:FILE" (its state in FILE, created from the factory state when
+// missing).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "device/clock.h"
+#include "device/qt_serial/qt_serial_line.h"
+#include "device/serial_line.h"
+#include "device/sim/simulator.h"
+
+namespace lasmira {
+
+inline constexpr const char* SimulatorPortName = "SIM";
+
+struct OpenedPort {
+    std::unique_ptr<SerialLine> line;     // null when the port could not be opened
+    sim::Simulator* simulator = nullptr;  // set when `line` is the simulator
+    PortOpen status = PortOpen::Failed;
+    std::string error;
+};
+
+bool isSimulatorPort(const std::string& spec);
+
+// The simulator's state file for a port name ("SIM" -> `defaultState`).
+std::filesystem::path simulatorStateFile(const std::string& spec,
+                                         const std::filesystem::path& defaultState);
+
+OpenedPort openPort(const std::string& spec, Clock& clock,
+                    const std::filesystem::path& defaultSimState);
+
+}  // namespace lasmira

@@ -1,0 +1,119 @@
+// lasmira-cli device: the controller simulator through the command line.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/device_command.h"
+
+using namespace lasmira;
+
+namespace {
+
+struct DeviceRun {
+    int code;
+    std::string out, err;
+};
+
+struct CliDevice : ::testing::Test {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "lasmira_cli_device";
+    std::filesystem::path state = dir / "bench.sim";
+    void SetUp() override {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    DeviceRun device(std::vector<std::string> args) {
+        std::ostringstream out, err;
+        // The simulated controller and the link's waits on a test clock.
+        ManualClock clock(1'000'000);
+        const int code = cli::runDevice(args, out, err, dir / "default.sim", &clock);
+        return {code, out.str(), err.str()};
+    }
+    std::string port() const { return "SIM:" + state.string(); }
+};
+
+TEST_F(CliDevice, ReadsTheSimulatedController) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"name"}, "LASMIRA SIM\n"},
+        {{"status", "--json"},
+         "{\"port\":\"" + port() +
+             "\",\"name\":\"LASMIRA "
+             "SIM\",\"running\":false,\"ready\":true,\"status\":\"设备就绪\"}\n"},
+        {{"params", "--json"},
+         "{\"jogStep\":200,\"jogStepMm\":1,\"startSpeed\":10,\"accel\":50,\"maxSpeed\":100,"
+         "\"homeSpeed\":50,\"homeX\":0,\"homeY\":0,\"homeXMm\":0,\"homeYMm\":0,\"laserPower\":128,"
+         "\"laserPowerPercent\":50,\"laserMode\":0,\"speedFactor\":1}\n"},
+        {{"system-params", "--json"},
+         "{\"mmPerRev\":32,\"pulsesPerRevX\":6400,\"pulsesPerRevY\":6400,\"pulsesPerMmX\":200,"
+         "\"pulsesPerMmY\":200,\"tableWidth\":1300,\"tableHeight\":900,\"engraveBuffer\":0,"
+         "\"backlashX\":0,\"backlashY\":0,\"compRangeX\":0,\"compRangeY\":0,\"reverseOffsetX\":0,"
+         "\"reverseOffsetY\":0}\n"},
+        {{"position"}, "X: 0 mm\nY: 0 mm\nRawX: -1\nRawY: -1\n"},
+    };
+    for (const auto& [words, expected] : cases) {
+        std::vector<std::string> args{"--port", port()};
+        args.insert(args.end(), words.begin(), words.end());
+        const DeviceRun r = device(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
+    }
+    EXPECT_TRUE(std::filesystem::exists(state));
+    // Port SIM keeps its state in the given default file.
+    EXPECT_EQ(device({"--port", "SIM", "name"}).out, "LASMIRA SIM\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "default.sim"));
+}
+
+TEST_F(CliDevice, LinkFailuresExitOneWithTheMessage) {
+    for (const char* fault : {"never-answer", "hold-cts", "line-fails"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_EQ(device({"--port", port(), "sim-fault", "none"}).code, 0);
+        ASSERT_EQ(device({"--port", port(), "sim-fault", fault}).code, 0);
+        for (const char* command : {"name", "status", "params", "system-params", "position"}) {
+            const DeviceRun r = device({"--port", port(), command});
+            EXPECT_EQ(r.code, 1) << command;
+            EXPECT_TRUE(r.out.empty());
+            EXPECT_NE(r.err.find("设备没有响应"), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST_F(CliDevice, UsageErrorsExitTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"name"},                              // no port
+        {"--port", "SIM"},                     // no command
+        {"--port", "SIM", "dance"},            // unknown command
+        {"--port", "SIM", "name", "--json"},   // no JSON for a name
+        {"--port", "SIM", "--bogus", "name"},  // unknown option
+        {"--port", "SIM", "--send-delay", "x", "name"},
+        {"--port", "/dev/null", "sim-fault", "mute"},  // faults only for the simulator
+        {"--port", "SIM", "sim-fault", "late"},        // needs a count
+        {"--port", "SIM", "sim-fault", "gremlins"},
+    };
+    for (const auto& args : cases) {
+        const DeviceRun r = device(args);
+        EXPECT_EQ(r.code, 2) << args.back();
+        EXPECT_NE(r.err.find("usage"), std::string::npos);
+    }
+    // A damaged state file is not replaced: the port does not open.
+    std::ofstream(state) << "junk";
+    const DeviceRun r = device({"--port", port(), "name"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot open"), std::string::npos);
+}
+
+TEST_F(CliDevice, TheProgramRunsTheSimulator) {
+    QProcess p;
+    p.start(LASMIRA_CLI, QStringList{"device", "--port", QString::fromStdString(port()), "name"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardOutput().toStdString(), "LASMIRA SIM\n");
+}
+
+}  // namespace
