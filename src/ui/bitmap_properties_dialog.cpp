@@ -55,49 +55,49 @@ BitmapPropertiesDialog::BitmapPropertiesDialog(Document& doc, std::function<void
 void BitmapPropertiesDialog::buildControls() {
     auto* outer = new QVBoxLayout(this);
 
-    check1_ = new QCheckBox(QStringLiteral("外宽切割"), this);
-    check1_->setObjectName(QStringLiteral("Check1"));
-    outer->addWidget(check1_);
+    outlineCut_ = new QCheckBox(QStringLiteral("外宽切割"), this);
+    outlineCut_->setObjectName(QStringLiteral("Check1"));
+    outer->addWidget(outlineCut_);
 
     auto* modeRow = new QHBoxLayout;
-    option1_ = new QRadioButton(QStringLiteral("阴雕"), this);
-    option1_->setObjectName(QStringLiteral("Option1"));
-    option2_ = new QRadioButton(QStringLiteral("阳雕"), this);
-    option2_->setObjectName(QStringLiteral("Option2"));
-    modeRow->addWidget(option1_);
-    modeRow->addWidget(option2_);
+    negativeEngraving_ = new QRadioButton(QStringLiteral("阴雕"), this);
+    negativeEngraving_->setObjectName(QStringLiteral("Option1"));
+    positiveEngraving_ = new QRadioButton(QStringLiteral("阳雕"), this);
+    positiveEngraving_->setObjectName(QStringLiteral("Option2"));
+    modeRow->addWidget(negativeEngraving_);
+    modeRow->addWidget(positiveEngraving_);
     modeRow->addStretch();
     outer->addLayout(modeRow);
 
     auto* layers = new QFormLayout;
-    combo2_ = new QComboBox(this);
-    combo2_->setObjectName(QStringLiteral("Combo2"));
-    for (int i = 0; i < 3; ++i) combo2_->addItem(QStringLiteral("雕刻层%1").arg(i));
-    layers->addRow(QStringLiteral("雕刻层："), combo2_);
-    combo1_ = new QComboBox(this);
-    combo1_->setObjectName(QStringLiteral("Combo1"));
-    for (int i = 0; i < 8; ++i) combo1_->addItem(QStringLiteral("切割层%1").arg(i));
-    layers->addRow(QStringLiteral("切割层："), combo1_);
+    engravingLayer_ = new QComboBox(this);
+    engravingLayer_->setObjectName(QStringLiteral("Combo2"));
+    for (int i = 0; i < 3; ++i) engravingLayer_->addItem(QStringLiteral("雕刻层%1").arg(i));
+    layers->addRow(QStringLiteral("雕刻层："), engravingLayer_);
+    cuttingLayer_ = new QComboBox(this);
+    cuttingLayer_->setObjectName(QStringLiteral("Combo1"));
+    for (int i = 0; i < 8; ++i) cuttingLayer_->addItem(QStringLiteral("切割层%1").arg(i));
+    layers->addRow(QStringLiteral("切割层："), cuttingLayer_);
     outer->addLayout(layers);
 
     auto* size = new QGroupBox(QStringLiteral("图像大小"), this);
     auto* sizeForm = new QFormLayout(size);
-    text7_ = numberBox(size, "Text7");
-    text8_ = numberBox(size, "Text8");
-    sizeForm->addRow(QStringLiteral("宽(mm)："), text7_);
-    sizeForm->addRow(QStringLiteral("高(mm)："), text8_);
-    check2_ = new QCheckBox(QStringLiteral("按比例调整"), size);
-    check2_->setObjectName(QStringLiteral("Check2"));
-    check2_->setChecked(true);
-    sizeForm->addRow(check2_);
+    widthBox_ = numberBox(size, "Text7");
+    heightBox_ = numberBox(size, "Text8");
+    sizeForm->addRow(QStringLiteral("宽(mm)："), widthBox_);
+    sizeForm->addRow(QStringLiteral("高(mm)："), heightBox_);
+    keepAspect_ = new QCheckBox(QStringLiteral("按比例调整"), size);
+    keepAspect_->setObjectName(QStringLiteral("Check2"));
+    keepAspect_->setChecked(true);
+    sizeForm->addRow(keepAspect_);
     outer->addWidget(size);
 
     auto* corner = new QGroupBox(QStringLiteral("左下角坐标"), this);
     auto* cornerForm = new QFormLayout(corner);
-    text1_ = numberBox(corner, "Text1");
-    text2_ = numberBox(corner, "Text2");
-    cornerForm->addRow(QStringLiteral("X(mm)："), text1_);
-    cornerForm->addRow(QStringLiteral("Y(mm)："), text2_);
+    leftBox_ = numberBox(corner, "Text1");
+    bottomBox_ = numberBox(corner, "Text2");
+    cornerForm->addRow(QStringLiteral("X(mm)："), leftBox_);
+    cornerForm->addRow(QStringLiteral("Y(mm)："), bottomBox_);
     outer->addWidget(corner);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -113,39 +113,39 @@ void BitmapPropertiesDialog::buildControls() {
     // The other side follows while the operator types; the check for a
     // positive size runs when the box is left, so a value being typed
     // ("0.5" passes through "0") is not interrupted.
-    connect(text7_, &QLineEdit::textEdited, this, [this] { widthTyped(); });
-    connect(text8_, &QLineEdit::textEdited, this, [this] { heightTyped(); });
-    connect(text7_, &QLineEdit::editingFinished, this, [this] { checkPositive(text7_); });
-    connect(text8_, &QLineEdit::editingFinished, this, [this] { checkPositive(text8_); });
+    connect(widthBox_, &QLineEdit::textEdited, this, [this] { widthTyped(); });
+    connect(heightBox_, &QLineEdit::textEdited, this, [this] { heightTyped(); });
+    connect(widthBox_, &QLineEdit::editingFinished, this, [this] { checkPositive(widthBox_); });
+    connect(heightBox_, &QLineEdit::editingFinished, this, [this] { checkPositive(heightBox_); });
 }
 
 void BitmapPropertiesDialog::showRecord() {
     if (index_ == 0) return;
     const BitmapObject& b = doc_.Bitmaps[static_cast<std::size_t>(index_)];
-    check1_->setChecked((b.Flags & BitmapCutOutline) != 0);
-    option2_->setChecked((b.Flags & BitmapPositive) != 0);
-    option1_->setChecked((b.Flags & BitmapPositive) == 0);
-    combo2_->setCurrentIndex(b.Layer >= 8 && b.Layer <= 10 ? b.Layer - 8 : 0);
-    combo1_->setCurrentIndex(b.CutLayer <= 7 ? b.CutLayer : 0);
-    text7_->setText(numberText(b.Width));
-    text8_->setText(numberText(b.Height));
-    text1_->setText(numberText(b.Left));
-    text2_->setText(numberText(b.Bottom));
+    outlineCut_->setChecked((b.Flags & BitmapCutOutline) != 0);
+    positiveEngraving_->setChecked((b.Flags & BitmapPositive) != 0);
+    negativeEngraving_->setChecked((b.Flags & BitmapPositive) == 0);
+    engravingLayer_->setCurrentIndex(b.Layer >= 8 && b.Layer <= 10 ? b.Layer - 8 : 0);
+    cuttingLayer_->setCurrentIndex(b.CutLayer <= 7 ? b.CutLayer : 0);
+    widthBox_->setText(numberText(b.Width));
+    heightBox_->setText(numberText(b.Height));
+    leftBox_->setText(numberText(b.Left));
+    bottomBox_->setText(numberText(b.Bottom));
 }
 
 // Proportions are those of the stored record, not of the boxes.
 void BitmapPropertiesDialog::widthTyped() {
-    if (index_ == 0 || !check2_->isChecked()) return;
+    if (index_ == 0 || !keepAspect_->isChecked()) return;
     const BitmapObject& b = doc_.Bitmaps[static_cast<std::size_t>(index_)];
-    const double w = leadingNumber(text7_->text());
-    if (w > 0 && b.Width != 0) text8_->setText(numberText(w * b.Height / b.Width));
+    const double w = leadingNumber(widthBox_->text());
+    if (w > 0 && b.Width != 0) heightBox_->setText(numberText(w * b.Height / b.Width));
 }
 
 void BitmapPropertiesDialog::heightTyped() {
-    if (index_ == 0 || !check2_->isChecked()) return;
+    if (index_ == 0 || !keepAspect_->isChecked()) return;
     const BitmapObject& b = doc_.Bitmaps[static_cast<std::size_t>(index_)];
-    const double h = leadingNumber(text8_->text());
-    if (h > 0 && b.Height != 0) text7_->setText(numberText(h * b.Width / b.Height));
+    const double h = leadingNumber(heightBox_->text());
+    if (h > 0 && b.Height != 0) widthBox_->setText(numberText(h * b.Width / b.Height));
 }
 
 void BitmapPropertiesDialog::checkPositive(QLineEdit* box) {
@@ -163,15 +163,15 @@ void BitmapPropertiesDialog::store() {
     if (index_ == 0) return;
     BitmapObject& b = doc_.Bitmaps[static_cast<std::size_t>(index_)];
     std::uint8_t flags = b.Flags & static_cast<std::uint8_t>(~(BitmapCutOutline | BitmapPositive));
-    if (check1_->isChecked()) flags |= BitmapCutOutline;
-    if (option2_->isChecked()) flags |= BitmapPositive;
+    if (outlineCut_->isChecked()) flags |= BitmapCutOutline;
+    if (positiveEngraving_->isChecked()) flags |= BitmapPositive;
     b.Flags = flags;
-    b.Layer = b.Pen = static_cast<std::uint8_t>(combo2_->currentIndex() + 8);
-    b.CutLayer = static_cast<std::uint8_t>(combo1_->currentIndex());
-    b.Width = leadingNumber(text7_->text());
-    b.Height = leadingNumber(text8_->text());
-    b.Left = leadingNumber(text1_->text());
-    b.Bottom = leadingNumber(text2_->text());
+    b.Layer = b.Pen = static_cast<std::uint8_t>(engravingLayer_->currentIndex() + 8);
+    b.CutLayer = static_cast<std::uint8_t>(cuttingLayer_->currentIndex());
+    b.Width = leadingNumber(widthBox_->text());
+    b.Height = leadingNumber(heightBox_->text());
+    b.Left = leadingNumber(leftBox_->text());
+    b.Bottom = leadingNumber(bottomBox_->text());
     if (recomputeExtent_) recomputeExtent_();
 }
 

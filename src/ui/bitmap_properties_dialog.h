@@ -51,16 +51,16 @@ private:
     std::function<void()> recomputeExtent_;
     std::int32_t index_ = 0;
 
-    QCheckBox* check1_ = nullptr;      // 外宽切割
-    QRadioButton* option1_ = nullptr;  // 阴雕
-    QRadioButton* option2_ = nullptr;  // 阳雕
-    QComboBox* combo2_ = nullptr;      // engraving layer
-    QComboBox* combo1_ = nullptr;      // cutting layer
-    QLineEdit* text7_ = nullptr;       // width
-    QLineEdit* text8_ = nullptr;       // height
-    QCheckBox* check2_ = nullptr;      // 按比例调整
-    QLineEdit* text1_ = nullptr;       // left
-    QLineEdit* text2_ = nullptr;       // bottom
+    QCheckBox* outlineCut_ = nullptr;            // Check1 外宽切割
+    QRadioButton* negativeEngraving_ = nullptr;  // Option1 阴雕
+    QRadioButton* positiveEngraving_ = nullptr;  // Option2 阳雕
+    QComboBox* engravingLayer_ = nullptr;        // Combo2
+    QComboBox* cuttingLayer_ = nullptr;          // Combo1
+    QLineEdit* widthBox_ = nullptr;              // Text7
+    QLineEdit* heightBox_ = nullptr;             // Text8
+    QCheckBox* keepAspect_ = nullptr;            // Check2 按比例调整
+    QLineEdit* leftBox_ = nullptr;               // Text1
+    QLineEdit* bottomBox_ = nullptr;             // Text2
 };
 
 }  // namespace lasmira

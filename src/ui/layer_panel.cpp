@@ -62,10 +62,10 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 // The field each parameter box edits (Text2_0..11).
 constexpr LayerField BoxFields[12] = {
-    LayerField::StartSpeed,    LayerField::Accel,         LayerField::MaxSpeed,
-    LayerField::EngravePitch,  LayerField::CutPower1,     LayerField::CutPower1B,
-    LayerField::CutPower2,     LayerField::CutPower2B,    LayerField::EngravePower1,
-    LayerField::EngravePower2, LayerField::LaserOnLead,   LayerField::LaserOffDelay,
+    LayerField::StartSpeed,    LayerField::Accel,       LayerField::MaxSpeed,
+    LayerField::EngravePitch,  LayerField::CutPower1,   LayerField::CutPower1B,
+    LayerField::CutPower2,     LayerField::CutPower2B,  LayerField::EngravePower1,
+    LayerField::EngravePower2, LayerField::LaserOnLead, LayerField::LaserOffDelay,
 };
 
 LayerField fieldOfBox(int box) { return BoxFields[static_cast<std::size_t>(box)]; }
@@ -73,20 +73,20 @@ LayerField fieldOfBox(int box) { return BoxFields[static_cast<std::size_t>(box)]
 }  // namespace
 
 struct LayerPanel::Controls {
-    QGroupBox* buttonFrame = nullptr;  // "层选定按钮"
-    QWidget* toolbar1 = nullptr;
+    QGroupBox* buttonFrame = nullptr;   // "层选定按钮"
+    QWidget* layerButtonBar = nullptr;  // Toolbar1
     std::array<QToolButton*, 14> layerButtons{};
-    QGroupBox* detailFrame = nullptr;  // "层详细参数"
-    QComboBox* imageCombo1 = nullptr;
-    QLabel* label3 = nullptr;
-    std::array<QLabel*, 9> label1{};
-    std::array<QLineEdit*, 12> text2{};
-    QComboBox* combo1 = nullptr;
-    QComboBox* combo2 = nullptr;
-    QPushButton* command4 = nullptr;  // "放弃"
-    QPushButton* command5 = nullptr;  // "提交"
+    QGroupBox* detailFrame = nullptr;      // "层详细参数"
+    QComboBox* entryList = nullptr;        // ImageCombo1
+    QLabel* swatchLabel = nullptr;         // Label3
+    std::array<QLabel*, 9> labels{};       // Label1_0..8
+    std::array<QLineEdit*, 12> boxes{};    // Text2_0..11
+    QComboBox* cutModes = nullptr;         // Combo1
+    QComboBox* engraveModes = nullptr;     // Combo2
+    QPushButton* discardButton = nullptr;  // Command4 "放弃"
+    QPushButton* submitButton = nullptr;   // Command5 "提交"
 
-    int tag = 0;                    // list item shown (entry + 1), 0 = none
+    int shownItem = 0;              // list item shown (entry + 1), 0 = none
     bool applyLayerOnPick = false;  // a pick by the operator moves the selection
     QColor swatch{Qt::black};       // Label3's colour
     QColor lastDialogColor{Qt::black};
@@ -122,15 +122,15 @@ void LayerPanel::buildControls() {
     c.buttonFrame->setToolTip(ctrlHint);
     auto* frameLayout = new QVBoxLayout(c.buttonFrame);
     frameLayout->setContentsMargins(6, 4, 6, 6);
-    c.toolbar1 = new QWidget(c.buttonFrame);
-    c.toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    c.toolbar1->setToolTip(ctrlHint);
-    auto* bar = new QGridLayout(c.toolbar1);
+    c.layerButtonBar = new QWidget(c.buttonFrame);
+    c.layerButtonBar->setObjectName(QStringLiteral("Toolbar1"));
+    c.layerButtonBar->setToolTip(ctrlHint);
+    auto* bar = new QGridLayout(c.layerButtonBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);
     for (int i = 0; i < 14; ++i) {
         const QString key = QString::fromUtf16(LayerButtons[i].key);
-        auto* b = new QToolButton(c.toolbar1);
+        auto* b = new QToolButton(c.layerButtonBar);
         b->setObjectName(key);
         b->setAutoRaise(true);
         b->setIconSize(QSize(LayerSwatchSize, LayerSwatchSize));
@@ -152,7 +152,7 @@ void LayerPanel::buildControls() {
         bar->addWidget(b, i / 7, i % 7);
     }
     bar->setColumnStretch(7, 1);
-    frameLayout->addWidget(c.toolbar1);
+    frameLayout->addWidget(c.layerButtonBar);
     outer->addWidget(c.buttonFrame);
 
     // Parameters of the entry picked in the list.
@@ -162,13 +162,13 @@ void LayerPanel::buildControls() {
     grid->setHorizontalSpacing(FieldSpacing);
     grid->setVerticalSpacing(4);
 
-    c.imageCombo1 = new QComboBox(c.detailFrame);
-    c.imageCombo1->setObjectName(QStringLiteral("ImageCombo1"));
-    c.imageCombo1->setToolTip(QStringLiteral("指定选定对象的新图层"));
-    c.imageCombo1->setIconSize(QSize(LayerSwatchSize, LayerSwatchSize));
-    c.imageCombo1->setMaxVisibleItems(LayerEntryCount);
-    connect(c.imageCombo1, &QComboBox::activated, this, [this](int) { pickEntry(); });
-    grid->addWidget(c.imageCombo1, 0, 0, 1, 3);
+    c.entryList = new QComboBox(c.detailFrame);
+    c.entryList->setObjectName(QStringLiteral("ImageCombo1"));
+    c.entryList->setToolTip(QStringLiteral("指定选定对象的新图层"));
+    c.entryList->setIconSize(QSize(LayerSwatchSize, LayerSwatchSize));
+    c.entryList->setMaxVisibleItems(LayerEntryCount);
+    connect(c.entryList, &QComboBox::activated, this, [this](int) { pickEntry(); });
+    grid->addWidget(c.entryList, 0, 0, 1, 3);
 
     static const char16_t* const captions[9] = {u"图层颜色", u"初速度",    u"加速度",
                                                 u"驱动速度", u"激光功率1", u"激光功率2",
@@ -176,43 +176,43 @@ void LayerPanel::buildControls() {
     for (int i = 0; i < 9; ++i) {
         auto* l = new QLabel(QString::fromUtf16(captions[i]), c.detailFrame);
         l->setObjectName(QStringLiteral("Label1_%1").arg(i));
-        c.label1[static_cast<std::size_t>(i)] = l;
+        c.labels[static_cast<std::size_t>(i)] = l;
     }
     for (int i = 0; i < 12; ++i) {
         auto* t = new QLineEdit(c.detailFrame);
         t->setObjectName(QStringLiteral("Text2_%1").arg(i));
         t->installEventFilter(this);
-        c.text2[static_cast<std::size_t>(i)] = t;
+        c.boxes[static_cast<std::size_t>(i)] = t;
     }
-    auto box = [&](int i) { return c.text2[static_cast<std::size_t>(i)]; };
-    auto label = [&](int i) { return c.label1[static_cast<std::size_t>(i)]; };
+    auto box = [&](int i) { return c.boxes[static_cast<std::size_t>(i)]; };
+    auto label = [&](int i) { return c.labels[static_cast<std::size_t>(i)]; };
 
-    c.label3 = new QLabel(c.detailFrame);
-    c.label3->setObjectName(QStringLiteral("Label3"));
-    c.label3->setFrameShape(QFrame::Panel);
-    c.label3->setFrameShadow(QFrame::Sunken);
-    c.label3->setAutoFillBackground(true);
-    c.label3->setFixedSize(WideFieldWidth, 20);
-    c.label3->installEventFilter(this);
+    c.swatchLabel = new QLabel(c.detailFrame);
+    c.swatchLabel->setObjectName(QStringLiteral("Label3"));
+    c.swatchLabel->setFrameShape(QFrame::Panel);
+    c.swatchLabel->setFrameShadow(QFrame::Sunken);
+    c.swatchLabel->setAutoFillBackground(true);
+    c.swatchLabel->setFixedSize(WideFieldWidth, 20);
+    c.swatchLabel->installEventFilter(this);
 
-    c.combo1 = new QComboBox(c.detailFrame);
-    c.combo1->setObjectName(QStringLiteral("Combo1"));
-    c.combo1->addItems({QStringLiteral("切割模式"), QStringLiteral("划线模式")});
-    c.combo2 = new QComboBox(c.detailFrame);
-    c.combo2->setObjectName(QStringLiteral("Combo2"));
-    c.combo2->addItems({QStringLiteral("双向雕刻"), QStringLiteral("单向雕刻")});
+    c.cutModes = new QComboBox(c.detailFrame);
+    c.cutModes->setObjectName(QStringLiteral("Combo1"));
+    c.cutModes->addItems({QStringLiteral("切割模式"), QStringLiteral("划线模式")});
+    c.engraveModes = new QComboBox(c.detailFrame);
+    c.engraveModes->setObjectName(QStringLiteral("Combo2"));
+    c.engraveModes->addItems({QStringLiteral("双向雕刻"), QStringLiteral("单向雕刻")});
 
     for (int i : {0, 1, 2, 3, 8, 9, 10, 11}) box(i)->setFixedWidth(WideFieldWidth);
     for (int i : {4, 5, 6, 7}) box(i)->setFixedWidth(FieldWidth);
-    c.combo1->setFixedWidth(WideFieldWidth);
-    c.combo2->setFixedWidth(WideFieldWidth);
+    c.cutModes->setFixedWidth(WideFieldWidth);
+    c.engraveModes->setFixedWidth(WideFieldWidth);
 
     // Rows share their label between the views: the cutting view uses the
     // pairs of power boxes, laser timing and Combo1; the engraving view the
     // single power boxes, the pitch and Combo2 in the same rows.
     const int span = 2;
     grid->addWidget(label(0), 1, 0);
-    grid->addWidget(c.label3, 1, 1, 1, span);
+    grid->addWidget(c.swatchLabel, 1, 1, 1, span);
     grid->addWidget(label(1), 2, 0);
     grid->addWidget(box(0), 2, 1, 1, span);
     grid->addWidget(label(2), 3, 0);
@@ -232,21 +232,21 @@ void LayerPanel::buildControls() {
     grid->addWidget(box(3), 7, 1, 1, span);
     grid->addWidget(label(7), 8, 0);
     grid->addWidget(box(11), 8, 1, 1, span);
-    grid->addWidget(c.combo2, 8, 1, 1, span);
+    grid->addWidget(c.engraveModes, 8, 1, 1, span);
     grid->addWidget(label(8), 9, 0);
-    grid->addWidget(c.combo1, 9, 1, 1, span);
+    grid->addWidget(c.cutModes, 9, 1, 1, span);
 
-    c.command4 = new QPushButton(QStringLiteral("放弃"), c.detailFrame);
-    c.command4->setObjectName(QStringLiteral("Command4"));
-    c.command5 = new QPushButton(QStringLiteral("提交"), c.detailFrame);
-    c.command5->setObjectName(QStringLiteral("Command5"));
-    connect(c.command4, &QPushButton::clicked, this, [this] { discard(); });
-    connect(c.command5, &QPushButton::clicked, this, [this] { submit(); });
+    c.discardButton = new QPushButton(QStringLiteral("放弃"), c.detailFrame);
+    c.discardButton->setObjectName(QStringLiteral("Command4"));
+    c.submitButton = new QPushButton(QStringLiteral("提交"), c.detailFrame);
+    c.submitButton->setObjectName(QStringLiteral("Command5"));
+    connect(c.discardButton, &QPushButton::clicked, this, [this] { discard(); });
+    connect(c.submitButton, &QPushButton::clicked, this, [this] { submit(); });
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(FieldSpacing);
     buttons->addStretch(1);
-    buttons->addWidget(c.command4);
-    buttons->addWidget(c.command5);
+    buttons->addWidget(c.discardButton);
+    buttons->addWidget(c.submitButton);
     grid->addLayout(buttons, 10, 0, 1, 3);
     grid->setRowMinimumHeight(10, 30);
     grid->setColumnStretch(3, 1);
@@ -268,22 +268,22 @@ void LayerPanel::buildControls() {
     box(3)->hide();
     box(8)->hide();
     box(9)->hide();
-    c.combo2->hide();
+    c.engraveModes->hide();
 }
 
-int LayerPanel::shownEntry() const { return c_->tag - 1; }
+int LayerPanel::shownEntry() const { return c_->shownItem - 1; }
 
-void LayerPanel::selectListEntry(int entry) { c_->imageCombo1->setCurrentIndex(entry); }
+void LayerPanel::selectListEntry(int entry) { c_->entryList->setCurrentIndex(entry); }
 
 void LayerPanel::IniColor() {
     Controls& c = *c_;
     setUpdatesEnabled(false);
-    c.imageCombo1->clear();
-    for (int i = 0; i < LayerEntryCount; ++i) c.imageCombo1->addItem(entryName(i));
+    c.entryList->clear();
+    for (int i = 0; i < LayerEntryCount; ++i) c.entryList->addItem(entryName(i));
     rebuildImages();
     setUpdatesEnabled(true);
 
-    c.imageCombo1->setCurrentIndex(0);
+    c.entryList->setCurrentIndex(0);
     setSwatch(layerColor(ws_.Layers[0].Color));
     refresh();
     emit currentLayerColorChanged(layerColor(ws_.Layers[0].Color));
@@ -313,8 +313,8 @@ void LayerPanel::rebuildImages() {
             images_.ImageList2.icon(QString::fromUtf16(LayerButtons[i].image)));
     }
     // The list items show the swatches of their entries.
-    for (int i = 0; i < c.imageCombo1->count() && i < LayerEntryCount; ++i) {
-        c.imageCombo1->setItemIcon(i, images_.ImageList2.icon(swatchKey(i)));
+    for (int i = 0; i < c.entryList->count() && i < LayerEntryCount; ++i) {
+        c.entryList->setItemIcon(i, images_.ImageList2.icon(swatchKey(i)));
     }
 }
 
@@ -332,9 +332,9 @@ void LayerPanel::deletePens() {
 
 void LayerPanel::setSwatch(const QColor& color) {
     c_->swatch = color;
-    QPalette pal = c_->label3->palette();
+    QPalette pal = c_->swatchLabel->palette();
     pal.setColor(QPalette::Window, color);
-    c_->label3->setPalette(pal);
+    c_->swatchLabel->setPalette(pal);
 }
 
 void LayerPanel::refresh() {
@@ -344,12 +344,12 @@ void LayerPanel::refresh() {
 
 void LayerPanel::pickEntry() {
     Controls& c = *c_;
-    auto box = [&](int i) { return c.text2[static_cast<std::size_t>(i)]; };
-    auto label = [&](int i) { return c.label1[static_cast<std::size_t>(i)]; };
+    auto box = [&](int i) { return c.boxes[static_cast<std::size_t>(i)]; };
+    auto label = [&](int i) { return c.labels[static_cast<std::size_t>(i)]; };
     auto show = [](QWidget* w, bool visible) { w->setHidden(!visible); };
 
-    const int k = c.imageCombo1->currentIndex() + 1;
-    c.tag = k;
+    const int k = c.entryList->currentIndex() + 1;
+    c.shownItem = k;
     const int e = k - 1;
     if (e >= 0 && e < LayerEntryCount) {
         const LayerParams& p = ws_.Layers[static_cast<std::size_t>(e)];
@@ -359,8 +359,8 @@ void LayerPanel::pickEntry() {
         setSwatch(layerColor(p.Color));
 
         // Start from the cutting view.
-        show(c.combo1, true);
-        c.combo1->setCurrentIndex(p.Mode & 1);
+        show(c.cutModes, true);
+        c.cutModes->setCurrentIndex(p.Mode & 1);
         show(box(8), false);
         show(box(9), false);
         for (int i = 4; i <= 7; ++i) show(box(i), true);
@@ -370,9 +370,9 @@ void LayerPanel::pickEntry() {
         label(0)->setText(QStringLiteral("图层颜色"));
 
         if (k >= FirstEngravingItem && k < IdleTravelItem) {
-            show(c.combo1, false);
-            show(c.combo2, true);
-            c.combo2->setCurrentIndex(p.Mode & 1);
+            show(c.cutModes, false);
+            show(c.engraveModes, true);
+            c.engraveModes->setCurrentIndex(p.Mode & 1);
             for (int i : {4, 5, 6, 7, 10, 11}) show(box(i), false);
             for (int i : {8, 9, 3}) show(box(i), true);
             for (int i : {8, 9, 3}) fill(i);
@@ -380,16 +380,16 @@ void LayerPanel::pickEntry() {
             label(7)->setText(QStringLiteral("雕刻模式"));
             show(label(8), false);
         } else if (k == IdleTravelItem) {
-            show(c.combo1, false);
-            show(c.combo2, false);
+            show(c.cutModes, false);
+            show(c.engraveModes, false);
             for (int i = 3; i <= 11; ++i) show(box(i), false);
             for (int i = 4; i <= 8; ++i) show(label(i), false);
             label(0)->setText(QStringLiteral("选中颜色"));
         } else {
             for (int i = 4; i <= 11; ++i) show(box(i), true);
             for (int i : {3, 8, 9}) show(box(i), false);
-            show(c.combo1, true);
-            show(c.combo2, false);
+            show(c.cutModes, true);
+            show(c.engraveModes, false);
             label(6)->setText(QStringLiteral("出光提前"));
             label(7)->setText(QStringLiteral("关光延时"));
             for (int i : {10, 11, 5, 7}) fill(i);
@@ -451,10 +451,10 @@ void LayerPanel::applyPickToSelection(int e) {
 
 void LayerPanel::submit() {
     Controls& c = *c_;
-    const int e = c.tag - 1;
+    const int e = c.shownItem - 1;
     if (e < 0 || e >= LayerEntryCount) return;
     auto value = [&](int i) {
-        return parseTypedNumber(c.text2[static_cast<std::size_t>(i)]->text().toStdString());
+        return parseTypedNumber(c.boxes[static_cast<std::size_t>(i)]->text().toStdString());
     };
 
     LayerParams& p = ws_.Layers[static_cast<std::size_t>(e)];
@@ -465,9 +465,9 @@ void LayerPanel::submit() {
         if (layerFieldApplies(f, e)) storeLayerField(f, p, value(i), ws_.Config.EngraveStepUnit);
     }
     if (e < FirstEngravingEntry) {
-        storeLayerField(LayerField::CutMode, p, c.combo1->currentIndex(), 0);
+        storeLayerField(LayerField::CutMode, p, c.cutModes->currentIndex(), 0);
     } else if (e < IdleTravelEntry) {
-        storeLayerField(LayerField::EngraveMode, p, c.combo2->currentIndex(), 0);
+        storeLayerField(LayerField::EngraveMode, p, c.engraveModes->currentIndex(), 0);
     } else if (!ws_.DataDir.empty()) {
         // Only the selection colour becomes a default; the idle-travel
         // speeds stay in memory.
@@ -502,7 +502,7 @@ void LayerPanel::message(const QString& t) {
 
 void LayerPanel::validateBox(int i) {
     Controls& c = *c_;
-    QLineEdit* box = c.text2[static_cast<std::size_t>(i)];
+    QLineEdit* box = c.boxes[static_cast<std::size_t>(i)];
     if (c.validating || box->isHidden()) return;
     const LayerField field = fieldOfBox(i);
     if (acceptsLayerField(field, parseTypedNumber(box->text().toStdString()))) return;
@@ -527,7 +527,7 @@ bool LayerPanel::eventFilter(QObject* watched, QEvent* event) {
                 break;
             }
             for (int i = 0; i < 12; ++i) {
-                if (watched == c.text2[static_cast<std::size_t>(i)]) {
+                if (watched == c.boxes[static_cast<std::size_t>(i)]) {
                     // After the focus change completes, so the message box
                     // does not open in the middle of it.
                     QMetaObject::invokeMethod(
@@ -538,7 +538,7 @@ bool LayerPanel::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
         case QEvent::MouseButtonDblClick:
-            if (watched == c.label3 &&
+            if (watched == c.swatchLabel &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 chooseSwatchColor();
                 return true;

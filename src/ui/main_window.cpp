@@ -171,15 +171,15 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     buildClient();
     buildStatusBar();
 
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setInterval(350);
-    connect(timer1_, &QTimer::timeout, this, &MainWindow::Timer1_Timer);
+    statusTimer_ = new QTimer(this);
+    statusTimer_->setObjectName(QStringLiteral("Timer1"));
+    statusTimer_->setInterval(350);
+    connect(statusTimer_, &QTimer::timeout, this, &MainWindow::Timer1_Timer);
 
-    host_ = std::make_unique<QtHost>(this, label2_, [this] { DrawAll(); });
+    host_ = std::make_unique<QtHost>(this, promptLabel_, [this] { DrawAll(); });
     canvas_ = std::make_unique<Canvas>(ws_, *canvasWidget_, *host_);
     wireCanvas(CanvasWiringParts{ws_, *canvas_, *canvasWidget_, actions_, *layerPanel_, images_,
-                                 *shape6_, *treeView1_, *treeModel_, *statusPanels_[1],
+                                 *tableOutline_, *objectTree_, *treeModel_, *statusPanels_[1],
                                  *statusPanels_[2], *this});
     setPicture6Color(layerColor(ws_.Layers[0].Color));
 
@@ -210,13 +210,13 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     actions_.bind(ActionId::AutoSort, ActionId::ButtonSort, this, [this] { showSortScheme(); });
     connect(orderButtons_[4], &QToolButton::clicked, this, &MainWindow::showSortScheme);
     // The ordering commands and the object tree's events; a child of the window.
-    new OrderingCommands(OrderingParts{ws_, *canvas_, actions_, *treeView1_, *treeModel_,
+    new OrderingCommands(OrderingParts{ws_, *canvas_, actions_, *objectTree_, *treeModel_,
                                        *layerPanel_, orderButtons_, *canvasWidget_,
                                        *statusPanels_[1], [this] { return logicalDpi(); }},
                          this);
 
     fileCommands_ = std::make_unique<FileCommands>(FileCommandParts{
-        ws_, geo_, *host_, *canvas_, *sorter_, *layerPanel_, actions_, *this, frame7Grid_});
+        ws_, geo_, *host_, *canvas_, *sorter_, *layerPanel_, actions_, *this, orderGrid_});
 }
 
 MainWindow::~MainWindow() {
@@ -225,7 +225,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::showSortScheme() {
-    SortSchemeDialog dialog(ws_, *sorter_, *host_, label2_, this);
+    SortSchemeDialog dialog(ws_, *sorter_, *host_, promptLabel_, this);
     dialog.exec();
 }
 
@@ -250,46 +250,46 @@ QMenu* MainWindow::menu(const QString& objectName) const {
 }
 
 void MainWindow::buildActions() {
-    toolbar3_ = new QToolBar(QStringLiteral("Toolbar3"), this);
-    toolbar3_->setObjectName(QStringLiteral("Toolbar3"));
-    toolbar3_->setMovable(false);
-    toolbar3_->setFloatable(false);
-    toolbar3_->setIconSize(QSize(24, 24));
-    addToolBar(Qt::TopToolBarArea, toolbar3_);
+    topBar_ = new QToolBar(QStringLiteral("Toolbar3"), this);
+    topBar_->setObjectName(QStringLiteral("Toolbar3"));
+    topBar_->setMovable(false);
+    topBar_->setFloatable(false);
+    topBar_->setIconSize(QSize(24, 24));
+    addToolBar(Qt::TopToolBarArea, topBar_);
 
-    toolbar4_ = new QToolBar(QStringLiteral("Toolbar4"), this);
-    toolbar4_->setObjectName(QStringLiteral("Toolbar4"));
-    toolbar4_->setMovable(false);
-    toolbar4_->setFloatable(false);
-    toolbar4_->setOrientation(Qt::Vertical);
-    toolbar4_->setIconSize(QSize(24, 24));
-    addToolBar(Qt::LeftToolBarArea, toolbar4_);
+    leftBar_ = new QToolBar(QStringLiteral("Toolbar4"), this);
+    leftBar_->setObjectName(QStringLiteral("Toolbar4"));
+    leftBar_->setMovable(false);
+    leftBar_->setFloatable(false);
+    leftBar_->setOrientation(Qt::Vertical);
+    leftBar_->setIconSize(QSize(24, 24));
+    addToolBar(Qt::LeftToolBarArea, leftBar_);
 
-    actions_.build(*menuBar(), *toolbar3_, *toolbar4_, images_.ImageList3);
+    actions_.build(*menuBar(), *topBar_, *leftBar_, images_.ImageList3);
 
     // "SelMode": a click leaves any view mode; the arrow opens the
     // selection-mode menu. The menu goes on the button, not the action: an
     // action owning a menu would take over that menu's entry in the View menu.
     if (auto* tb = qobject_cast<QToolButton*>(
-            toolbar3_->widgetForAction(actions_[ActionId::ButtonSelectionMode]))) {
+            topBar_->widgetForAction(actions_[ActionId::ButtonSelectionMode]))) {
         tb->setMenu(actions_.menu(ActionId::MenuSelectionMode));
         tb->setPopupMode(QToolButton::MenuButtonPopup);
     }
 
     // The current drawing layer's colour, right under its button.
-    picture6_ = new QLabel(toolbar4_);
-    picture6_->setObjectName(QStringLiteral("Picture6"));
-    picture6_->setToolTip(QStringLiteral("当前绘制图层"));
-    picture6_->setFixedSize(24, 12);
-    picture6_->setCursor(Qt::PointingHandCursor);
-    picture6_->installEventFilter(this);
-    auto* holder = new QWidget(toolbar4_);
+    drawLayerSwatch_ = new QLabel(leftBar_);
+    drawLayerSwatch_->setObjectName(QStringLiteral("Picture6"));
+    drawLayerSwatch_->setToolTip(QStringLiteral("当前绘制图层"));
+    drawLayerSwatch_->setFixedSize(24, 12);
+    drawLayerSwatch_->setCursor(Qt::PointingHandCursor);
+    drawLayerSwatch_->installEventFilter(this);
+    auto* holder = new QWidget(leftBar_);
     auto* hl = new QHBoxLayout(holder);
     hl->setContentsMargins(4, 1, 4, 3);
-    hl->addWidget(picture6_, 0, Qt::AlignCenter);
-    const QList<QAction*> left = toolbar4_->actions();
+    hl->addWidget(drawLayerSwatch_, 0, Qt::AlignCenter);
+    const QList<QAction*> left = leftBar_->actions();
     const qsizetype layerAt = left.indexOf(actions_[ActionId::ButtonDrawLayer]);
-    toolbar4_->insertWidget(left.value(layerAt + 1), holder);
+    leftBar_->insertWidget(left.value(layerAt + 1), holder);
 
     actions_.onTriggered(ActionId::FileExit, this, [this] { close(); });
     for (int i = 0; i < 8; ++i)
@@ -322,7 +322,7 @@ void MainWindow::popupMenu(QMenu* m, ActionId button) {
     if (!m) return;
     QPoint at = QCursor::pos();
     const bool top = actionSpec(button).place == ActionPlace::TopBar;
-    QToolBar* bar = top ? toolbar3_ : toolbar4_;
+    QToolBar* bar = top ? topBar_ : leftBar_;
     if (QWidget* w = bar->widgetForAction(actions_[button]); w && w->isVisible())
         at = w->mapToGlobal(top ? w->rect().bottomLeft() : w->rect().topRight());
     m->exec(at);
@@ -335,82 +335,84 @@ void MainWindow::chooseDrawLayer(int layer) {
 }
 
 void MainWindow::setPicture6Color(const QColor& color) {
-    picture6_->setProperty("color", color);
-    picture6_->setStyleSheet(
+    drawLayerSwatch_->setProperty("color", color);
+    drawLayerSwatch_->setStyleSheet(
         QStringLiteral("QLabel { background-color: %1; border: 1px solid #5f6b73; }")
             .arg(color.name()));
 }
 
-QColor MainWindow::picture6Color() const { return picture6_->property("color").value<QColor>(); }
+QColor MainWindow::picture6Color() const {
+    return drawLayerSwatch_->property("color").value<QColor>();
+}
 
 // ---------------------------------------------------------------- client area
 
 void MainWindow::buildClient() {
-    client_ = new ClientArea(this);
-    client_->setObjectName(QStringLiteral("ClientArea"));
-    setCentralWidget(client_);
+    clientArea_ = new ClientArea(this);
+    clientArea_->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(clientArea_);
 
     // The canvas: white, persistent drawing surface.
-    canvasWidget_ = new CanvasWidget(ws_, client_);
-    picture1_ = canvasWidget_;
-    picture1_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(picture1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        actions_.menu(ActionId::MenuEdit)->popup(picture1_->mapToGlobal(pos));
+    canvasWidget_ = new CanvasWidget(ws_, clientArea_);
+    canvasView_ = canvasWidget_;
+    canvasView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(canvasView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        actions_.menu(ActionId::MenuEdit)->popup(canvasView_->mapToGlobal(pos));
     });
 
-    shape6_ = new TableOutline(picture1_);
+    tableOutline_ = new TableOutline(canvasView_);
 
-    text1_ = new QLineEdit(picture1_);
-    text1_->setObjectName(QStringLiteral("Text1"));
+    commandLine_ = new QLineEdit(canvasView_);
+    commandLine_->setObjectName(QStringLiteral("Text1"));
     QFont song;
     song.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
                       QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     song.setPointSizeF(10.5);
-    text1_->setFont(song);
-    text1_->setFrame(false);
-    text1_->hide();
+    commandLine_->setFont(song);
+    commandLine_->setFrame(false);
+    commandLine_->hide();
 
-    label2_ = new QLabel(picture1_);
-    label2_->setObjectName(QStringLiteral("Label2"));
-    label2_->setProperty("tag", QStringLiteral("正在读取数据，已取得图形单元:"));
-    label2_->setFrameShape(QFrame::Panel);
-    label2_->setFrameShadow(QFrame::Sunken);
-    label2_->setAutoFillBackground(true);
-    label2_->setMargin(2);
-    label2_->installEventFilter(this);
-    label2_->hide();
+    promptLabel_ = new QLabel(canvasView_);
+    promptLabel_->setObjectName(QStringLiteral("Label2"));
+    promptLabel_->setProperty("tag", QStringLiteral("正在读取数据，已取得图形单元:"));
+    promptLabel_->setFrameShape(QFrame::Panel);
+    promptLabel_->setFrameShadow(QFrame::Sunken);
+    promptLabel_->setAutoFillBackground(true);
+    promptLabel_->setMargin(2);
+    promptLabel_->installEventFilter(this);
+    promptLabel_->hide();
 
-    ssTab1_ = new QTabWidget(client_);
-    ssTab1_->setObjectName(QStringLiteral("SSTab1"));
-    ssTab1_->setDocumentMode(false);
-    ssTab1_->setUsesScrollButtons(false);
-    ssTab1_->tabBar()->setExpanding(true);
+    sideTabs_ = new QTabWidget(clientArea_);
+    sideTabs_->setObjectName(QStringLiteral("SSTab1"));
+    sideTabs_->setDocumentMode(false);
+    sideTabs_->setUsesScrollButtons(false);
+    sideTabs_->tabBar()->setExpanding(true);
 
     const auto relayout = [this] { layoutClient(); };
 
     // Tab 0 "顺序": the object tree and the ordering buttons.
-    auto* page0 = new TabPage(relayout, ssTab1_);
+    auto* page0 = new TabPage(relayout, sideTabs_);
     treeModel_ = new ObjectTreeModel(ws_.Tree, images_.ImageList4, this);
-    treeView1_ = new QTreeView(page0);
-    treeView1_->setObjectName(QStringLiteral("TreeView1"));
-    treeView1_->setModel(treeModel_);
-    treeView1_->setHeaderHidden(true);
-    treeView1_->setUniformRowHeights(true);
-    treeView1_->setIconSize(QSize(16, 16));
-    treeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    objectTree_ = new QTreeView(page0);
+    objectTree_->setObjectName(QStringLiteral("TreeView1"));
+    objectTree_->setModel(treeModel_);
+    objectTree_->setHeaderHidden(true);
+    objectTree_->setUniformRowHeights(true);
+    objectTree_->setIconSize(QSize(16, 16));
+    objectTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(treeModel_, &QAbstractItemModel::modelReset, this, &MainWindow::expandFlaggedNodes);
-    connect(treeView1_, &QTreeView::expanded, this,
+    connect(objectTree_, &QTreeView::expanded, this,
             [this](const QModelIndex& i) { ws_.Tree.setExpanded(treeModel_->nodeOf(i), true); });
-    connect(treeView1_, &QTreeView::collapsed, this,
+    connect(objectTree_, &QTreeView::collapsed, this,
             [this](const QModelIndex& i) { ws_.Tree.setExpanded(treeModel_->nodeOf(i), false); });
-    frame7_ = new QFrame(page0);
-    frame7_->setObjectName(QStringLiteral("Frame7"));
-    auto* grid7 = new QGridLayout(frame7_);
-    frame7Grid_ = grid7;
+    orderFrame_ = new QFrame(page0);
+    orderFrame_->setObjectName(QStringLiteral("Frame7"));
+    auto* grid7 = new QGridLayout(orderFrame_);
+    orderGrid_ = grid7;
     grid7->setContentsMargins(0, 0, 0, 0);
     grid7->setSpacing(4);
     for (int i = 0; i < 8; ++i) {
-        auto* b = new QToolButton(frame7_);
+        auto* b = new QToolButton(orderFrame_);
         orderButtons_[static_cast<std::size_t>(i)] = b;
         b->setObjectName(QStringLiteral("Command16_%1").arg(i));
         b->setToolTip(QString::fromUtf8(OrderButtons[i].tip));
@@ -420,10 +422,10 @@ void MainWindow::buildClient() {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         grid7->addWidget(b, i / 4, i % 4);
     }
-    ssTab1_->addTab(page0, QStringLiteral("顺序"));
+    sideTabs_->addTab(page0, QStringLiteral("顺序"));
 
     // Tab 1 "图层": the layer panel.
-    auto* page1 = new TabPage(relayout, ssTab1_);
+    auto* page1 = new TabPage(relayout, sideTabs_);
     layerPanel_ = new LayerPanel(ws_, images_, page1);
     connect(layerPanel_, &LayerPanel::colorsRebuilt, this, [this] {
         treeModel_->refreshImages();
@@ -431,90 +433,91 @@ void MainWindow::buildClient() {
     });
     connect(layerPanel_, &LayerPanel::currentLayerColorChanged, this,
             &MainWindow::setPicture6Color);
-    ssTab1_->addTab(page1, QStringLiteral("图层"));
+    sideTabs_->addTab(page1, QStringLiteral("图层"));
 
     // Tab 2 "操作": the device panel.
-    auto* page2 = new TabPage(relayout, ssTab1_);
+    auto* page2 = new TabPage(relayout, sideTabs_);
     devicePanel_ = new DevicePanel(images_, logicalDpi(), page2);
-    ssTab1_->addTab(page2, QStringLiteral("操作"));
+    sideTabs_->addTab(page2, QStringLiteral("操作"));
 
     // Tab 3 "文档": the controller's file store and its buttons.
-    auto* page3 = new TabPage(relayout, ssTab1_);
-    treeView2_ = new QTreeWidget(page3);
-    treeView2_->setObjectName(QStringLiteral("TreeView2"));
-    treeView2_->setHeaderHidden(true);
-    treeView2_->setColumnCount(1);
-    treeView2_->setIconSize(QSize(16, 16));
-    frame6_ = new QFrame(page3);
-    frame6_->setObjectName(QStringLiteral("Frame6"));
-    auto* row6 = new QHBoxLayout(frame6_);
+    auto* page3 = new TabPage(relayout, sideTabs_);
+    deviceFileTree_ = new QTreeWidget(page3);
+    deviceFileTree_->setObjectName(QStringLiteral("TreeView2"));
+    deviceFileTree_->setHeaderHidden(true);
+    deviceFileTree_->setColumnCount(1);
+    deviceFileTree_->setIconSize(QSize(16, 16));
+    deviceFileFrame_ = new QFrame(page3);
+    deviceFileFrame_->setObjectName(QStringLiteral("Frame6"));
+    auto* row6 = new QHBoxLayout(deviceFileFrame_);
     row6->setContentsMargins(0, 0, 0, 0);
     row6->setSpacing(4);
     for (int i = 0; i < 4; ++i) {
-        auto* b = new QPushButton(QString::fromUtf8(FileButtons[i]), frame6_);
+        auto* b = new QPushButton(QString::fromUtf8(FileButtons[i]), deviceFileFrame_);
         b->setObjectName(QStringLiteral("Command17_%1").arg(i));
         b->setToolTip(QString::fromUtf8(FileButtons[i]));
         row6->addWidget(b);
     }
-    ssTab1_->addTab(page3, QStringLiteral("文档"));
+    sideTabs_->addTab(page3, QStringLiteral("文档"));
 }
 
 void MainWindow::buildStatusBar() {
-    statusBar1_ = new QStatusBar(this);
-    statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
-    setStatusBar(statusBar1_);
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(statusBar_);
     const char* const texts[] = {"", "", "", "当前加工时间：", "上次加工时间："};
     const int stretch[] = {3, 2, 2, 2, 2};
     for (int i = 0; i < 5; ++i) {
-        auto* l = new QLabel(QString::fromUtf8(texts[i]), statusBar1_);
+        auto* l = new QLabel(QString::fromUtf8(texts[i]), statusBar_);
         l->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
         l->setMinimumWidth(60);
         l->setMargin(1);
-        statusBar1_->addPermanentWidget(l, stretch[i]);
+        statusBar_->addPermanentWidget(l, stretch[i]);
         statusPanels_[static_cast<std::size_t>(i)] = l;
     }
 }
 
 void MainWindow::layoutClient() {
-    if (!client_ || !ssTab1_) return;
+    if (!clientArea_ || !sideTabs_) return;
     if (isMinimized()) return;
     const double dpi = logicalDpi();
     const ClientLayout l =
-        computeClientLayout(client_->width(), client_->height(), tabWidth(), dpi);
-    picture1_->setGeometry(l.canvas);
-    ssTab1_->setGeometry(l.tabs);
+        computeClientLayout(clientArea_->width(), clientArea_->height(), tabWidth(), dpi);
+    canvasView_->setGeometry(l.canvas);
+    sideTabs_->setGeometry(l.tabs);
 
     // Pages are as wide as the tab widget lets them be.
     const int pageWidth = std::max(
-        0, ssTab1_->currentWidget() ? ssTab1_->currentWidget()->width() : l.tabs.width() - 4);
+        0, sideTabs_->currentWidget() ? sideTabs_->currentWidget()->width() : l.tabs.width() - 4);
     const int inner = std::max(0, pageWidth - 4);
-    treeView1_->setGeometry(2, 2, inner, l.tree1Height);
-    frame7_->setGeometry(2, 2 + l.frame7Top, inner, std::max(0, l.panelHeight - l.frame7Top - 2));
+    objectTree_->setGeometry(2, 2, inner, l.tree1Height);
+    orderFrame_->setGeometry(2, 2 + l.frame7Top, inner,
+                             std::max(0, l.panelHeight - l.frame7Top - 2));
     layerPanel_->setGeometry(0, 0, pageWidth, l.panelHeight);
     devicePanel_->setGeometry(2, 2, inner, l.panelHeight);
-    treeView2_->setGeometry(2, 2, inner, l.tree2Height);
-    frame6_->setGeometry(2, 2 + l.frame6Top, inner, 30);
+    deviceFileTree_->setGeometry(2, 2, inner, l.tree2Height);
+    deviceFileFrame_->setGeometry(2, 2 + l.frame6Top, inner, 30);
 
     placeCommandPanel();
 }
 
 void MainWindow::placeCommandPanel() {
     // The command prompt and the command line sit at the bottom of the canvas.
-    const int h = std::max(label2_->sizeHint().height(), text1_->sizeHint().height());
-    const int y = std::max(0, picture1_->height() - h - 4);
-    label2_->adjustSize();
-    label2_->move(4, y);
-    text1_->setGeometry(label2_->isVisible() ? label2_->geometry().right() + 4 : 4, y,
-                        std::max(80, picture1_->width() / 3), h);
+    const int h = std::max(promptLabel_->sizeHint().height(), commandLine_->sizeHint().height());
+    const int y = std::max(0, canvasView_->height() - h - 4);
+    promptLabel_->adjustSize();
+    promptLabel_->move(4, y);
+    commandLine_->setGeometry(promptLabel_->isVisible() ? promptLabel_->geometry().right() + 4 : 4,
+                              y, std::max(80, canvasView_->width() / 3), h);
 }
 
 void MainWindow::placeShape6() {
     const PixelRect r = tableOutline(ws_.Doc, ws_.Config.TableWidth, ws_.Config.TableHeight);
-    shape6_->setGeometry(roundToInt32(r.Left), roundToInt32(r.Top), roundToInt32(r.Width),
-                         roundToInt32(r.Height));
-    shape6_->show();
+    tableOutline_->setGeometry(roundToInt32(r.Left), roundToInt32(r.Top), roundToInt32(r.Width),
+                               roundToInt32(r.Height));
+    tableOutline_->show();
 }
 
 void MainWindow::expandFlaggedNodes() {
@@ -523,7 +526,7 @@ void MainWindow::expandFlaggedNodes() {
     std::function<void(NodeId)> walk = [&](NodeId parent) {
         for (NodeId c : ws_.Tree.children(parent)) {
             if (!ws_.Tree.node(c).Expanded) continue;
-            treeView1_->expand(treeModel_->indexOf(c));
+            objectTree_->expand(treeModel_->indexOf(c));
             walk(c);
         }
     };
@@ -531,11 +534,11 @@ void MainWindow::expandFlaggedNodes() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == label2_ && event->type() == QEvent::MouseButtonPress) {
-        text1_->setFocus();
+    if (watched == promptLabel_ && event->type() == QEvent::MouseButtonPress) {
+        commandLine_->setFocus();
         return false;
     }
-    if (watched == picture6_ && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == drawLayerSwatch_ && event->type() == QEvent::MouseButtonRelease) {
         popupMenu(actions_.menu(ActionId::MenuDrawLayer), ActionId::ButtonDrawLayer);
         return true;
     }
@@ -560,7 +563,9 @@ void MainWindow::Timer1_Timer() {
 
 QString MainWindow::recentFile(int i) const { return fileCommands_->recentFile(i); }
 
-void MainWindow::setRecentFile(int i, const QString& path) { fileCommands_->setRecentFile(i, path); }
+void MainWindow::setRecentFile(int i, const QString& path) {
+    fileCommands_->setRecentFile(i, path);
+}
 
 // ---------------------------------------------------------------- load and close
 
@@ -575,12 +580,13 @@ void MainWindow::windowLoad() {
     step([&] {
         const char* const keys[] = {"S0", "S1", "S8", "S9"};
         for (int i = 0; i < 4; ++i)
-            ssTab1_->setTabIcon(i, images_.ImageList1.icon(QString::fromLatin1(keys[i])));
+            sideTabs_->setTabIcon(i, images_.ImageList1.icon(QString::fromLatin1(keys[i])));
     });
     // 4. The device file tree holds its root only.
     step([&] {
-        treeView2_->clear();
-        auto* root = new QTreeWidgetItem(treeView2_, QStringList{QStringLiteral("设备文件夹")});
+        deviceFileTree_->clear();
+        auto* root =
+            new QTreeWidgetItem(deviceFileTree_, QStringList{QStringLiteral("设备文件夹")});
         root->setData(0, Qt::UserRole, QStringLiteral("F0"));
         root->setIcon(0, images_.ImageList1.icon(QStringLiteral("S11")));
     });
@@ -617,11 +623,11 @@ void MainWindow::windowLoad() {
     step([&] { devicePanel_->startState(); });
     // 11. Fit the view to the drawing extent (the work table) and outline the table.
     step([&] {
-        lasmira::FitView(ws_.Doc, picture1_->width(), picture1_->height());
+        lasmira::FitView(ws_.Doc, canvasView_->width(), canvasView_->height());
         placeShape6();
     });
     // 12. Side tab "操作".
-    step([&] { ssTab1_->setCurrentIndex(2); });
+    step([&] { sideTabs_->setCurrentIndex(2); });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

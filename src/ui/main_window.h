@@ -115,20 +115,20 @@ public:
     // Look-ups by object name, for tests and diagnostics; features use actions().
     QAction* action(const QString& objectName) const;
     QMenu* menu(const QString& objectName) const;
-    QTimer* timer1() const { return timer1_; }
-    QWidget* picture1() const { return picture1_; }
-    QLineEdit* text1() const { return text1_; }
-    QLabel* label2() const { return label2_; }
-    QWidget* shape6() const { return shape6_; }
-    QTabWidget* ssTab1() const { return ssTab1_; }
-    QTreeView* treeView1() const { return treeView1_; }
+    QTimer* timer1() const { return statusTimer_; }
+    QWidget* picture1() const { return canvasView_; }
+    QLineEdit* text1() const { return commandLine_; }
+    QLabel* label2() const { return promptLabel_; }
+    QWidget* shape6() const { return tableOutline_; }
+    QTabWidget* ssTab1() const { return sideTabs_; }
+    QTreeView* treeView1() const { return objectTree_; }
     ObjectTreeModel* treeModel() const { return treeModel_; }
-    QTreeWidget* treeView2() const { return treeView2_; }
+    QTreeWidget* treeView2() const { return deviceFileTree_; }
     LayerPanel* layerPanel() const { return layerPanel_; }
     DevicePanel* devicePanel() const { return devicePanel_; }
-    QToolBar* toolbar3() const { return toolbar3_; }
-    QToolBar* toolbar4() const { return toolbar4_; }
-    QStatusBar* statusBar1() const { return statusBar1_; }
+    QToolBar* toolbar3() const { return topBar_; }
+    QToolBar* toolbar4() const { return leftBar_; }
+    QStatusBar* statusBar1() const { return statusBar_; }
     double logicalDpi() const;
     // The colour Picture6 shows (the current drawing layer's).
     QColor picture6Color() const;
@@ -181,27 +181,27 @@ private:
     ActionSet actions_;
     std::array<QToolButton*, 8> orderButtons_{};  // Command16_0..7 under the object tree
 
-    QToolBar* toolbar3_ = nullptr;
-    QToolBar* toolbar4_ = nullptr;
-    QLabel* picture6_ = nullptr;
-    QWidget* client_ = nullptr;
-    QWidget* picture1_ = nullptr;
+    QToolBar* topBar_ = nullptr;         // Toolbar3
+    QToolBar* leftBar_ = nullptr;        // Toolbar4
+    QLabel* drawLayerSwatch_ = nullptr;  // Picture6
+    QWidget* clientArea_ = nullptr;
+    QWidget* canvasView_ = nullptr;  // Picture1, the canvas widget
     CanvasWidget* canvasWidget_ = nullptr;
-    QLineEdit* text1_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QWidget* shape6_ = nullptr;
-    QTabWidget* ssTab1_ = nullptr;
-    QTreeView* treeView1_ = nullptr;
+    QLineEdit* commandLine_ = nullptr;  // Text1
+    QLabel* promptLabel_ = nullptr;     // Label2: prompts and progress
+    QWidget* tableOutline_ = nullptr;   // Shape6
+    QTabWidget* sideTabs_ = nullptr;    // SSTab1
+    QTreeView* objectTree_ = nullptr;   // TreeView1
     ObjectTreeModel* treeModel_ = nullptr;
-    QFrame* frame7_ = nullptr;
-    QGridLayout* frame7Grid_ = nullptr;
+    QFrame* orderFrame_ = nullptr;  // Frame7, the ordering buttons
+    QGridLayout* orderGrid_ = nullptr;
     LayerPanel* layerPanel_ = nullptr;
     DevicePanel* devicePanel_ = nullptr;
-    QTreeWidget* treeView2_ = nullptr;
-    QFrame* frame6_ = nullptr;
-    QStatusBar* statusBar1_ = nullptr;
+    QTreeWidget* deviceFileTree_ = nullptr;  // TreeView2
+    QFrame* deviceFileFrame_ = nullptr;      // Frame6, the device file buttons
+    QStatusBar* statusBar_ = nullptr;        // StatusBar1
     std::array<QLabel*, 5> statusPanels_{};  // StatusBar1_Panel1..5
-    QTimer* timer1_ = nullptr;
+    QTimer* statusTimer_ = nullptr;          // Timer1, the device status clock
     std::unique_ptr<QtHost> host_;
     std::unique_ptr<AutoSorter> sorter_;
     std::unique_ptr<Canvas> canvas_;
