@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build run test bench sanitize clean
+.PHONY: all bootstrap configure build run test bench sanitize fuzz clean
 
 all: build
 
@@ -28,12 +28,22 @@ bench: bootstrap
 	@cmake --build build-bench -j $(JOBS)
 	@bash bench/run_all.sh build-bench
 
-# Modules below the user interface and their tests under ASan + UBSan.
+# Modules below the user interface and their tests under ASan + UBSan; the
+# first finding of either fails the test (no recovery, halt on error).
+SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
 sanitize: bootstrap
 	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLASMIRA_SANITIZE=ON \
-	  -DLASMIRA_BUILD_GUI=OFF -DLASMIRA_BUILD_BENCH=OFF
+	  -DLASMIRA_BUILD_GUI=OFF -DLASMIRA_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	@cmake --build build-asan -j $(JOBS)
-	@cd build-asan && ctest --output-on-failure -j $(JOBS)
+	@cd build-asan && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets (clang) in build-fuzz; how to run them: fuzz/README.md.
+fuzz: bootstrap
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DLASMIRA_FUZZ=ON \
+	  -DLASMIRA_BUILD_TESTS=OFF -DLASMIRA_BUILD_BENCH=OFF -DLASMIRA_BUILD_GUI=OFF
+	@cmake --build build-fuzz -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-bench build-asan
+	rm -rf $(BUILD) build-bench build-asan build-fuzz

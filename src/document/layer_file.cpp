@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "geometry/file_bytes.h"
+
 namespace lasmira {
 
 void writeLayerParams(ByteWriter& w, const LayerParams& p) {
@@ -74,13 +76,9 @@ bool readLayerFile(const std::filesystem::path& file, LayerTable& t) {
 }
 
 bool writeLayerFile(const std::filesystem::path& file, const LayerTable& t) {
-    const std::vector<std::uint8_t> image = encodeLayerTable(t);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(image.data()),
-              static_cast<std::streamsize>(image.size()));
-    out.close();
-    return !out.fail();
+    // Written beside and renamed over the old file: a failed write keeps the
+    // previous table.
+    return writeFileReplacing(file, encodeLayerTable(t));
 }
 
 bool writeDefaultSelectionColor(const std::filesystem::path& file, std::int32_t color) {

@@ -1,15 +1,13 @@
 #include "document/native_file.h"
 
-#include <QtCore/QSaveFile>
-#include <QtCore/QString>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "document/layer_file.h"
-#include "document/qt_path.h"
+#include "geometry/file_bytes.h"
 #include "model/bytes.h"
 #include "model/tree_layout.h"
 
@@ -148,7 +146,13 @@ bool readEngraveObject(Reader& rd, bool mixRoot) {
     e.Members.resize(entries);
     for (std::size_t k = 0; k < entries; ++k) {
         const std::int32_t q = r.i32();
-        e.Members[k] = (k == 0 || q < 1) ? 0 : rd.base + q;
+        // In 64 bits: an entry near the largest ordinal would overflow once
+        // the drawing's count is added; such an entry names no shape and
+        // becomes 0 like any other out-of-range entry.
+        const std::int64_t index = static_cast<std::int64_t>(rd.base) + q;
+        e.Members[k] = (k == 0 || q < 1 || index > std::numeric_limits<std::int32_t>::max())
+                           ? 0
+                           : static_cast<std::int32_t>(index);
     }
     if (e.Layer < FirstEngravingEntry || e.Layer > 10) e.Layer = FirstEngravingEntry;
     if (e.Pen > 11) e.Pen = e.Layer;
@@ -364,17 +368,7 @@ NativeReadSummary readNativeFile(const std::filesystem::path& path, Workspace& w
 }
 
 bool replaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    QSaveFile file(toQtPath(path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const char* p = reinterpret_cast<const char*>(bytes.data());
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const qint64 n = file.write(p, static_cast<qint64>(left));
-        if (n <= 0) return false;  // the temporary file is discarded, the target stays
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return file.commit();
+    return writeFileReplacing(path, bytes);
 }
 
 bool readWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out) {

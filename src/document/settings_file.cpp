@@ -1,13 +1,12 @@
 #include "document/settings_file.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <system_error>
 
 #include "document/code_page.h"
-#include "document/qt_path.h"
+#include "geometry/file_bytes.h"
 #include "model/bytes.h"
 
 namespace lasmira {
@@ -219,14 +218,7 @@ bool saveSettingsFile(const std::filesystem::path& file, const Settings& s) {
     const std::vector<std::uint8_t> bytes = encodeSettings(s);
     // Written beside and renamed over the old file, so a failed write never
     // leaves a truncated settings file behind.
-    QSaveFile out(toQtPath(file));
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    const auto size = static_cast<qint64>(bytes.size());
-    if (out.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return writeFileReplacing(file, bytes);
 }
 
 }  // namespace lasmira

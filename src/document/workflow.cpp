@@ -6,6 +6,7 @@
 #include "document/layer_file.h"
 #include "document/native_file.h"
 #include "document/wxz_file.h"
+#include "geometry/file_bytes.h"
 #include "model/tree_layout.h"
 
 namespace lasmira {
@@ -246,13 +247,21 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
     return ImportOutcome::ShapesImported;
 }
 
+bool DocumentWorkflow::refuseNonFile(const std::filesystem::path& path) {
+    if (mayReplaceWithFile(path)) return false;
+    host_.message(NotAFileText + pathText(path));
+    return true;
+}
+
 SaveOutcome DocumentWorkflow::save() {
     if (drawingFormatOf(saveTarget_) != DrawingFormat::Native) return SaveOutcome::NeedsSaveAs;
+    if (refuseNonFile(saveTarget_)) return SaveOutcome::NotAFile;
     call(hooks_.clearSelection);
     return writeNativeFile(saveTarget_, ws_) ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
 SaveOutcome DocumentWorkflow::saveAs(const std::filesystem::path& path) {
+    if (refuseNonFile(path)) return SaveOutcome::NotAFile;
     bool written;
     if (drawingFormatOf(path) == DrawingFormat::Native) {
         call(hooks_.clearSelection);
@@ -266,6 +275,7 @@ SaveOutcome DocumentWorkflow::saveAs(const std::filesystem::path& path) {
 }
 
 SaveOutcome DocumentWorkflow::savePlt(const std::filesystem::path& path) {
+    if (refuseNonFile(path)) return SaveOutcome::NotAFile;
     return geometry_.ExportPlt(path, ws_.Doc) ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 

@@ -86,7 +86,16 @@ enum class ImportOutcome {
     ShapesImported,   // the new shapes are selected and being placed
 };
 
-enum class SaveOutcome { Saved, Failed, NeedsSaveAs };
+enum class SaveOutcome {
+    Saved,
+    Failed,       // could not be written; the previous file stays
+    NeedsSaveAs,  // Save without a native save target
+    NotAFile,     // the name is a FIFO, device, folder...: refused, with a message
+};
+
+// Shown when a save names something other than a regular file, followed by
+// the path: such a thing is never replaced.
+inline constexpr const char* NotAFileText = "不能保存到非普通文件：";
 
 class DocumentWorkflow {
 public:
@@ -114,6 +123,9 @@ public:
     // CommandStep is not 0.
     ImportOutcome importFile(const std::filesystem::path& path, bool commandRunning);
 
+    // Every save refuses a name that is there but is not a regular file (a
+    // FIFO, a device node, a folder), showing NotAFileText and the path.
+    //
     // Save: the native file to the save target when it names one; otherwise
     // the caller runs Save As.
     SaveOutcome save();
@@ -137,6 +149,7 @@ private:
     void readShapes(DrawingFormat format, const std::filesystem::path& path);
     void openBitmap(const std::filesystem::path& path);
     ProgressFn progressFn();
+    bool refuseNonFile(const std::filesystem::path& path);
 
     Workspace& ws_;
     GeometryService& geometry_;

@@ -491,6 +491,28 @@ TEST(NativeReader, memberOrdinalsBeyondTheFilesShapesBecomeZero) {
     EXPECT_EQ(ws.Doc.EngraveObjects[1].Members, (std::vector<std::int32_t>{0, 1, 0, 0}));
 }
 
+// Read into a drawing that has shapes, an entry near the largest ordinal
+// would overflow 32 bits once the drawing's count is added.
+TEST(NativeReader, memberOrdinalsNearTheLargestIntegerBecomeZeroAfterExistingShapes) {
+    for (const bool mixRoot : {false, true}) {
+        SCOPED_TRACE(mixRoot);
+        Out o = header(distinctTable(), {}, 500, {1, 2, 3});
+        shapeRecord(o, {2, 0, 0, 0, {{}, {0, 0}, {1, 1}}, {}});
+        if (mixRoot) o.u8(0x96);
+        engraveRecord(o, 0, 0, 8, 8, 0.0, {0, 2147483647, 2147483646, 1, 2147483645});
+        endRecord(o);
+        Workspace ws;
+        freshWorkspace(ws);
+        for (int i = 0; i < 3; ++i) {
+            ws.Doc.Shapes.push_back(makeShape("Line", 0, 0, 0, {{}, {0, 0}, {1, 1}}));
+            ws.Doc.appendGroup(0, ws.Doc.ShapeCount());
+        }
+        decodeNativeFile(ws, o.b);
+        ASSERT_EQ(ws.Doc.EngraveObjectCount(), 1);
+        EXPECT_EQ(ws.Doc.EngraveObjects[1].Members, (std::vector<std::int32_t>{0, 0, 0, 4, 0}));
+    }
+}
+
 // Layers and pens outside the tables the program indexes with them would
 // reach past the twelve layer pens or the three engraving layers.
 TEST(NativeReader, repairsLayersAndPensThatNameNoTableEntry) {

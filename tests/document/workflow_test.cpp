@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -12,6 +13,10 @@
 #include "document/layer_file.h"
 #include "document/native_file.h"
 #include "model/tree_layout.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace lasmira {
 namespace {
@@ -364,6 +369,53 @@ TEST_F(WorkflowTest, saveAsWritesWxzForAnyNameNotEndingInQxl) {
     EXPECT_EQ(f.saveAs(dir_ / "no" / "folder.qxl"), SaveOutcome::Failed);
     EXPECT_EQ(f.saveTarget(), dat);
 }
+
+#ifndef _WIN32
+// A save never turns a FIFO or a folder into a regular file: every save
+// route refuses, says why, and leaves the thing as it was.
+TEST_F(WorkflowTest, everySaveRefusesANameThatIsNotARegularFile) {
+    appendShape(ws.Doc, {{0, 0}, {1, 1}}, 0, "Line", false);
+    const fs::path fifo = dir_ / "pipe.qxl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = dir_ / "folder.plt";
+    fs::create_directory(folder);
+    fs::create_symlink(fifo, dir_ / "link.wxz");
+
+    struct Case {
+        const char* what;
+        fs::path target;
+        std::function<SaveOutcome(DocumentWorkflow&)> save;
+    };
+    const Case cases[] = {
+        {"save", fifo,
+         [&](DocumentWorkflow& f) {
+             f.setSaveTarget(fifo);
+             return f.save();
+         }},
+        {"save as native", fifo, [&](DocumentWorkflow& f) { return f.saveAs(fifo); }},
+        {"save as WXZ through a link", dir_ / "link.wxz",
+         [&](DocumentWorkflow& f) { return f.saveAs(dir_ / "link.wxz"); }},
+        {"save as PLT", fifo, [&](DocumentWorkflow& f) { return f.savePlt(fifo); }},
+        {"save as PLT onto a folder", folder,
+         [&](DocumentWorkflow& f) { return f.savePlt(folder); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.messages.clear();
+        DocumentWorkflow f = flow();
+        EXPECT_EQ(c.save(f), SaveOutcome::NotAFile);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], "不能保存到非普通文件：" + c.target.string());
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.wxz"));
+    EXPECT_TRUE(fs::is_directory(folder));
+    // The writers below the workflow refuse on their own too.
+    EXPECT_FALSE(writeNativeFile(fifo, ws));
+    EXPECT_FALSE(geometry.ExportPlt(fifo, ws.Doc));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+#endif
 
 }  // namespace
 }  // namespace lasmira

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,10 @@
 #include "geometry/hpgl/hpgl_export.h"
 #include "geometry/hpgl/hpgl_import.h"
 #include "geometry/shape_sink.h"
+
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
 
 using namespace lasmira;
 
@@ -476,6 +481,41 @@ TEST(HpglExport, reportsAFileThatCannotBeWritten) {
     GeometryService g;
     EXPECT_FALSE(g.ExportPlt("/nonexistent-dir/x.plt", twoLayerDrawing()));
 }
+
+#ifdef __linux__
+// The file size limit makes the write fail half-way, as a full disk would:
+// the previous file must survive whole and no partial file stay behind.
+TEST(HpglExport, aWriteThatFailsHalfWayLeavesThePreviousFileIntact) {
+    Document doc;
+    for (int i = 0; i < 500; ++i)
+        appendShape(doc, {{0.0 + i, 0}, {0.0 + i, 100}, {i + 0.5, 50}}, 0, "Polyline", false);
+    ASSERT_GT(hpgl::exportPlt(doc).size(), 8192u);
+
+    const auto dir = std::filesystem::temp_directory_path() / "lasmira_hpgl_failing_write";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "cut.plt";
+    const std::string previous = "IN;SP1;PU0,0;PD400,0;PU;SP0;\n";
+    std::ofstream(path, std::ios::binary) << previous;
+
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    GeometryService g;
+    const bool written = g.ExportPlt(path, doc);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::filesystem::remove_all(dir);
+}
+#endif
 
 // --- real-world files ----------------------------------------------------------------
 

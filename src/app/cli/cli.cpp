@@ -493,16 +493,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         applySmoothOption(*ws, smooth);
         // The output format by the program's extension test: the last three
         // characters, any case.
-        bool written = false;
-        if (drawingFormatOf(std::string_view(files[1])) == DrawingFormat::Plt) {
-            written = geometry.ExportPlt(outPath, ws->Doc);
-        } else {
-            SilentHost host;
-            DocumentWorkflow flow(*ws, geometry, host);
-            written = flow.saveAs(outPath) == SaveOutcome::Saved;
-        }
-        if (!written) {
-            err << "lasmira-cli: cannot write " << files[1] << '\n';
+        SilentHost host;
+        DocumentWorkflow flow(*ws, geometry, host);
+        const SaveOutcome saved = drawingFormatOf(std::string_view(files[1])) == DrawingFormat::Plt
+                                      ? flow.savePlt(outPath)
+                                      : flow.saveAs(outPath);
+        if (saved != SaveOutcome::Saved) {
+            err << "lasmira-cli: cannot write " << files[1]
+                << (saved == SaveOutcome::NotAFile ? ": not a regular file" : "") << '\n';
             return ExitUnreadable;
         }
         return ExitOk;

@@ -1,8 +1,12 @@
 #include "geometry/dxf/dxf_convert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "geometry/curves.h"
 #include "geometry/dxf/colour_layers.h"
@@ -104,12 +108,89 @@ bool finitePoints(const std::vector<PointD>& pts) {
                        [](const PointD& p) { return std::isfinite(p.X) && std::isfinite(p.Y); });
 }
 
+// Largest magnitude a curve's coordinates may reach, file or world: far
+// beyond any drawing, and far enough below the largest double that the
+// sums and products of flattening stay finite.
+constexpr double MaxCoordinate = 1e300;
+
+bool bounded(double v) { return std::fabs(v) <= MaxCoordinate; }  // false for NaN
+
+// Whether every point within `reach` of (x, y) in both axes maps to bounded
+// world coordinates: |a x + c y + e| and |b x + d y + f| over that square.
+// Checked before a curve is flattened, so a curve that would come out
+// non-finite costs nothing.
+bool mapsBounded(const Affine& m, double x, double y, double reach) {
+    const double ax = std::fabs(x) + std::fabs(reach), ay = std::fabs(y) + std::fabs(reach);
+    return bounded(ax) && bounded(ay) &&
+           bounded(std::fabs(m.a) * ax + std::fabs(m.c) * ay + std::fabs(m.e)) &&
+           bounded(std::fabs(m.b) * ax + std::fabs(m.d) * ay + std::fabs(m.f));
+}
+
+// A curve may be flattened when its rational control points (x w, y w) are
+// bounded: the curve lies in their hull.
+bool boundedNurbs(const Nurbs& n) {
+    for (std::size_t i = 0; i < n.control.size(); ++i) {
+        const double w = n.weights[i];
+        if (!bounded(n.control[i].X * w) || !bounded(n.control[i].Y * w) || !bounded(w))
+            return false;
+    }
+    return true;
+}
+
+// Work units of a fit-point spline: the solve is dense in the fit points.
+std::size_t fittingWork(std::size_t fitPoints) { return fitPoints + fitPoints * fitPoints / 8; }
+// Work units per vertex of a subdivided spline (about six evaluations each).
+constexpr std::size_t SplineWorkPerPoint = 8;
+
 struct Context {
     Affine toWorld;
     int byBlockColour = 7;                    // colour an entity "by block" takes
     const std::string* blockLayer = nullptr;  // layer that layer "0" stands for inside a block
     int depth = 0;
 };
+
+// A curve of a block flattened under the linear part of an instance's
+// transform: every instance with the same rotation and scale (all of an
+// array, repeated references of the same block) takes these vertices and
+// moves them, instead of flattening (or fitting) the curve again.
+struct CurveKey {
+    const Entity* entity = nullptr;
+    double a = 1, b = 0, c = 0, d = 1;
+    bool operator==(const CurveKey&) const = default;
+};
+
+struct CurveKeyHash {
+    std::size_t operator()(const CurveKey& k) const {
+        std::size_t h = std::hash<const Entity*>{}(k.entity);
+        for (double v : {k.a, k.b, k.c, k.d})
+            h = h * 1000003u ^ std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(v));
+        return h;
+    }
+};
+
+// Bounds on the flattened curves kept for reuse.
+constexpr std::size_t MaxCachedPoints = 4'000'000;
+constexpr std::size_t MaxCachedCurves = 200'000;
+
+struct KindOf {
+    SourceType type;
+    const char* kind;
+};
+
+KindOf kindOf(const Entity& e) {
+    struct Visitor {
+        KindOf operator()(const LineEntity&) const { return {SourceType::Line, "Line"}; }
+        KindOf operator()(const ArcEntity&) const { return {SourceType::Arc, "Arc"}; }
+        KindOf operator()(const CircleEntity&) const { return {SourceType::Circle, "Circle"}; }
+        KindOf operator()(const EllipseEntity&) const { return {SourceType::Ellipse, "Ellipse"}; }
+        KindOf operator()(const PolylineEntity& p) const {
+            return {p.lightweight ? SourceType::LwPolyline : SourceType::Polyline, "Polyline"};
+        }
+        KindOf operator()(const SplineEntity&) const { return {SourceType::Spline, "Spline"}; }
+        KindOf operator()(const InsertEntity&) const { return {SourceType::Count, ""}; }
+    };
+    return std::visit(Visitor{}, e.shape);
+}
 
 class Converter {
 public:
@@ -127,10 +208,25 @@ public:
             if (stopped_) break;
             entity(e, root);
         }
+        result_.work = work_;
         return result_;
     }
 
 private:
+    // Counts work; false (and the import stops) once the budget is spent.
+    bool charge(std::size_t units) {
+        if (stopped_) return false;
+        work_ += units;
+        if (work_ > limits_.maxWork) {
+            result_.limited = true;
+            stopped_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::size_t workLeft() const { return work_ < limits_.maxWork ? limits_.maxWork - work_ : 0; }
+
     int layerColour(const std::string& layer) {
         if (layer != cachedLayer_ || !cacheValid_) {
             const auto it = d_.layerColours.find(nameKey(layer));
@@ -154,51 +250,89 @@ private:
     }
 
     void entity(const Entity& e, const Context& ctx) {
+        if (!charge(1)) return;
+        if (const auto* ins = std::get_if<InsertEntity>(&e.shape)) {
+            insert(e, *ins, ctx);
+            return;
+        }
         pts_.clear();
-        std::visit([&](const auto& s) { shape(e, s, ctx); }, e.shape);
+        if (ctx.depth == 0 || std::holds_alternative<LineEntity>(e.shape)) {
+            build(e, ctx.toWorld);
+        } else {
+            Affine linear = ctx.toWorld;
+            linear.e = linear.f = 0;
+            const CurveKey key{&e, linear.a, linear.b, linear.c, linear.d};
+            const auto it = curves_.find(key);
+            if (it != curves_.end()) {
+                if (!charge(it->second.size())) return;
+                pts_ = it->second;
+            } else {
+                build(e, linear);
+                if (stopped_) return;
+                if (curves_.size() < MaxCachedCurves &&
+                    cachedPoints_ + pts_.size() <= MaxCachedPoints) {
+                    curves_.emplace(key, pts_);
+                    cachedPoints_ += pts_.size();
+                }
+            }
+            for (PointD& p : pts_) {
+                p.X += ctx.toWorld.e;
+                p.Y += ctx.toWorld.f;
+            }
+        }
+        const KindOf k = kindOf(e);
+        emit(e, ctx, k.type, k.kind);
     }
 
-    void shape(const Entity& e, const LineEntity& l, const Context& ctx) {
-        pts_.push_back(ctx.toWorld.map(l.x1, l.y1));
-        pts_.push_back(ctx.toWorld.map(l.x2, l.y2));
-        emit(e, ctx, SourceType::Line, "Line");
+    // The vertices of a drawable entity under `m` into pts_ (left empty when
+    // the entity makes no shape).
+    void build(const Entity& e, const Affine& m) {
+        std::visit([&](const auto& s) { shape(e, s, m); }, e.shape);
     }
+
+    void shape(const Entity&, const LineEntity& l, const Affine& m) {
+        pts_.push_back(m.map(l.x1, l.y1));
+        pts_.push_back(m.map(l.x2, l.y2));
+    }
+
+    void shape(const Entity&, const InsertEntity&, const Affine&) {}
 
     void arcPoints(const Affine& m, double cx, double cy, double r, double start, double sweep) {
+        if (!mapsBounded(m, cx, cy, r)) return;
         const int n = curves::stepCount(r * m.maxScale(), sweep);
+        if (!charge(static_cast<std::size_t>(n) + 1)) return;
         for (int i = 0; i <= n; ++i) {
             const double a = start + sweep * i / n;
             pts_.push_back(m.map(cx + r * std::cos(a), cy + r * std::sin(a)));
         }
     }
 
-    void shape(const Entity& e, const ArcEntity& a, const Context& ctx) {
+    void shape(const Entity& e, const ArcEntity& a, const Affine& m) {
         if (!(a.radius > 0)) return;
         const double start = a.startDeg * DegToRad;
-        arcPoints(ctx.toWorld * ocsToWorld(e.ocs), a.cx, a.cy, a.radius, start,
+        arcPoints(m * ocsToWorld(e.ocs), a.cx, a.cy, a.radius, start,
                   curves::ccwSweep(start, a.endDeg * DegToRad));
-        emit(e, ctx, SourceType::Arc, "Arc");
     }
 
-    void shape(const Entity& e, const CircleEntity& c, const Context& ctx) {
+    void shape(const Entity& e, const CircleEntity& c, const Affine& m) {
         if (!(c.radius > 0)) return;
-        arcPoints(ctx.toWorld * ocsToWorld(e.ocs), c.cx, c.cy, c.radius, 0.0, curves::TwoPi);
-        pts_.back() = pts_.front();
-        emit(e, ctx, SourceType::Circle, "Circle");
+        arcPoints(m * ocsToWorld(e.ocs), c.cx, c.cy, c.radius, 0.0, curves::TwoPi);
+        if (!pts_.empty()) pts_.back() = pts_.front();
     }
 
-    void shape(const Entity& e, const EllipseEntity& el, const Context& ctx) {
+    void shape(const Entity& e, const EllipseEntity& el, const Affine& m) {
         const Vec3 major{el.majorX, el.majorY, el.majorZ};
         const double majorLength =
             std::sqrt(major.x * major.x + major.y * major.y + major.z * major.z);
         if (!(majorLength > 0) || !(el.ratio > 0)) return;
+        if (!mapsBounded(m, el.cx, el.cy, majorLength * std::max(1.0, el.ratio))) return;
         const Vec3 n = normalOf(e.ocs);
         const Vec3 dir = cross(n, major);
         const Vec3 minor{dir.x * el.ratio, dir.y * el.ratio, dir.z * el.ratio};
         const double sweep = curves::ccwSweep(el.startParam, el.endParam);
-        const Affine& m = ctx.toWorld;
         const int steps =
             curves::stepCount(majorLength * std::max(1.0, el.ratio) * m.maxScale(), sweep);
+        if (!charge(static_cast<std::size_t>(steps) + 1)) return;
         for (int i = 0; i <= steps; ++i) {
             const double t = el.startParam + sweep * i / steps;
             const double ct = std::cos(t), st = std::sin(t);
@@ -206,16 +340,17 @@ private:
                 m.map(el.cx + ct * major.x + st * minor.x, el.cy + ct * major.y + st * minor.y));
         }
         if (sweep >= curves::TwoPi) pts_.back() = pts_.front();
-        emit(e, ctx, SourceType::Ellipse, "Ellipse");
     }
 
-    // Straight or bulged segment from a to b, a already in pts_.
-    void segment(const Affine& m, const PolylineVertex& a, const PolylineVertex& b, bool bulges) {
+    // Straight or bulged segment from a to b, a already in pts_. False when
+    // the polyline cannot be made (an unbounded arc, the budget spent).
+    bool segment(const Affine& m, const PolylineVertex& a, const PolylineVertex& b, bool bulges) {
         const double dx = b.x - a.x, dy = b.y - a.y;
         const double chord = std::hypot(dx, dy);
         if (!bulges || std::fabs(a.bulge) < 1e-9 || !(chord > 0)) {
+            if (!charge(1)) return false;
             pts_.push_back(m.map(b.x, b.y));
-            return;
+            return true;
         }
         const double bulge = a.bulge;
         const double sweep = 4.0 * std::atan(bulge);
@@ -224,23 +359,30 @@ private:
         const double cx = (a.x + b.x) / 2 - dy / chord * h;
         const double cy = (a.y + b.y) / 2 + dx / chord * h;
         const double r = std::hypot(a.x - cx, a.y - cy);
+        if (!mapsBounded(m, cx, cy, r)) return false;
         const double start = std::atan2(a.y - cy, a.x - cx);
         const int n = curves::stepCount(r * m.maxScale(), sweep);
+        if (!charge(static_cast<std::size_t>(n))) return false;
         for (int i = 1; i < n; ++i) {
             const double t = start + sweep * i / n;
             pts_.push_back(m.map(cx + r * std::cos(t), cy + r * std::sin(t)));
         }
         pts_.push_back(m.map(b.x, b.y));
+        return true;
     }
 
-    void shape(const Entity& e, const PolylineEntity& p, const Context& ctx) {
+    void shape(const Entity& e, const PolylineEntity& p, const Affine& world) {
         const auto& v = p.vertices;
         if (v.size() < 2) return;
-        const Affine m = p.world ? ctx.toWorld : ctx.toWorld * ocsToWorld(e.ocs);
+        const Affine m = p.world ? world : world * ocsToWorld(e.ocs);
         const bool bulges = !p.world;
+        if (!charge(1)) return;
         pts_.push_back(m.map(v[0].x, v[0].y));
         for (std::size_t i = 0; i + 1 < v.size(); ++i) {
-            segment(m, v[i], v[i + 1], bulges);
+            if (!segment(m, v[i], v[i + 1], bulges)) {
+                pts_.clear();
+                return;
+            }
             if (points_ + pts_.size() > limits_.maxPoints) {
                 result_.limited = true;
                 stopped_ = true;
@@ -248,16 +390,18 @@ private:
             }
         }
         if (p.closed) {
-            segment(m, v.back(), v.front(), bulges);
+            if (!segment(m, v.back(), v.front(), bulges)) {
+                pts_.clear();
+                return;
+            }
             pts_.back() = pts_.front();
         }
-        emit(e, ctx, p.lightweight ? SourceType::LwPolyline : SourceType::Polyline, "Polyline");
     }
 
-    void shape(const Entity& e, const SplineEntity& s, const Context& ctx) {
-        const Affine& m = ctx.toWorld;
+    void shape(const Entity&, const SplineEntity& s, const Affine& m) {
         Nurbs n;
         if (s.control.size() >= 2) {
+            if (!charge(s.control.size())) return;
             n.degree = s.degree;
             n.knots = s.knots;
             n.control.reserve(s.control.size());
@@ -266,24 +410,30 @@ private:
                 n.control.push_back(m.map(c.x, c.y));
                 n.weights.push_back(c.w);
             }
-            if (!makeValid(n)) return;
+            if (!makeValid(n) || !boundedNurbs(n)) return;
         } else if (s.fit.size() >= 2) {
             std::vector<PointD> fit;
             fit.reserve(s.fit.size());
-            for (const auto& f : s.fit) fit.push_back(m.map(f.x, f.y));
-            if (!interpolate(fit, n) || !makeValid(n)) {
+            for (const auto& f : s.fit) {
+                fit.push_back(m.map(f.x, f.y));
+                if (!bounded(fit.back().X) || !bounded(fit.back().Y)) return;
+            }
+            const bool solvable = fit.size() <= MaxFitPoints;
+            if (!charge(solvable ? fittingWork(fit.size()) : fit.size())) return;
+            if (!solvable || !interpolate(fit, n) || !makeValid(n) || !boundedNurbs(n)) {
                 pts_ = std::move(fit);
-                emit(e, ctx, SourceType::Spline, "Spline");
                 return;
             }
         } else {
             return;
         }
-        flatten(n, pts_, curves::ChordTolerance, curves::MinChord, limits_.maxPointsPerCurve);
-        emit(e, ctx, SourceType::Spline, "Spline");
+        const std::size_t cap =
+            std::min(limits_.maxPointsPerCurve, workLeft() / SplineWorkPerPoint + 2);
+        flatten(n, pts_, curves::ChordTolerance, curves::MinChord, cap);
+        charge(pts_.size() * SplineWorkPerPoint);
     }
 
-    void shape(const Entity& e, const InsertEntity& ins, const Context& ctx) {
+    void insert(const Entity& e, const InsertEntity& ins, const Context& ctx) {
         const auto it = d_.blocks.find(nameKey(ins.block));
         if (it == d_.blocks.end()) return;
         const Block& block = it->second;
@@ -311,6 +461,7 @@ private:
                     stopped_ = true;
                     break;
                 }
+                if (!charge(1)) break;
                 child.toWorld =
                     place * Affine::translate(c * ins.columnSpacing, r * ins.rowSpacing) * local;
                 for (const Entity& sub : block.entities) {
@@ -323,7 +474,7 @@ private:
     }
 
     void emit(const Entity& e, const Context& ctx, SourceType type, const char* kind) {
-        if (pts_.size() < 2 || !finitePoints(pts_)) return;
+        if (stopped_ || pts_.size() < 2 || !finitePoints(pts_)) return;
         if (shapes_.size() > limits_.maxShapes || points_ + pts_.size() > limits_.maxPoints) {
             result_.limited = true;
             stopped_ = true;
@@ -353,8 +504,11 @@ private:
     ColourLayerMap colours_;
     std::vector<const Block*> stack_;
     std::vector<PointD> pts_;
+    std::unordered_map<CurveKey, std::vector<PointD>, CurveKeyHash> curves_;
+    std::size_t cachedPoints_ = 0;
     std::size_t points_ = 0;
     std::size_t instances_ = 0;
+    std::size_t work_ = 0;
     bool stopped_ = false;
     std::string cachedLayer_;
     int cachedColour_ = 7;

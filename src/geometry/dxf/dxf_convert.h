@@ -18,13 +18,18 @@ enum class SourceType { Line, Arc, Circle, Ellipse, LwPolyline, Polyline, Spline
 const char* sourceTypeName(SourceType t);
 
 // Bounds on what one file may make us do; a file that reaches one is
-// imported up to it.
+// imported up to it. `maxWork` bounds the effort whatever comes of it: one
+// unit per entity visited (inside every block instance too), one per vertex
+// computed or copied, whether the shape is kept or not, and the equivalent
+// for spline fitting and subdivision. It keeps a small file that expands
+// into millions of instances or curves from running for minutes.
 struct ConvertLimits {
     std::size_t maxShapes = 2'000'000;
     std::size_t maxPoints = 20'000'000;
     std::size_t maxInstances = 4'000'000;  // block references expanded, all levels
     int maxNesting = 16;
     std::size_t maxPointsPerCurve = 100'000;
+    std::size_t maxWork = 40'000'000;
 };
 
 struct ConvertResult {
@@ -32,6 +37,7 @@ struct ConvertResult {
     std::array<std::size_t, static_cast<std::size_t>(SourceType::Count)> taken{};
     bool limited = false;  // a limit was reached
     double mmPerUnit = 1.0;
+    std::size_t work = 0;  // units of work done, as counted against maxWork
 };
 
 // Appends the drawing's shapes to `shapes` (element 0 must exist). Progress

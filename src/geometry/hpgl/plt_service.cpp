@@ -1,5 +1,5 @@
 // The geometry service's PLT import and export.
-#include <fstream>
+#include <span>
 
 #include "geometry/file_bytes.h"
 #include "geometry/geometry_service.h"
@@ -17,11 +17,8 @@ void GeometryService::ImportPlt(const std::filesystem::path& path, std::vector<S
 
 bool GeometryService::ExportPlt(const std::filesystem::path& path, const Document& doc) {
     const std::string text = hpgl::exportPlt(doc);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return !out.fail();
+    return writeFileReplacing(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace lasmira
