@@ -141,6 +141,8 @@ bool boundedNurbs(const Nurbs& n) {
 std::size_t fittingWork(std::size_t fitPoints) { return fitPoints + fitPoints * fitPoints / 8; }
 // Work units per vertex of a subdivided spline (about six evaluations each).
 constexpr std::size_t SplineWorkPerPoint = 8;
+// Work units per shape made (its allocations), besides its vertices.
+constexpr std::size_t ShapeWork = 8;
 
 struct Context {
     Affine toWorld;
@@ -388,6 +390,11 @@ private:
                 stopped_ = true;
                 return;
             }
+            if (pts_.size() > limits_.maxPointsPerPolyline) {
+                result_.limited = true;
+                pts_.clear();
+                return;
+            }
         }
         if (p.closed) {
             if (!segment(m, v.back(), v.front(), bulges)) {
@@ -480,6 +487,7 @@ private:
             stopped_ = true;
             return;
         }
+        if (!charge(ShapeWork)) return;
         points_ += pts_.size();
         Shape s;
         s.Points.reserve(pts_.size() + 1);

@@ -20,16 +20,19 @@ const char* sourceTypeName(SourceType t);
 // Bounds on what one file may make us do; a file that reaches one is
 // imported up to it. `maxWork` bounds the effort whatever comes of it: one
 // unit per entity visited (inside every block instance too), one per vertex
-// computed or copied, whether the shape is kept or not, and the equivalent
-// for spline fitting and subdivision. It keeps a small file that expands
-// into millions of instances or curves from running for minutes.
+// computed or copied, whether the shape is kept or not, eight per shape
+// made, and the equivalent for spline fitting and subdivision. It keeps a
+// small file that expands into millions of instances or curves from
+// running for minutes (about a second of work on this machine; a drawing
+// of 200,000 entities and 7.8 million vertices takes about 9.6 million units).
 struct ConvertLimits {
     std::size_t maxShapes = 2'000'000;
     std::size_t maxPoints = 20'000'000;
     std::size_t maxInstances = 4'000'000;  // block references expanded, all levels
     int maxNesting = 16;
     std::size_t maxPointsPerCurve = 100'000;
-    std::size_t maxWork = 40'000'000;
+    std::size_t maxPointsPerPolyline = 4'000'000;  // a longer one is dropped
+    std::size_t maxWork = 16'000'000;
 };
 
 struct ConvertResult {
