@@ -88,13 +88,14 @@ bool deleteSelectedEngraving(Workspace& ws, Host& host) {
 
 void appendScanLineRuns(const Document& doc, const EngraveObject& object,
                         const std::vector<ScanLine>& lines, std::int32_t top, double pitch,
-                        std::vector<PixelRun>& out) {
+                        std::vector<PixelRun>& out, std::int32_t rowLimit) {
     const double scale = doc.ViewScale;
     const double e = roundHalfEven(scale * object.ScanOriginY);
     for (std::int32_t i = 0; i <= top && static_cast<std::size_t>(i) < lines.size(); ++i) {
         const ScanLine& line = lines[static_cast<std::size_t>(i)];
         if (line.XCount <= 0) continue;
         const std::int32_t y = roundToInt32(doc.ViewOriginY - e - scale * i * pitch);
+        if (y < 0 || y >= rowLimit) continue;
         const auto last =
             std::min<std::int64_t>(line.XCount, static_cast<std::int64_t>(line.Xs.size()) - 1);
         for (std::int64_t j = 1; j <= last; j += 2) {
@@ -107,7 +108,7 @@ void appendScanLineRuns(const Document& doc, const EngraveObject& object,
 }
 
 void appendBitmapRuns(const Document& doc, const BitmapObject& bitmap, double pitch,
-                      std::vector<PixelRun>& out) {
+                      std::vector<PixelRun>& out, std::int32_t rowLimit) {
     if (bitmap.PixelHeight <= 0 || bitmap.PixelWidth <= 0 || !(bitmap.Height > 0)) return;
     const double scale = doc.ViewScale;
     const double cx = roundHalfEven(scale * bitmap.Left);
@@ -119,12 +120,15 @@ void appendBitmapRuns(const Document& doc, const BitmapObject& bitmap, double pi
         return roundToInt32(cx + doc.ViewOriginX + scale * c * column);
     };
     std::int64_t shown = 0;
+    std::int32_t lastY = -1;
     for (double r = 0; r <= bitmap.PixelHeight && shown < MaxBitmapRowsShown; r += step, ++shown) {
         const std::int32_t v = roundToInt32(r);
         if (v < 0 || static_cast<std::size_t>(v) >= bitmap.Rows.size()) continue;
         const ScanLine& row = bitmap.Rows[static_cast<std::size_t>(v)];
         const std::int32_t y = roundToInt32(doc.ViewOriginY - scale * bitmap.Bottom -
                                             scale * r * (bitmap.Height / bitmap.PixelHeight));
+        if (y < 0 || y >= rowLimit || y == lastY) continue;
+        lastY = y;
         const auto last =
             std::min<std::int64_t>(row.XCount, static_cast<std::int64_t>(row.Xs.size()) - 1);
         if (positive) {
@@ -141,7 +145,8 @@ void appendBitmapRuns(const Document& doc, const BitmapObject& bitmap, double pi
     }
 }
 
-std::vector<PixelRun> selectedEngravingRuns(Workspace& ws, const ScanLineBuilder& build) {
+std::vector<PixelRun> selectedEngravingRuns(Workspace& ws, const ScanLineBuilder& build,
+                                            std::int32_t rowLimit) {
     Document& d = ws.Doc;
     std::vector<PixelRun> runs;
     for (std::int32_t i = 1; i <= d.EngraveSelectionCount() && build; ++i) {
@@ -151,14 +156,15 @@ std::vector<PixelRun> selectedEngravingRuns(Workspace& ws, const ScanLineBuilder
         if (obj.Flags & 0x01) continue;
         const double pitch = engravePitch(ws, obj.Layer);
         build(d.ScanLines, d.ScanLineTop, obj, d.Shapes, pitch);
-        if (d.ScanLineTop > 0) appendScanLineRuns(d, obj, d.ScanLines, d.ScanLineTop, pitch, runs);
+        if (d.ScanLineTop > 0)
+            appendScanLineRuns(d, obj, d.ScanLines, d.ScanLineTop, pitch, runs, rowLimit);
     }
     for (std::int32_t i = 1; i <= d.BitmapSelectionCount(); ++i) {
         const std::int32_t b = d.BitmapSelection[static_cast<std::size_t>(i)];
         if (b < 1 || b > d.BitmapCount()) continue;
         const BitmapObject& bm = d.Bitmaps[static_cast<std::size_t>(b)];
         if (bm.Flags & BitmapDeleted) continue;
-        appendBitmapRuns(d, bm, engravePitch(ws, bm.Layer), runs);
+        appendBitmapRuns(d, bm, engravePitch(ws, bm.Layer), runs, rowLimit);
     }
     return runs;
 }

@@ -58,23 +58,29 @@ struct PixelRun {
     friend bool operator==(const PixelRun&, const PixelRun&) = default;
 };
 
+// Runs on canvas rows outside 0..rowLimit - 1 are left out: nobody sees
+// them, and a large object zoomed in would otherwise ask for millions.
+inline constexpr std::int32_t NoRowLimit = 2147483647;
+
 // The runs of lines 0..top of `lines` for an object (pen = the object's Pen),
 // for the view in `doc` (ViewScale, ViewOriginX, ViewOriginY).
 void appendScanLineRuns(const Document& doc, const EngraveObject& object,
                         const std::vector<ScanLine>& lines, std::int32_t top, double pitch,
-                        std::vector<PixelRun>& out);
+                        std::vector<PixelRun>& out, std::int32_t rowLimit = NoRowLimit);
 
 // The runs of a bitmap's rows, one row every layer pitch: positive
 // engraving (BitmapPositive) draws the pairs (Xs(0), Xs(1)), (Xs(2), Xs(3)),
 // ... of rows with one or more than two values after the first, negative
-// engraving the gaps between them.
+// engraving the gaps between them. Of several rows that fall on one canvas
+// row only the first is drawn.
 void appendBitmapRuns(const Document& doc, const BitmapObject& bitmap, double pitch,
-                      std::vector<PixelRun>& out);
+                      std::vector<PixelRun>& out, std::int32_t rowLimit = NoRowLimit);
 
 // What the view command "雕刻对象" (F7) draws: for each selected, not deleted
 // engraving object in selection order its freshly built scan lines (when
 // there are at least two), then the rows of each selected, not deleted
 // bitmap.
-std::vector<PixelRun> selectedEngravingRuns(Workspace& ws, const ScanLineBuilder& build);
+std::vector<PixelRun> selectedEngravingRuns(Workspace& ws, const ScanLineBuilder& build,
+                                            std::int32_t rowLimit = NoRowLimit);
 
 }  // namespace lasmira

@@ -120,6 +120,25 @@ void CanvasWidget::drawShape(std::int32_t n, std::uint8_t penIndex) {
     });
 }
 
+void CanvasWidget::drawRuns(const std::vector<PixelRun>& runs) {
+    if (runs.empty()) return;
+    paintWith([&](QPainter& painter) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        int lastPen = -1;
+        for (const PixelRun& r : runs) {
+            if (r.X1 == r.X2) continue;
+            if (r.Pen != lastPen) {
+                painter.setPen(pen(r.Pen));
+                lastPen = r.Pen;
+            }
+            const int end = r.X2 > r.X1 ? r.X2 - 1 : r.X2 + 1;
+            painter.drawLine(r.X1, r.Y, end, r.Y);
+        }
+        shapes_.reset();
+    });
+    showCanvas();
+}
+
 void CanvasWidget::paintBitmap(std::int32_t n, const PixelRect& r) {
     const Document& d = ws_.Doc;
     if (n < 1 || n > d.BitmapCount()) return;

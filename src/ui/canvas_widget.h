@@ -18,6 +18,7 @@
 #include "canvas/canvas.h"
 #include "canvas/canvas_view.h"
 #include "model/workspace.h"
+#include "planning/engraving.h"
 
 class QPainter;
 
@@ -58,6 +59,10 @@ public:
     const std::optional<StartMarker>& startMarker() const { return marker_; }
     // The snap marker of the drawing tools: an 8 x 8 square centred on the pixel.
     void setSnapMarker(const std::optional<QPoint>& at);
+    // Horizontal runs (scan lines, bitmap rows) drawn into the image with
+    // their layer pens and shown; the next full redraw removes them. A run
+    // covers its first pixel up to, not including, its last.
+    void drawRuns(const std::vector<PixelRun>& runs);
 
     // What the canvas shows around itself: the status texts, menu checks,
     // button images, the tree's highlighted node. Set by the main window.

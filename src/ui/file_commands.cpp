@@ -10,6 +10,7 @@
 #include "canvas/canvas.h"
 #include "document/qt_path.h"
 #include "planning/auto_sort.h"
+#include "planning/smoothing.h"
 #include "ui/bitmap_properties_dialog.h"
 #include "ui/layer_panel.h"
 #include "ui/actions.h"
@@ -100,10 +101,16 @@ FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
         parts_.sorter.sortAll(w, host, scheme);
     };
     hooks.showBitmapProperties = [this](std::int32_t index) { showBitmapProperties(index); };
-    // Ending the running command, the placement of imported shapes (the
-    // transform commands) and the smoothing of DST drawings are wired with
-    // those commands; until then imported shapes stay where they were read,
-    // selected, with PendingOp holding the placement's base point.
+    // DST drawings are smoothed shape by shape when DstAutoSmooth is on; the
+    // opener normalises afterwards.
+    hooks.smoothShape = [](Workspace& w, std::int32_t n) {
+        if (n < 1 || n > w.Doc.ShapeCount()) return;
+        Smoother(smoothParamsOf(w.Config)).smoothShape(w.Doc.Shapes[static_cast<std::size_t>(n)]);
+    };
+    // Ending the running command and the placement of imported shapes (the
+    // transform commands) are wired with those commands; until then imported
+    // shapes stay where they were read, selected, with PendingOp holding the
+    // placement's base point.
     workflow_ = std::make_unique<DocumentWorkflow>(parts_.ws, parts_.geometry, parts_.host,
                                                    std::move(hooks));
 

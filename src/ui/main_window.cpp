@@ -42,6 +42,7 @@
 #include "ui/layer_panel.h"
 #include "ui/object_tree_model.h"
 #include "ui/ordering_commands.h"
+#include "ui/planning_commands.h"
 #include "ui/qt_host.h"
 #include "ui/sort_scheme_dialog.h"
 #include "ui/twips.h"
@@ -214,10 +215,16 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
                                        *layerPanel_, orderButtons_, *canvasWidget_,
                                        *statusPanels_[1], [this] { return logicalDpi(); }},
                          this);
+    // Grouping, shielding, smoothing and engraving objects; a child too.
+    planningCommands_ = new PlanningCommands(
+        PlanningParts{ws_, *canvas_, actions_, geo_, *host_, *canvasWidget_}, this);
 
     fileCommands_ = std::make_unique<FileCommands>(FileCommandParts{
         ws_, geo_, *host_, *canvas_, *sorter_, *layerPanel_, actions_, *this, orderGrid_});
 }
+
+void MainWindow::Shield_Layer() { planningCommands_->shield(); }
+void MainWindow::Unshield_Layer() { planningCommands_->unshield(); }
 
 MainWindow::~MainWindow() {
     // The canvas logic goes before its widget.

@@ -43,6 +43,7 @@ class AutoSorter;
 class Canvas;
 class CanvasWidget;
 class FileCommands;
+class PlanningCommands;
 
 // Geometry of the client area below the tool bars, in pixels: the canvas
 // on the left, 6 pixels, the side tabs, 6 pixels. Heights inside the tab
@@ -94,6 +95,9 @@ public:
     CanvasWidget* canvasWidget() const { return canvasWidget_; }
     void IniColor();
     void LoadColor();
+    // Shield and unshield the selected shapes ("屏蔽层", "撤销屏蔽").
+    void Shield_Layer();
+    void Unshield_Layer();
 
     // ---- menus and tool bars ----
     // Every menu, item and button, by id (ui/actions.h).
@@ -206,6 +210,7 @@ private:
     std::unique_ptr<AutoSorter> sorter_;
     std::unique_ptr<Canvas> canvas_;
     std::unique_ptr<FileCommands> fileCommands_;
+    PlanningCommands* planningCommands_ = nullptr;  // a child of the window
     QRect placement_;
     bool placedWithFrame_ = false;
     bool closeDone_ = false;

@@ -256,6 +256,7 @@ TEST(EngraveObjects, ShownAsOneRunPerCrossingPairEveryPitch) {
 TEST(EngraveObjects, BitmapRowsPositiveAndNegative) {
     Document doc;
     doc.ViewScale = 1;
+    doc.ViewOriginY = 10;
     BitmapObject b;
     b.Pen = 8;
     b.PixelWidth = 10;
@@ -265,21 +266,35 @@ TEST(EngraveObjects, BitmapRowsPositiveAndNegative) {
     ScanLine blank{0, {0, 10}, 1};
     ScanLine runs{0, {0, 2, 4, 6, 8, 10}, 5};
     b.Rows = {runs, blank, runs};
-    std::vector<PixelRun> out;
-    b.Flags = BitmapPositive;
-    appendBitmapRuns(doc, b, 1.0, out);
-    EXPECT_EQ(out, (std::vector<PixelRun>{{8, 0, 0, 2},
-                                          {8, 0, 4, 6},
-                                          {8, 0, 8, 10},
-                                          {8, -1, 0, 10},
-                                          {8, -2, 0, 2},
-                                          {8, -2, 4, 6},
-                                          {8, -2, 8, 10}}));
-    out.clear();
-    b.Flags = 0;
-    appendBitmapRuns(doc, b, 1.0, out);
-    EXPECT_EQ(out,
-              (std::vector<PixelRun>{{8, 0, 2, 4}, {8, 0, 6, 8}, {8, -2, 2, 4}, {8, -2, 6, 8}}));
+    struct Case {
+        std::uint8_t flags;
+        double pitch;
+        std::int32_t rowLimit;
+        std::vector<PixelRun> expected;
+    };
+    const Case cases[] = {
+        {BitmapPositive,
+         1.0,
+         NoRowLimit,
+         {{8, 10, 0, 2},
+          {8, 10, 4, 6},
+          {8, 10, 8, 10},
+          {8, 9, 0, 10},
+          {8, 8, 0, 2},
+          {8, 8, 4, 6},
+          {8, 8, 8, 10}}},
+        {0, 1.0, NoRowLimit, {{8, 10, 2, 4}, {8, 10, 6, 8}, {8, 8, 2, 4}, {8, 8, 6, 8}}},
+        // Rows below the canvas are left out.
+        {0, 1.0, 10, {{8, 8, 2, 4}, {8, 8, 6, 8}}},
+        // Half a row per line: rows 0, 0, 1, 2, 2 on canvas rows 10, 10, 9, 8, 8.
+        {0, 0.5, NoRowLimit, {{8, 10, 2, 4}, {8, 10, 6, 8}, {8, 8, 2, 4}, {8, 8, 6, 8}}},
+    };
+    for (const Case& c : cases) {
+        b.Flags = c.flags;
+        std::vector<PixelRun> out;
+        appendBitmapRuns(doc, b, c.pitch, out, c.rowLimit);
+        EXPECT_EQ(out, c.expected) << int(c.flags) << " " << c.pitch << " " << c.rowLimit;
+    }
 }
 
 }  // namespace
