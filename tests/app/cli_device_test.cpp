@@ -1,6 +1,7 @@
 // lasmira-cli device: the controller simulator through the command line.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
 #include <filesystem>
@@ -22,7 +23,13 @@ struct DeviceRun {
 };
 
 struct CliDevice : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "lasmira_cli_device";
+    // One folder per test and process: ctest runs the cases of this suite in
+    // parallel, and a shared folder would be wiped under a running case.
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("lasmira_cli_device_" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+         std::to_string(QCoreApplication::applicationPid()));
     std::filesystem::path state = dir / "bench.sim";
     void SetUp() override {
         std::filesystem::remove_all(dir);
