@@ -65,6 +65,7 @@ public:
     void paintBitmap(std::int32_t, const PixelRect&) override {}
     void drawOutline(const std::array<PixelPoint, 5>&, bool) override {}
     void invertBox(PixelPoint, PixelPoint) override {}
+    void invertPolyline(const PixelPoint*, int) override {}
     void showCanvas() override {}
     void placeTableOutline(const PixelRect&) override {}
     void setStartMarker(const std::optional<StartMarker>&) override {}

@@ -203,7 +203,7 @@ void Canvas::DrawAll() {
         for (std::int32_t i = 1; i <= d.BitmapSelectionCount(); ++i)
             drawBitmapOutline(d.BitmapSelection[static_cast<std::size_t>(i)], false);
         if (st_.CommandMode != 0) {
-            if (hooks_.drawCommandPreview) hooks_.drawCommandPreview();
+            commands_.RedrawPreview();
         } else if (st_.CommandStep == ModeWindow) {
             v_.invertBox({st_.AnchorX, st_.AnchorY}, {st_.PointerX, st_.PointerY});
         }
@@ -617,22 +617,18 @@ void Canvas::SelectShielded() {
 }
 
 void Canvas::cancel() {
-    Document& d = ws_.Doc;
-    if (hooks_.discardPreview) hooks_.discardPreview();
-    const std::uint8_t oldStep = st_.CommandStep;
-    const bool command = st_.CommandMode != 0;
-    st_.CommandStep = 0;
-    if (st_.CommandMode == CommandPlaceImport) {
-        if (hooks_.undoPlacement) hooks_.undoPlacement();
-    } else {
-        CancelSelection();
+    if (st_.CommandMode != 0) {
+        commands_.escape();
+        return;
     }
-    st_.CommandMode = 0;
-    d.PendingOp.ShapeCount = 0;
-    d.PendingOp.ShapeList.assign(1, 0);
-    if (hooks_.hideCommandPanel) hooks_.hideCommandPanel();
+    const std::uint8_t oldStep = st_.CommandStep;
+    st_.CommandStep = 0;
+    CancelSelection();
+    ws_.Doc.PendingOp.ShapeCount = 0;
+    ws_.Doc.PendingOp.ShapeList.assign(1, 0);
+    commands_.ControlState(0);
     // Leaving a view mode also releases its menu item, button and pointer.
-    if (!command && oldStep >= ModePan && oldStep <= ModeZoomOut) SetViewMode(ModeIdle);
+    if (oldStep >= ModePan && oldStep <= ModeZoomOut) SetViewMode(ModeIdle);
 }
 
 // ------------------------------------------------------------------ input
@@ -655,8 +651,7 @@ void Canvas::pointerDown(PointerButton b, double x, double y, Modifiers m) {
         return;
     }
     if (st_.CommandMode != 0) {
-        if (hooks_.commandPointerDown)
-            hooks_.commandPointerDown(b, roundToInt32(x), roundToInt32(y), m);
+        commands_.pointerDown(b, x, y);
         return;
     }
     if (b != PointerButton::Left) return;
@@ -758,8 +753,7 @@ void Canvas::pointerMove(double x, double y, bool leftHeld, bool middleHeld) {
                 break;
         }
     }
-    if (st_.CommandMode != 0 && st_.RedrawBusy == 0 && hooks_.commandPointerMove)
-        hooks_.commandPointerMove(px, py);
+    if (st_.CommandMode != 0 && st_.RedrawBusy == 0) commands_.pointerMove(px, py);
     st_.PointerX = px;
     st_.PointerY = py;
     if (readout) {
@@ -780,7 +774,7 @@ void Canvas::pointerUp(PointerButton b, double, double) {
     // Right button. With nothing running the edit menu pops up (the widget
     // shows it as the canvas's context menu).
     if (st_.CommandMode != 0) {
-        if (hooks_.endCommand) hooks_.endCommand();
+        commands_.EndCommand();
         CancelSelection();
     } else if (st_.CommandStep != ModeIdle) {
         if (st_.CommandStep == ModeWindow) {
@@ -837,7 +831,7 @@ bool Canvas::keyDown(CanvasKey key, char32_t ch, Modifiers m) {
         default:
             break;
     }
-    if (st_.CommandMode != 0) return hooks_.commandKey ? hooks_.commandKey(key, ch, m) : false;
+    if (st_.CommandMode != 0) return commands_.keyDown(key, ch, m);
     if (key == CanvasKey::Space && st_.CommandStep == 0 && ws_.Doc.CurrentShape != 0 && !m.Ctrl &&
         !m.Alt) {
         const std::int32_t n = ws_.Doc.CurrentShape;

@@ -1,8 +1,9 @@
 // The canvas as logic: view changes (fit, zoom, pan, overview commands, view
 // modes), the interruptible full redraw, the start marker, the selection
 // model with its window hit test, and the pointer, wheel, key and layer
-// button handlers. Pixels are the CanvasView's business; side effects that
-// belong to other features (commands, dialogs, ordering) are hooks.
+// button handlers. Pixels are the CanvasView's business; the running command
+// is the command session's (commands/session.h); side effects that belong to
+// other features (dialogs, ordering) are hooks.
 #pragma once
 
 #include <cstdint>
@@ -11,21 +12,13 @@
 
 #include "canvas/canvas_state.h"
 #include "canvas/canvas_view.h"
+#include "canvas/commands/session.h"
+#include "canvas/input.h"
 #include "canvas/view_transform.h"
 #include "model/host.h"
 #include "model/workspace.h"
 
 namespace lasmira {
-
-enum class PointerButton { Left, Right, Middle };
-
-struct Modifiers {
-    bool Shift = false;
-    bool Ctrl = false;
-    bool Alt = false;
-};
-
-enum class CanvasKey { PageUp, PageDown, Escape, F2, Space, Enter, Backspace, Other };
 
 // The window hit test in single precision: the window L..R x B..T (drawing
 // coordinates, ordered) against shape s. Rejects by bounding box first, takes
@@ -61,21 +54,6 @@ class Canvas {
 public:
     // What other features plug in. Each may be left empty.
     struct Hooks {
-        // A command in progress (CommandMode != 0): pointer down and move,
-        // keys, its rubber band or preview redrawn after a full redraw.
-        std::function<void(PointerButton, std::int32_t x, std::int32_t y, Modifiers)>
-            commandPointerDown;
-        std::function<void(std::int32_t x, std::int32_t y)> commandPointerMove;
-        std::function<bool(CanvasKey, char32_t ch, Modifiers)> commandKey;
-        std::function<void()> drawCommandPreview;
-        // Esc: the command's preview records are discarded.
-        std::function<void()> discardPreview;
-        // Esc while placing imported shapes: push and undo the placement.
-        std::function<void()> undoPlacement;
-        // Right click during a command.
-        std::function<void()> endCommand;
-        // ControlState(0): hide the command panel.
-        std::function<void()> hideCommandPanel;
         // The modal bitmap-properties dialog for bitmap n.
         std::function<void(std::int32_t n)> showBitmapProperties;
         // Space / Shift+Space on the current shape.
@@ -94,6 +72,12 @@ public:
     const CanvasState& state() const { return st_; }
     Hooks& hooks() { return hooks_; }
     Document& doc() { return ws_.Doc; }
+    Workspace& workspace() { return ws_; }
+    CanvasView& canvasView() { return v_; }
+    Host& host() { return host_; }
+    ViewTransform view() const { return ViewTransform::of(ws_.Doc); }
+    // The command line and the running edit command or drawing tool.
+    CommandSession& commands() { return commands_; }
 
     // ---- view ----
     void DrawAll();
@@ -144,7 +128,6 @@ public:
     bool contextMenuAllowed() const { return st_.idle(); }
 
 private:
-    ViewTransform view() const { return ViewTransform::of(ws_.Doc); }
     void redrawOrRestart();
     void drawBitmapOutline(std::int32_t n, bool erase);
     void clearSelectionState(bool drawShapes);
@@ -155,6 +138,7 @@ private:
     Host& host_;
     CanvasState st_;
     Hooks hooks_;
+    CommandSession commands_{*this};
     std::uint8_t checkedViewMode_ = 0;
     bool inDrawAll_ = false;  // DrawAll is on the stack (it may be letting input through)
     // Middle-button pan: last pointer position seen while dragging.

@@ -42,6 +42,9 @@ public:
     virtual void drawOutline(const std::array<PixelPoint, 5>& points, bool erase) = 0;
     // Inverts the pixels of the rectangle's outline (a second call erases it).
     virtual void invertBox(PixelPoint a, PixelPoint b) = 0;
+    // Inverts the pixels of a polyline through the points (drawing the same
+    // polyline again erases it): the previews of the edit commands.
+    virtual void invertPolyline(const PixelPoint* points, int count) = 0;
     // Shows what incremental drawing put into the image.
     virtual void showCanvas() = 0;
 

@@ -48,6 +48,9 @@ void Document::reset() {
     BitmapSelection.assign(1, 0);
     ScanLineTop = 0;
     CurrentShape = 0;
+    // Undo records name shapes by index; none of them survives the drawing.
+    UndoStack.assign(1, UndoRecord{});
+    RedoStack.clear();
 }
 
 void Document::appendGroup(int list, std::int32_t n) {
@@ -89,7 +92,8 @@ void normalise(Document& doc, std::int32_t from, Extent& out) {
         std::vector<PointD>& pts = s.Points;
         // Guard against a count that disagrees with the vertex table.
         std::int32_t n = s.PointCount;
-        if (n > static_cast<std::int32_t>(pts.size()) - 1) n = static_cast<std::int32_t>(pts.size()) - 1;
+        if (n > static_cast<std::int32_t>(pts.size()) - 1)
+            n = static_cast<std::int32_t>(pts.size()) - 1;
         if (n < 1) {
             s.Flags = ShapeDeleted;
             continue;

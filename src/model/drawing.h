@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lasmira {
@@ -143,6 +144,19 @@ struct UndoRecord {
     std::vector<std::int32_t> ShapeList{0};  // 1..ShapeCount
 };
 
+// What an undo took back, kept so that a redo can apply it again. For
+// appended shapes (copies, arrays, placements, drawn shapes) the shapes cut
+// off the table and the groups that went with them move here; a transform or
+// a delete needs only its record. Valid only while the undo stack and the
+// shape table are as the undo left them.
+struct RedoEntry {
+    UndoRecord Record;
+    std::vector<Shape> Shapes;
+    std::vector<std::pair<int, ShapeGroup>> Groups;  // group list, group
+    std::int32_t UndoCountAfter = 0;
+    std::int32_t ShapeCountAfter = 0;
+};
+
 // Default order of the three object-tree roots: 1 Engraving, 2 Cutting, 3 Mix.
 using RootOrderBytes = std::array<std::uint8_t, 3>;
 inline constexpr RootOrderBytes DefaultRootOrder{1, 2, 3};
@@ -169,6 +183,8 @@ struct Document {
 
     std::vector<UndoRecord> UndoStack{UndoRecord{}};  // 1..UndoCount
     UndoRecord PendingOp;
+    // Redo: the most recent undo last; emptied by every new undo record.
+    std::vector<RedoEntry> RedoStack;
 
     double ViewScale = 1.0;
     std::int32_t ViewOriginX = 0;

@@ -47,7 +47,6 @@ constexpr K ctrl(Qt::Key k) { return Qt::CTRL | k; }
 constexpr std::uint8_t Check = Checkable;
 constexpr std::uint8_t Radio1 = Checkable | Checked;
 
-
 // clang-format off
 constexpr std::array<ActionSpec, ActionCount> Rows = {{
     bar(A::MenuFile, "mnuFile", "文件(&F)"),
@@ -69,7 +68,9 @@ constexpr std::array<ActionSpec, ActionCount> Rows = {{
     item(A::Recent6, A::MenuFile, "numFilename_6", "", Hidden),
 
     bar(A::MenuEdit, "mnuEdit", "编辑(&E)"),
-    key(A::EditUndo, A::MenuEdit, "mnuEditUndo", "撤消(&U)", ctrl(Qt::Key_Z), SeparatorAfter),
+    key(A::EditUndo, A::MenuEdit, "mnuEditUndo", "撤消(&U)", ctrl(Qt::Key_Z)),
+    key(A::EditRedo, A::MenuEdit, "mnuEditRedo", "重做(&O)", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+        SeparatorAfter | Disabled),
     key(A::EditSelectAll, A::MenuEdit, "mnuEditSelectAll", "全选(&A)", ctrl(Qt::Key_A)),
     item(A::EditDeselect, A::MenuEdit, "mnuEditQuashSelect", "撤消选定(&Q)   Esc", SeparatorAfter),
     key(A::EditDelete, A::MenuEdit, "mnuEditDelete", "删除(&D)", K(Qt::Key_Delete)),

@@ -49,6 +49,7 @@ enum class ActionId : std::uint16_t {
     // Edit "编辑(&E)", also the canvas's context menu
     MenuEdit,
     EditUndo,
+    EditRedo,
     EditSelectAll,
     EditDeselect,
     EditDelete,

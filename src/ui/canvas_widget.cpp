@@ -191,6 +191,25 @@ void CanvasWidget::invertBox(PixelPoint a, PixelPoint b) {
     });
 }
 
+void CanvasWidget::invertPolyline(const PixelPoint* points, int count) {
+    if (count < 1) return;
+    polyline_.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        polyline_[static_cast<std::size_t>(i)] = QPoint(points[i].x, points[i].y);
+    paintWith([&](QPainter& p) {
+        p.save();
+        p.setCompositionMode(QPainter::RasterOp_NotDestination);
+        p.setPen(QPen(Qt::black, 0));
+        p.setBrush(Qt::NoBrush);
+        if (count == 1)
+            p.drawPoint(polyline_[0]);
+        else
+            p.drawPolyline(polyline_.data(), count);
+        p.restore();
+        shapes_.reset();
+    });
+}
+
 void CanvasWidget::showCanvas() { update(); }
 
 void CanvasWidget::placeTableOutline(const PixelRect& r) {

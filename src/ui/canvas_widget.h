@@ -85,6 +85,7 @@ public:
     void paintBitmap(std::int32_t n, const PixelRect& r) override;
     void drawOutline(const std::array<PixelPoint, 5>& points, bool erase) override;
     void invertBox(PixelPoint a, PixelPoint b) override;
+    void invertPolyline(const PixelPoint* points, int count) override;
     void showCanvas() override;
     void placeTableOutline(const PixelRect& r) override;
     void setStartMarker(const std::optional<StartMarker>& marker) override;
@@ -125,6 +126,7 @@ private:
     QImage image_;
     QPainter* redrawPainter_ = nullptr;  // open while a full redraw runs
     ShapePainter shapes_;
+    std::vector<QPoint> polyline_;  // reused by invertPolyline
     std::optional<StartMarker> marker_;
     std::optional<QPoint> snap_;
     int wheelRemainder_ = 0;

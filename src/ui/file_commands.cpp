@@ -107,10 +107,8 @@ FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
         if (n < 1 || n > w.Doc.ShapeCount()) return;
         Smoother(smoothParamsOf(w.Config)).smoothShape(w.Doc.Shapes[static_cast<std::size_t>(n)]);
     };
-    // Ending the running command and the placement of imported shapes (the
-    // transform commands) are wired with those commands; until then imported
-    // shapes stay where they were read, selected, with PendingOp holding the
-    // placement's base point.
+    // Ending the running command and the placement of imported shapes are
+    // wired by the edit commands (edit_commands.cpp).
     workflow_ = std::make_unique<DocumentWorkflow>(parts_.ws, parts_.geometry, parts_.host,
                                                    std::move(hooks));
 

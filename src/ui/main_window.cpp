@@ -36,6 +36,7 @@
 #include "ui/canvas_widget.h"
 #include "ui/canvas_wiring.h"
 #include "ui/device_panel.h"
+#include "ui/edit_commands.h"
 #include "ui/file_commands.h"
 #include "ui/icons.h"
 #include "ui/layer_colors.h"
@@ -221,6 +222,10 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
 
     fileCommands_ = std::make_unique<FileCommands>(FileCommandParts{
         ws_, geo_, *host_, *canvas_, *sorter_, *layerPanel_, actions_, *this, orderGrid_});
+    // The Edit menu's commands and the command line; a child of the window.
+    new EditCommands({*canvas_, actions_, *canvasView_, *commandLine_,
+                      fileCommands_->workflow().hooks(), this},
+                     this);
 }
 
 void MainWindow::Shield_Layer() { planningCommands_->shield(); }
@@ -516,8 +521,8 @@ void MainWindow::placeCommandPanel() {
     const int y = std::max(0, canvasView_->height() - h - 4);
     promptLabel_->adjustSize();
     promptLabel_->move(4, y);
-    commandLine_->setGeometry(promptLabel_->isVisible() ? promptLabel_->geometry().right() + 4 : 4,
-                              y, std::max(80, canvasView_->width() / 3), h);
+    // The command line's own layout (ControlState 2).
+    if (canvas_) canvas_->commands().ControlState(2);
 }
 
 void MainWindow::placeShape6() {

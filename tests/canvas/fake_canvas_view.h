@@ -51,6 +51,8 @@ public:
         ++(erase ? erasedOutlines : outlines);
     }
     void invertBox(PixelPoint, PixelPoint) override { ++boxes; }
+    int polylines = 0;  // invertPolyline calls
+    void invertPolyline(const PixelPoint*, int) override { ++polylines; }
     void showCanvas() override {}
     void placeTableOutline(const PixelRect&) override {}
     void setStartMarker(const std::optional<StartMarker>& m) override { marker = m; }
@@ -77,11 +79,32 @@ public:
     bool drew(std::int32_t n) const { return lastPenOf(n) != 255; }
 };
 
+// The command line's widgets as plain values.
+class FakeCommandPanel : public CommandPanel {
+public:
+    bool shown = false;
+    std::string prompt, text;
+    int focused = 0;
+    void showPanel(bool inCommand, const std::string& p) override {
+        shown = inCommand;
+        prompt = p;
+        text.clear();
+    }
+    void relayout() override {}
+    std::string boxText() const override { return text; }
+    void setBoxText(const std::string& t) override { text = t; }
+    void focusBox() override { ++focused; }
+};
+
 class FakeHost : public Host {
 public:
+    std::vector<std::string> messages;
     std::function<void()> onProcessEvents;
     int processed = 0;
-    Answer message(const std::string&, MessageButtons, MessageIcon) override { return Answer::Ok; }
+    Answer message(const std::string& text, MessageButtons, MessageIcon) override {
+        messages.push_back(text);
+        return Answer::Ok;
+    }
     void progress(const std::string&) override {}
     void processEvents() override {
         ++processed;

@@ -357,24 +357,27 @@ TEST_F(CanvasFixture, f2CyclesTheModesAndSingleModeClearsTheSelection) {
 
 TEST_F(CanvasFixture, escapeEndsTheCommandAndUndoesAPlacementOfImportedShapes) {
     const auto a = add({{10, 10}, {20, 20}});
-    int undone = 0, hidden = 0;
-    canvas.hooks().undoPlacement = [&] { ++undone; };
-    canvas.hooks().hideCommandPanel = [&] { ++hidden; };
-    for (std::uint8_t mode : {std::uint8_t{CommandPlaceImport}, std::uint8_t{1}}) {
-        canvas.SelectShape(a);
-        canvas.state().CommandMode = mode;
-        canvas.state().CommandStep = 2;
-        ws.Doc.PendingOp.ShapeCount = 1;
-        ws.Doc.PendingOp.ShapeList = {0, a};
-        canvas.keyDown(CanvasKey::Escape, 0, {});
-        EXPECT_EQ(canvas.state().CommandMode, 0);
-        EXPECT_EQ(canvas.state().CommandStep, 0);
-        EXPECT_EQ(ws.Doc.PendingOp.ShapeCount, 0);
-        EXPECT_EQ(ws.Doc.PendingOp.ShapeList.size(), 1u);
-    }
-    EXPECT_EQ(undone, 1);
-    EXPECT_EQ(hidden, 2);
-    // The placement's undo owns the selection; any other command's Esc clears it.
+    test::FakeCommandPanel panel;
+    canvas.commands().setPanel(&panel);
+    // Placement of a just-imported shape b: Esc removes it.
+    const auto b = add({{30, 30}, {40, 40}});
+    canvas.SelectShape(b);
+    ws.Doc.PendingOp.Op = 9;
+    canvas.commands().startPlacement(30, 40);
+    EXPECT_EQ(canvas.state().CommandMode, CommandPlaceImport);
+    canvas.keyDown(CanvasKey::Escape, 0, {});
+    EXPECT_EQ(ws.Doc.ShapeCount(), a);
+    EXPECT_EQ(ws.Doc.UndoCount(), 0);
+    // Any other command: Esc clears the selection and the command.
+    canvas.SelectShape(a);
+    canvas.commands().startMove();
+    EXPECT_EQ(canvas.state().CommandMode, 1);
+    canvas.keyDown(CanvasKey::Escape, 0, {});
+    EXPECT_EQ(canvas.state().CommandMode, 0);
+    EXPECT_EQ(canvas.state().CommandStep, 0);
+    EXPECT_EQ(ws.Doc.PendingOp.ShapeCount, 0);
+    EXPECT_EQ(ws.Doc.PendingOp.ShapeList.size(), 1u);
+    EXPECT_FALSE(panel.shown);
     EXPECT_EQ(ws.Doc.SelectionCount(), 0);
     expectInvariant();
 }

@@ -93,6 +93,7 @@ const std::vector<MenuSpec> Menus = {
     {"mnuEdit",
      "编辑(&E)",
      {{"mnuEditUndo", "撤消(&U)", "Ctrl+Z"},
+      {"mnuEditRedo", "重做(&O)", "Ctrl+Shift+Z"},
       {"mnuEditSelectAll", "全选(&A)", "Ctrl+A"},
       {"mnuEditQuashSelect", "撤消选定(&Q)   Esc", ""},
       {"mnuEditDelete", "删除(&D)", "Del"},

@@ -31,6 +31,8 @@ constexpr const char* Usage =
     "       lasmira-cli convert IN OUT [--smooth [--angle DEG] [--tolerance MM]]\n"
     "       lasmira-cli compile|decode|estimate|preview ... (run without arguments for details)\n"
     "       lasmira-cli device --port PORT COMMAND   (lasmira-cli device for more)\n"
+    "       lasmira-cli transform IN OUT [--move DX,DY] [--rotate DEG [--about X,Y]]\n"
+    "               [--scale SX[,SY]] [--mirror x|y] [--array COLS,ROWS,DX,DY]\n"
     "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp\n"
     "OUT: *.plt PLT export, *.qxl native drawing, any other name WXZ\n";
 
@@ -87,13 +89,20 @@ Summary summarise(const Document& doc) {
 
 DrawingFormat workflowFormat(Format f) {
     switch (f) {
-        case Format::Dxf: return DrawingFormat::Dxf;
-        case Format::Plt: return DrawingFormat::Plt;
-        case Format::Dst: return DrawingFormat::Dst;
-        case Format::Qxl: return DrawingFormat::Native;
-        case Format::Wxz: return DrawingFormat::Wxz;
-        case Format::Bmp: return DrawingFormat::Bmp;
-        default: return DrawingFormat::Other;
+        case Format::Dxf:
+            return DrawingFormat::Dxf;
+        case Format::Plt:
+            return DrawingFormat::Plt;
+        case Format::Dst:
+            return DrawingFormat::Dst;
+        case Format::Qxl:
+            return DrawingFormat::Native;
+        case Format::Wxz:
+            return DrawingFormat::Wxz;
+        case Format::Bmp:
+            return DrawingFormat::Bmp;
+        default:
+            return DrawingFormat::Other;
     }
 }
 
@@ -165,11 +174,21 @@ void jsonString(std::ostream& o, const std::string& s) {
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': o << "\\\""; break;
-            case '\\': o << "\\\\"; break;
-            case '\n': o << "\\n"; break;
-            case '\r': o << "\\r"; break;
-            case '\t': o << "\\t"; break;
+            case '"':
+                o << "\\\"";
+                break;
+            case '\\':
+                o << "\\\\";
+                break;
+            case '\n':
+                o << "\\n";
+                break;
+            case '\r':
+                o << "\\r";
+                break;
+            case '\t':
+                o << "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     const char* hex = "0123456789abcdef";
@@ -242,8 +261,7 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
         for (std::size_t l = 0; l < r.sorted.membersPerGroup.size(); ++l) {
             const auto& groups = r.sorted.membersPerGroup[l];
             if (l) o << ',';
-            o << "{\"list\":" << l << ",\"groups\":" << groups.size()
-              << ",\"membersPerGroup\":[";
+            o << "{\"list\":" << l << ",\"groups\":" << groups.size() << ",\"membersPerGroup\":[";
             for (std::size_t g = 0; g < groups.size(); ++g) o << (g ? "," : "") << groups[g];
             o << "]}";
         }
@@ -263,8 +281,8 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
               << ",\"deleted\":" << (isLive(s) ? "false" : "true") << ",\"bounds\":";
             jsonBox(o, s.MinX, s.MinY, s.MaxX, s.MaxY);
             o << ",\"vertices\":[";
-            const std::int32_t count =
-                std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
+            const std::int32_t count = std::min<std::int32_t>(
+                s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
             for (std::int32_t i = 1; i <= count; ++i) {
                 if (i > 1) o << ',';
                 o << '[';
@@ -322,17 +340,16 @@ void writeText(std::ostream& o, const std::string& fileName, Format format, cons
             o << std::left << std::setw(6) << l << std::setw(8) << groups.size() << std::setw(8)
               << shapes << memberHistogram(groups) << '\n';
         }
-        o << "idle travel: " << r.sorted.idleTravel << " mm (drawing order "
-          << r.drawingOrderTravel << " mm)\n";
+        o << "idle travel: " << r.sorted.idleTravel << " mm (drawing order " << r.drawingOrderTravel
+          << " mm)\n";
     }
     if (!options.shapes) return;
     for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n) {
         const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
         o << '#' << n << ' ' << s.Kind << " layer " << (s.Layer & 7) << " flags 0x" << std::hex
           << static_cast<int>(s.Flags) << std::dec << (isLive(s) ? "" : " deleted")
-          << ((s.Flags & ShapeClosed) ? " closed" : "") << ", " << s.PointCount
-          << " vertices, X " << s.MinX << " .. " << s.MaxX << ", Y " << s.MinY << " .. " << s.MaxY
-          << '\n';
+          << ((s.Flags & ShapeClosed) ? " closed" : "") << ", " << s.PointCount << " vertices, X "
+          << s.MinX << " .. " << s.MaxX << ", Y " << s.MinY << " .. " << s.MaxY << '\n';
         const std::int32_t count =
             std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
         for (std::int32_t i = 1; i <= count; ++i) {
@@ -361,13 +378,20 @@ Format formatForPath(const std::filesystem::path& path) {
 
 const char* formatName(Format f) {
     switch (f) {
-        case Format::Dxf: return "dxf";
-        case Format::Plt: return "plt";
-        case Format::Dst: return "dst";
-        case Format::Qxl: return "qxl";
-        case Format::Wxz: return "wxz";
-        case Format::Bmp: return "bmp";
-        default: return "unknown";
+        case Format::Dxf:
+            return "dxf";
+        case Format::Plt:
+            return "plt";
+        case Format::Dst:
+            return "dst";
+        case Format::Qxl:
+            return "qxl";
+        case Format::Wxz:
+            return "wxz";
+        case Format::Bmp:
+            return "bmp";
+        default:
+            return "unknown";
     }
 }
 
@@ -399,13 +423,31 @@ int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryServic
     return ExitOk;
 }
 
-void writeInfo(std::ostream& out, const std::string& fileName, Format format,
-               const Document& doc, const InfoOptions& options) {
+void writeInfo(std::ostream& out, const std::string& fileName, Format format, const Document& doc,
+               const InfoOptions& options) {
     if (options.json) {
         writeJson(out, fileName, format, doc, options);
     } else {
         writeText(out, fileName, format, doc, options);
     }
+}
+
+int saveDrawing(Workspace& ws, GeometryService& geometry, const std::string& outName,
+                std::ostream& err) {
+    // The output format by the program's extension test: the last three
+    // characters, any case.
+    const auto outPath = pathFromUtf8(outName);
+    SilentHost host;
+    DocumentWorkflow flow(ws, geometry, host);
+    const SaveOutcome saved = drawingFormatOf(std::string_view(outName)) == DrawingFormat::Plt
+                                  ? flow.savePlt(outPath)
+                                  : flow.saveAs(outPath);
+    if (saved != SaveOutcome::Saved) {
+        err << "lasmira-cli: cannot write " << outName
+            << (saved == SaveOutcome::NotAFile ? ": not a regular file" : "") << '\n';
+        return ExitUnreadable;
+    }
+    return ExitOk;
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -481,7 +523,6 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return ExitUsage;
         }
         const auto in = pathFromUtf8(files[0]);
-        const auto outPath = pathFromUtf8(files[1]);
         auto ws = std::make_unique<Workspace>();
         GeometryService geometry;
         std::string error;
@@ -491,20 +532,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return rc;
         }
         applySmoothOption(*ws, smooth);
-        // The output format by the program's extension test: the last three
-        // characters, any case.
-        SilentHost host;
-        DocumentWorkflow flow(*ws, geometry, host);
-        const SaveOutcome saved = drawingFormatOf(std::string_view(files[1])) == DrawingFormat::Plt
-                                      ? flow.savePlt(outPath)
-                                      : flow.saveAs(outPath);
-        if (saved != SaveOutcome::Saved) {
-            err << "lasmira-cli: cannot write " << files[1]
-                << (saved == SaveOutcome::NotAFile ? ": not a regular file" : "") << '\n';
-            return ExitUnreadable;
-        }
-        return ExitOk;
+        return saveDrawing(*ws, geometry, files[1], err);
     }
+    if (command == "transform") return runTransform(args, out, err);
     if (const int rc = runJobCommand(args, out, err); rc >= 0) return rc;
     if (command == "device")
         return runDevice({args.begin() + 1, args.end()}, out, err, defaultSimulatorState());

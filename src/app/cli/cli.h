@@ -3,6 +3,8 @@
 //
 //   lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]
 //   lasmira-cli convert IN OUT [--smooth [--angle DEG] [--tolerance MM]]
+//   lasmira-cli transform IN OUT [--move DX,DY] [--rotate DEG [--about X,Y]]
+//                        [--scale SX[,SY]] [--mirror x|y] [--array COLS,ROWS,DX,DY]
 //
 // FILE is chosen by extension (any case): .qxl; .wxz; .dxf; .plt, .hpgl,
 // .hpg, .hp; .dst; .bmp. It is read through the program's own open workflow
@@ -54,8 +56,18 @@ struct InfoOptions {
     double nodeSpacing = 0.1;  // mm
 };
 
-void writeInfo(std::ostream& out, const std::string& fileName, Format format,
-               const Document& doc, const InfoOptions& options);
+void writeInfo(std::ostream& out, const std::string& fileName, Format format, const Document& doc,
+               const InfoOptions& options);
+
+// Saves the drawing as the program does, by the last three characters of
+// `outName`: "plt" the PLT export, "qxl" the native file, anything else WXZ.
+// ExitOk or ExitUnreadable (message on `err`).
+int saveDrawing(Workspace& ws, GeometryService& geometry, const std::string& outName,
+                std::ostream& err);
+
+// transform IN OUT [options]: the edit transforms applied in order to every
+// live shape, then saved as convert does (transform.cpp).
+int runTransform(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Runs the command line (arguments after the program name, UTF-8).
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

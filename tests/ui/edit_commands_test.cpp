@@ -1,0 +1,163 @@
+// The edit commands driven through the real main window: a fixture drawing,
+// a window selection with the mouse, the command line typed on the canvas,
+// undo and redo from the keyboard, and the array dialog.
+#include "ui/edit_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+
+#include "canvas/canvas.h"
+#include "model/layer_table.h"
+#include "model/tree_layout.h"
+#include "ui/array_scale_dialog.h"
+#include "ui/canvas_widget.h"
+#include "window_fixture.h"
+
+namespace lasmira::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EditCommandsTest : public WindowTest {
+protected:
+    MainWindow& shown() {
+        MainWindow& w = loadedWindow();
+        w.resize(1280, 800);
+        w.show();
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        settle();
+        return w;
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    bool importFixture(const char* name) {
+        const fs::path path = fs::path(LASMIRA_FIXTURES_DIR) / "dxf" / name;
+        if (!fs::exists(path)) return false;
+        Document& d = ws_.Doc;
+        geo_.ImportDxf(path, d.Shapes);
+        normalise(d, 1, d.DrawingExtent);
+        for (std::int32_t n = 1; n <= d.ShapeCount(); ++n) {
+            Shape& s = d.Shapes[static_cast<std::size_t>(n)];
+            applyPenRule(s);
+            if (!(s.Flags & ShapeDeleted)) d.appendGroup(s.cuttingLayer(), n);
+        }
+        rebuildTreeFull(ws_.Tree, d, ws_.Config.RootOrder);
+        return d.ShapeCount() > 0;
+    }
+    std::vector<PointD> vertices(std::int32_t n) const {
+        const Shape& s = ws_.Doc.Shapes[static_cast<std::size_t>(n)];
+        return {s.Points.begin() + 1, s.Points.end()};
+    }
+    void expectShifted(std::int32_t n, const std::vector<PointD>& before, double dx, double dy) {
+        const std::vector<PointD> now = vertices(n);
+        ASSERT_EQ(now.size(), before.size());
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            EXPECT_NEAR(now[i].X, before[i].X + dx, 1e-4) << "shape " << n << " vertex " << i;
+            EXPECT_NEAR(now[i].Y, before[i].Y + dy, 1e-4) << "shape " << n << " vertex " << i;
+        }
+    }
+    QPoint pixelOf(double x, double y) const {
+        const PixelPoint p = toPixel(ViewTransform::of(ws_.Doc), x, y);
+        return {p.x, p.y};
+    }
+};
+
+TEST_F(EditCommandsTest, moveByTypedDistanceUndoAndRedoFromTheKeyboard) {
+    MainWindow& w = shown();
+    if (!importFixture("qcad-flange.dxf")) GTEST_SKIP() << "fixture missing";
+    w.action("mnuSeePictrue")->trigger();
+    CanvasWidget* canvas = w.canvasWidget();
+    // A window around the first live shape's bounding box selects it.
+    std::int32_t target = 1;
+    while (ws_.Doc.Shapes[static_cast<std::size_t>(target)].Flags & ShapeDeleted) ++target;
+    const Shape& s = ws_.Doc.Shapes[static_cast<std::size_t>(target)];
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(s.MinX, s.MaxY) + QPoint(-3, -3));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(s.MaxX, s.MinY) + QPoint(3, 3));
+    const std::vector<std::int32_t> selected(ws_.Doc.Selection.begin() + 1,
+                                             ws_.Doc.Selection.end());
+    ASSERT_FALSE(selected.empty());
+    std::vector<std::vector<PointD>> before;
+    for (auto n : selected) before.push_back(vertices(n));
+
+    QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
+    auto* prompt = w.findChild<QLabel*>(QStringLiteral("CommandPrompt"));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(prompt->text().toStdString(), stepPrompt(0));
+    QTest::keyClick(canvas, Qt::Key_Return);  // base point: the centre
+    EXPECT_EQ(prompt->text().toStdString(), stepPrompt(1));
+    QTest::keyClicks(canvas, "10,5");
+    EXPECT_EQ(w.text1()->text(), QStringLiteral("10,5"));
+    QTest::keyClick(canvas, Qt::Key_Return);
+    EXPECT_FALSE(prompt->isVisible());
+    for (std::size_t i = 0; i < selected.size(); ++i) expectShifted(selected[i], before[i], 10, 5);
+    EXPECT_EQ(w.action("mnuEditUndo")->text(), QStringLiteral("撤消 移动"));
+
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    for (std::size_t i = 0; i < selected.size(); ++i) expectShifted(selected[i], before[i], 0, 0);
+    EXPECT_EQ(w.action("mnuEditRedo")->text(), QStringLiteral("重做 移动"));
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    for (std::size_t i = 0; i < selected.size(); ++i) expectShifted(selected[i], before[i], 10, 5);
+    EXPECT_FALSE(w.action("mnuEditRedo")->isEnabled());
+}
+
+TEST_F(EditCommandsTest, theArrayDialogHandsItsCountsToTheCommit) {
+    MainWindow& w = shown();
+    const std::int32_t a = appendShape(ws_.Doc, {{0, 0}, {10, 0}, {10, 4}}, 0, "Polyline", false);
+    rebuildTreeFull(ws_.Tree, ws_.Doc, ws_.Config.RootOrder);
+    w.SelectShape(a);
+    auto* edit = w.findChild<EditCommands*>();
+    ASSERT_NE(edit, nullptr);
+    QString rowSpacing;
+    edit->dialogRunner = [&](ArrayScaleDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("阵列"));
+        rowSpacing = d.field("Text2")->text();
+        d.field("Text1")->setText(QStringLiteral("2"));
+        d.field("Text3")->setText(QStringLiteral("0"));  // refused: at least one column
+        QString shown;
+        d.message = [&](const QString& m) { shown = m; };
+        d.accept();
+        EXPECT_EQ(shown, QString::fromUtf8(CountRangeText));
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        d.field("Text3")->setText(QStringLiteral("3"));
+        d.accept();
+    };
+    w.action("mnuEditArray")->trigger();
+    EXPECT_EQ(rowSpacing, QStringLiteral("-4"));
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 6);
+    EXPECT_EQ(w.canvas().state().CommandMode, 0);
+}
+
+TEST_F(EditCommandsTest, theScaleDialogKeepsTheProportion) {
+    MainWindow& w = shown();
+    const std::int32_t a = appendShape(ws_.Doc, {{0, 0}, {20, 0}, {20, 10}}, 0, "Polyline", false);
+    rebuildTreeFull(ws_.Tree, ws_.Doc, ws_.Config.RootOrder);
+    w.SelectShape(a);
+    auto* edit = w.findChild<EditCommands*>();
+    edit->dialogRunner = [&](ArrayScaleDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("缩放"));
+        QLineEdit* width = d.field("Text7");
+        width->selectAll();
+        QTest::keyClicks(width, "40");
+        EXPECT_EQ(d.field("Text8")->text(), QStringLiteral("20"));
+        d.findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentIndex(0);  // 左
+        d.findChild<QComboBox*>(QStringLiteral("Combo2"))->setCurrentIndex(2);  // 下
+        d.accept();
+    };
+    w.action("mnuEditScale")->trigger();
+    const Shape& s = ws_.Doc.Shapes[static_cast<std::size_t>(a)];
+    EXPECT_NEAR(s.MaxX, 40, 1e-5);
+    EXPECT_NEAR(s.MaxY, 20, 1e-5);
+    EXPECT_NEAR(s.MinX, 0, 1e-5);
+}
+
+}  // namespace
+}  // namespace lasmira::test
