@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -80,8 +81,10 @@ void ArrayScaleDialog::build(bool array) {
         combo2_->setObjectName(QStringLiteral("Combo2"));
         combo2_->addItems({QStringLiteral("上"), QStringLiteral("中"), QStringLiteral("下")});
         combo2_->setCurrentIndex(1);
-        QLineEdit* baseX = addBox(form, frame, "Text6", "基点X(mm)：", (e.MaxX + e.MinX) / 2, combo1_);
-        QLineEdit* baseY = addBox(form, frame, "Text5", "基点Y(mm)：", (e.MaxY + e.MinY) / 2, combo2_);
+        QLineEdit* baseX =
+            addBox(form, frame, "Text6", "基点X(mm)：", (e.MaxX + e.MinX) / 2, combo1_);
+        QLineEdit* baseY =
+            addBox(form, frame, "Text5", "基点Y(mm)：", (e.MaxY + e.MinY) / 2, combo2_);
         QLineEdit* w = addBox(form, frame, "Text7", "宽(mm)：", e.MaxX - e.MinX);
         QLineEdit* h = addBox(form, frame, "Text8", "高(mm)：", e.MaxY - e.MinY);
         check1_ = new QCheckBox(QStringLiteral("按比例缩放"), frame);

@@ -79,8 +79,13 @@ TEST_F(EditCommandsTest, moveByTypedDistanceUndoAndRedoFromTheKeyboard) {
     std::int32_t target = 1;
     while (ws_.Doc.Shapes[static_cast<std::size_t>(target)].Flags & ShapeDeleted) ++target;
     const Shape& s = ws_.Doc.Shapes[static_cast<std::size_t>(target)];
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(s.MinX, s.MaxY) + QPoint(-3, -3));
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(s.MaxX, s.MinY) + QPoint(3, 3));
+    const QPoint first = pixelOf(s.MinX, s.MaxY) + QPoint(-3, -3);
+    const QPoint second = pixelOf(s.MaxX, s.MinY) + QPoint(3, 3);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, first);
+    QTest::mouseMove(canvas, second);
+    settle();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, second);
+    settle();
     const std::vector<std::int32_t> selected(ws_.Doc.Selection.begin() + 1,
                                              ws_.Doc.Selection.end());
     ASSERT_FALSE(selected.empty());

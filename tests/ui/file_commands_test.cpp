@@ -239,12 +239,26 @@ TEST_F(FileCommandsTest, newEmptiesTheDrawingButKeepsCaptionRecentListAndSaveTar
 
 TEST_F(FileCommandsTest, importIsRefusedWhileACommandRuns) {
     const QString file = nativeDrawing("part.qxl");
-    window().canvas().state().CommandMode = 1;  // a line being drawn
+    // A command that is still running after the import ended the current one.
+    commands().commandRunning = [] { return true; };
     answers = {file};
     closeNextMessage();
     trigger("mnuFileOpenBMP");
     EXPECT_EQ(messages, QStringList{"请结束你尚未完成的操作再继续"});
     EXPECT_EQ(ws_.Doc.ShapeCount(), 0);
+}
+
+TEST_F(FileCommandsTest, importEndsTheRunningCommandFirst) {
+    const QString file = nativeDrawing("part.qxl");
+    const auto a = appendShape(ws_.Doc, {{100, 100}, {200, 100}}, 0, "Line", false);
+    window().SelectShape(a);
+    window().canvas().commands().startMove();
+    ASSERT_EQ(window().canvas().state().CommandMode, 1);
+    answers = {file};
+    trigger("mnuFileOpenBMP");
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 3);
+    EXPECT_EQ(window().canvas().state().CommandMode, 9);  // placing the imported shapes
 }
 
 TEST_F(FileCommandsTest, importedShapesJoinTheDrawingSelectedWithTheSummaryUpdated) {
@@ -257,7 +271,10 @@ TEST_F(FileCommandsTest, importedShapesJoinTheDrawingSelectedWithTheSummaryUpdat
     window().buttonClick("Import");
 
     ASSERT_EQ(ws_.Doc.ShapeCount(), 3);
-    EXPECT_EQ(ws_.Doc.Selection, (std::vector<std::int32_t>{0, 2, 3}));
+    // Selected, then taken up by the placement that follows the pointer.
+    EXPECT_EQ(ws_.Doc.PendingOp.ShapeList, (std::vector<std::int32_t>{0, 2, 3}));
+    EXPECT_EQ(window().canvas().state().CommandMode, 9);
+    EXPECT_EQ(window().canvas().state().CommandStep, 2);
     EXPECT_FALSE(ws_.Doc.Shapes[1].Flags & ShapeSelected);
     EXPECT_EQ(ws_.Doc.Shapes[1].Pen, 0);
     EXPECT_EQ(ws_.Doc.PendingOp.Op, 9);
