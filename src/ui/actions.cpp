@@ -47,6 +47,7 @@ constexpr K ctrl(Qt::Key k) { return Qt::CTRL | k; }
 constexpr std::uint8_t Check = Checkable;
 constexpr std::uint8_t Radio1 = Checkable | Checked;
 
+
 // clang-format off
 constexpr std::array<ActionSpec, ActionCount> Rows = {{
     bar(A::MenuFile, "mnuFile", "文件(&F)"),

@@ -89,20 +89,13 @@ Summary summarise(const Document& doc) {
 
 DrawingFormat workflowFormat(Format f) {
     switch (f) {
-        case Format::Dxf:
-            return DrawingFormat::Dxf;
-        case Format::Plt:
-            return DrawingFormat::Plt;
-        case Format::Dst:
-            return DrawingFormat::Dst;
-        case Format::Qxl:
-            return DrawingFormat::Native;
-        case Format::Wxz:
-            return DrawingFormat::Wxz;
-        case Format::Bmp:
-            return DrawingFormat::Bmp;
-        default:
-            return DrawingFormat::Other;
+        case Format::Dxf: return DrawingFormat::Dxf;
+        case Format::Plt: return DrawingFormat::Plt;
+        case Format::Dst: return DrawingFormat::Dst;
+        case Format::Qxl: return DrawingFormat::Native;
+        case Format::Wxz: return DrawingFormat::Wxz;
+        case Format::Bmp: return DrawingFormat::Bmp;
+        default: return DrawingFormat::Other;
     }
 }
 
@@ -174,21 +167,11 @@ void jsonString(std::ostream& o, const std::string& s) {
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"':
-                o << "\\\"";
-                break;
-            case '\\':
-                o << "\\\\";
-                break;
-            case '\n':
-                o << "\\n";
-                break;
-            case '\r':
-                o << "\\r";
-                break;
-            case '\t':
-                o << "\\t";
-                break;
+            case '"': o << "\\\""; break;
+            case '\\': o << "\\\\"; break;
+            case '\n': o << "\\n"; break;
+            case '\r': o << "\\r"; break;
+            case '\t': o << "\\t"; break;
             default:
                 if (c < 0x20) {
                     const char* hex = "0123456789abcdef";
@@ -261,7 +244,8 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
         for (std::size_t l = 0; l < r.sorted.membersPerGroup.size(); ++l) {
             const auto& groups = r.sorted.membersPerGroup[l];
             if (l) o << ',';
-            o << "{\"list\":" << l << ",\"groups\":" << groups.size() << ",\"membersPerGroup\":[";
+            o << "{\"list\":" << l << ",\"groups\":" << groups.size()
+              << ",\"membersPerGroup\":[";
             for (std::size_t g = 0; g < groups.size(); ++g) o << (g ? "," : "") << groups[g];
             o << "]}";
         }
@@ -281,8 +265,8 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
               << ",\"deleted\":" << (isLive(s) ? "false" : "true") << ",\"bounds\":";
             jsonBox(o, s.MinX, s.MinY, s.MaxX, s.MaxY);
             o << ",\"vertices\":[";
-            const std::int32_t count = std::min<std::int32_t>(
-                s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
+            const std::int32_t count =
+                std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
             for (std::int32_t i = 1; i <= count; ++i) {
                 if (i > 1) o << ',';
                 o << '[';
@@ -340,16 +324,17 @@ void writeText(std::ostream& o, const std::string& fileName, Format format, cons
             o << std::left << std::setw(6) << l << std::setw(8) << groups.size() << std::setw(8)
               << shapes << memberHistogram(groups) << '\n';
         }
-        o << "idle travel: " << r.sorted.idleTravel << " mm (drawing order " << r.drawingOrderTravel
-          << " mm)\n";
+        o << "idle travel: " << r.sorted.idleTravel << " mm (drawing order "
+          << r.drawingOrderTravel << " mm)\n";
     }
     if (!options.shapes) return;
     for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n) {
         const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
         o << '#' << n << ' ' << s.Kind << " layer " << (s.Layer & 7) << " flags 0x" << std::hex
           << static_cast<int>(s.Flags) << std::dec << (isLive(s) ? "" : " deleted")
-          << ((s.Flags & ShapeClosed) ? " closed" : "") << ", " << s.PointCount << " vertices, X "
-          << s.MinX << " .. " << s.MaxX << ", Y " << s.MinY << " .. " << s.MaxY << '\n';
+          << ((s.Flags & ShapeClosed) ? " closed" : "") << ", " << s.PointCount
+          << " vertices, X " << s.MinX << " .. " << s.MaxX << ", Y " << s.MinY << " .. " << s.MaxY
+          << '\n';
         const std::int32_t count =
             std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
         for (std::int32_t i = 1; i <= count; ++i) {
@@ -378,20 +363,13 @@ Format formatForPath(const std::filesystem::path& path) {
 
 const char* formatName(Format f) {
     switch (f) {
-        case Format::Dxf:
-            return "dxf";
-        case Format::Plt:
-            return "plt";
-        case Format::Dst:
-            return "dst";
-        case Format::Qxl:
-            return "qxl";
-        case Format::Wxz:
-            return "wxz";
-        case Format::Bmp:
-            return "bmp";
-        default:
-            return "unknown";
+        case Format::Dxf: return "dxf";
+        case Format::Plt: return "plt";
+        case Format::Dst: return "dst";
+        case Format::Qxl: return "qxl";
+        case Format::Wxz: return "wxz";
+        case Format::Bmp: return "bmp";
+        default: return "unknown";
     }
 }
 
@@ -423,8 +401,8 @@ int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryServic
     return ExitOk;
 }
 
-void writeInfo(std::ostream& out, const std::string& fileName, Format format, const Document& doc,
-               const InfoOptions& options) {
+void writeInfo(std::ostream& out, const std::string& fileName, Format format,
+               const Document& doc, const InfoOptions& options) {
     if (options.json) {
         writeJson(out, fileName, format, doc, options);
     } else {
