@@ -13,11 +13,16 @@ struct JogCode {
 
 JogCode jogCode(HeldButton b) {
     switch (b) {
-        case HeldButton::JogLeft: return {Axis::X, false};
-        case HeldButton::JogRight: return {Axis::X, true};
-        case HeldButton::JogUp: return {Axis::Y, true};
-        case HeldButton::JogDown: return {Axis::Y, false};
-        case HeldButton::Laser: break;
+        case HeldButton::JogLeft:
+            return {Axis::X, false};
+        case HeldButton::JogRight:
+            return {Axis::X, true};
+        case HeldButton::JogUp:
+            return {Axis::Y, true};
+        case HeldButton::JogDown:
+            return {Axis::Y, false};
+        case HeldButton::Laser:
+            break;
     }
     return {Axis::X, false};
 }
@@ -26,11 +31,16 @@ JogCode jogCode(HeldButton b) {
 
 Bytes machineRequest(MachineAction action) {
     switch (action) {
-        case MachineAction::Start: return frame(Cmd::Start);
-        case MachineAction::Pause: return frame(Cmd::Pause);
-        case MachineAction::Stop: return frame(Cmd::Stop);
-        case MachineAction::Home: return frame(Cmd::Home);
-        case MachineAction::Frame: return frame(Cmd::TraceFrame);
+        case MachineAction::Start:
+            return frame(Cmd::Start);
+        case MachineAction::Pause:
+            return frame(Cmd::Pause);
+        case MachineAction::Stop:
+            return frame(Cmd::Stop);
+        case MachineAction::Home:
+            return frame(Cmd::Home);
+        case MachineAction::Frame:
+            return frame(Cmd::TraceFrame);
     }
     return frame(Cmd::Stop);
 }

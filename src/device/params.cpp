@@ -78,8 +78,8 @@ std::string deviceParamsMisfit(const DeviceParams& p, double pulsesPerMmX, doubl
 }
 
 std::array<std::uint8_t, DeviceParamBytes> encodeDeviceParams(const DeviceParams& p,
-                                                             double pulsesPerMmX,
-                                                             double speedFactor) {
+                                                              double pulsesPerMmX,
+                                                              double speedFactor) {
     std::array<std::uint8_t, DeviceParamBytes> b{};
     auto word = [&](float v) {
         const std::int64_t w = rawSpeedWord(v, pulsesPerMmX, speedFactor).value_or(0);
@@ -123,8 +123,10 @@ std::optional<DeviceParams> fromInput(const DeviceParamInput& in, double pulsesP
     const struct {
         const char* caption;
         double v;
-    } positive[] = {{"点动步距：", in.jogStepMm}, {"初 速 度：", in.startSpeed},
-                    {"加 速 度：", in.accel},     {"最高速度：", in.maxSpeed},
+    } positive[] = {{"点动步距：", in.jogStepMm},
+                    {"初 速 度：", in.startSpeed},
+                    {"加 速 度：", in.accel},
+                    {"最高速度：", in.maxSpeed},
                     {"复位速度：", in.homeSpeed}};
     for (const auto& f : positive) {
         if (!std::isfinite(f.v) || !(f.v > 0.0)) {

@@ -31,8 +31,8 @@ std::string deviceParamsMisfit(const DeviceParams& p, double pulsesPerMmX, doubl
 // mm × 256 (24-bit), the jog step twice and the home position big-endian,
 // power, two zero words, the homing speed word.
 std::array<std::uint8_t, DeviceParamBytes> encodeDeviceParams(const DeviceParams& p,
-                                                             double pulsesPerMmX,
-                                                             double speedFactor);
+                                                              double pulsesPerMmX,
+                                                              double speedFactor);
 
 // The device parameters as the operator types them: lengths in mm, speeds in
 // mm/s, power in percent, mode 0 automatic or 255 manual.

@@ -102,6 +102,13 @@ TEST_F(CliDevice, UsageErrorsExitTwo) {
         {"--port", "/dev/null", "sim-fault", "mute"},  // faults only for the simulator
         {"--port", "SIM", "sim-fault", "late"},        // needs a count
         {"--port", "SIM", "sim-fault", "gremlins"},
+        {"--port", "SIM", "jog", "z", "+"},
+        {"--port", "SIM", "jog", "x"},
+        {"--port", "SIM", "start", "now"},
+        {"--port", "SIM", "--step", "start"},
+        {"--port", "SIM", "--step", "--hold", "5", "jog", "x", "+"},
+        {"--port", "SIM", "--hold", "20000", "jog", "x", "+"},
+        {"--port", "SIM", "set-params"},
     };
     for (const auto& args : cases) {
         const DeviceRun r = device(args);
@@ -113,6 +120,67 @@ TEST_F(CliDevice, UsageErrorsExitTwo) {
     const DeviceRun r = device({"--port", port(), "name"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("cannot open"), std::string::npos);
+}
+
+TEST_F(CliDevice, MachineControlSendsItsRequests) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"start"}, "sent: FF 87 00\n"},
+        {{"pause"}, "sent: FF 47 00\n"},
+        {{"stop", "--json"}, "{\"command\":\"stop\",\"sent\":[\"FF 27 00\"]}\n"},
+        {{"home"}, "sent: FF 17 00\n"},
+        {{"frame"}, "sent: FF 0D 00\n"},
+        {{"jog", "x", "-"}, "sent: FF 0A 01 23 00\nsent: FF 0A 03 26 00\n"},
+        {{"jog", "y", "+", "--hold", "0"}, "sent: FF 0A 02 22 00\nsent: FF 0A 03 26 00\n"},
+        {{"jog", "x", "+", "--step"}, "sent: FF 0F 01 20 00\n"},
+        {{"jog", "y", "-", "--step"}, "sent: FF 0F 02 21 00\n"},
+    };
+    for (const auto& [words, expected] : cases) {
+        std::vector<std::string> args{"--port", port()};
+        args.insert(args.end(), words.begin(), words.end());
+        const DeviceRun r = device(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
+    }
+    // A continuous jog moved the head and was stopped: it stays where it is.
+    const std::string here = device({"--port", port(), "position"}).out;
+    EXPECT_NE(here, "X: 0 mm\nY: 0 mm\nRawX: -1\nRawY: -1\n");
+    EXPECT_EQ(device({"--port", port(), "position"}).out, here);
+}
+
+TEST_F(CliDevice, SetParamsWritesWhatFitsAndRefusesTheRest) {
+    const auto file = dir / "params.json";
+    auto set = [&](const std::string& json) {
+        std::ofstream(file) << json;
+        return device({"--port", port(), "set-params", file.string()});
+    };
+    // At 200 pulses per mm: 150 mm/s -> word 3000 = 0x0BB8; 12.5 mm -> 2500 = 0x09C4;
+    // 40 % -> 102 = 0x66; the untouched fields keep the simulator's values.
+    DeviceRun r = set(R"({"maxSpeed":150,"laserPowerPercent":40,"homeXMm":12.5,"laserMode":255})");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "sent: FF 09 C8 00 E8 03 B8 0B FF 00 C8 00 00 00 00 C8 00 00 00 C8 66 00 00 09 C4 "
+              "00 00 00 00 00 00 00 00 E8 03 00\n");
+    const std::string written = device({"--port", port(), "params", "--json"}).out;
+    EXPECT_NE(written.find("\"maxSpeed\":150,"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"homeXMm\":12.5,"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"laserMode\":255,"), std::string::npos) << written;
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {R"({"laserPowerPercent":100.5})", "此值必须为介于0到100之间的有效数字"},
+        {R"({"jogStepMm":0})", "此值必须为大于0的有效数字"},
+        {R"({"homeSpeed":-1})", "此值必须为大于0的有效数字"},
+        {R"({"maxSpeed":3300})", "最高速度"},  // word 66000 does not fit 16 bits
+        {R"({"homeYMm":2e7})", "复位坐标Y"},
+    };
+    for (const auto& [json, message] : refused) {
+        r = set(json);
+        EXPECT_EQ(r.code, 1) << json;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    for (const char* bad : {"[1]", R"({"speed":1})", R"({"maxSpeed":"fast"})", "{"}) {
+        EXPECT_EQ(set(bad).code, 2) << bad;
+    }
+    EXPECT_EQ(device({"--port", port(), "params", "--json"}).out, written);
 }
 
 TEST_F(CliDevice, TheProgramRunsTheSimulator) {

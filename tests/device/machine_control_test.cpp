@@ -63,7 +63,7 @@ TEST(DeviceParamsRequest, GoldenBytes) {
 
 TEST(SystemParamsRequest, GoldenBytes) {
     SystemParams s;
-    s.MmPerRev = 24.0f;  // 0x41C00000
+    s.MmPerRev = 24.0f;      // 0x41C00000
     s.EngraveBuffer = 0.5f;  // 0x3F000000
     s.PulsesPerRevX = 6400;  // 0x1900
     s.PulsesPerRevY = 3200;  // 0x0C80

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/machine_command.h"
 #include "device/answers.h"
 #include "device/link.h"
 #include "device/qt_serial/open_port.h"
@@ -24,7 +25,13 @@ constexpr const char* Usage =
     "usage: lasmira-cli device --port PORT [--send-delay MS] [--receive-delay MS] COMMAND\n"
     "PORT: a serial device (/dev/ttyUSB0, COM3), SIM or SIM:FILE (the controller simulator)\n"
     "COMMAND: name | status [--json] | params [--json] | system-params [--json] |\n"
-    "         position [--json] | sim-fault FAULT [N] | sim-reset\n"
+    "         position [--json] | start | pause | stop | home | frame |\n"
+    "         jog x|y +|- [--step | --hold MS] | set-params FILE.json | sim-fault FAULT [N] |\n"
+    "         sim-reset\n"
+    "jog: a continuous move lasts --hold MS (default 200, at most 10000) and is then stopped;\n"
+    "     --step moves by the controller's jog step\n"
+    "set-params: jogStepMm, startSpeed, accel, maxSpeed, homeSpeed, homeXMm, homeYMm,\n"
+    "     laserPowerPercent, laserMode (0 or 255); fields left out keep the device's values\n"
     "FAULT: none, never-answer, hold-cts, mute, late MS, drop N, corrupt N,\n"
     "       restart-after N, refuse-blocks N, line-fails, store-invalid\n";
 
@@ -215,6 +222,8 @@ int runDevice(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string port;
     std::int32_t sendDelay = 0, receiveDelay = 0;
     bool json = false;
+    MachineOptions machine;
+    bool holdGiven = false;
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -233,6 +242,16 @@ int runDevice(const std::vector<std::string>& args, std::ostream& out, std::ostr
             }
         } else if (a == "--json") {
             json = true;
+        } else if (a == "--step") {
+            machine.step = true;
+        } else if (a == "--hold") {
+            if (i + 1 >= args.size() || !parseCount(args[i + 1], machine.holdMs) ||
+                machine.holdMs > 10'000) {
+                err << "lasmira-cli: bad value for --hold (0..10000 ms)\n" << Usage;
+                return ExitUsage;
+            }
+            ++i;
+            holdGiven = true;
         } else if (a.starts_with("--")) {
             err << "lasmira-cli: unknown option " << a << '\n' << Usage;
             return ExitUsage;
@@ -241,7 +260,8 @@ int runDevice(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     }
     static const std::vector<std::string> commands = {
-        "name", "status", "params", "system-params", "position", "sim-fault", "sim-reset"};
+        "name",  "status", "params", "system-params", "position", "sim-fault", "sim-reset",
+        "start", "pause",  "stop",   "home",          "frame",    "jog",       "set-params"};
     if (port.empty() || words.empty() ||
         std::find(commands.begin(), commands.end(), words[0]) == commands.end()) {
         if (!words.empty() &&
@@ -252,8 +272,21 @@ int runDevice(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     const std::string command = words[0];
     const bool service = command == "sim-fault" || command == "sim-reset";
-    if ((!service && words.size() != 1) || (command == "sim-reset" && words.size() != 1) ||
-        (json && (command == "name" || service))) {
+    const bool machineCommand = isMachineCommand(command);
+    if (machineCommand) {
+        std::string why;
+        if (!checkMachineWords(words, why) ||
+            ((machine.step || holdGiven) && (command != "jog" || (machine.step && holdGiven)))) {
+            if (!why.empty()) err << "lasmira-cli: " << why << '\n';
+            err << Usage;
+            return ExitUsage;
+        }
+    } else if (machine.step || holdGiven) {
+        err << Usage;
+        return ExitUsage;
+    }
+    if ((!service && !machineCommand && words.size() != 1) ||
+        (command == "sim-reset" && words.size() != 1) || (json && (command == "name" || service))) {
         err << Usage;
         return ExitUsage;
     }
@@ -291,6 +324,10 @@ int runDevice(const std::vector<std::string>& args, std::ostream& out, std::ostr
     link.SendDelay = sendDelay;
     link.ReceiveDelay = receiveDelay;
     Session s{link, err};
+    if (machineCommand) {
+        machine.json = json;
+        return runMachineCommand(words, machine, link, host, clock, out, err);
+    }
 
     if (command == "name") {
         if (!s.exchange(frame(Cmd::DeviceName))) return ExitFailed;
