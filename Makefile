@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build run test bench sanitize fuzz clean
+.PHONY: all bootstrap configure build run test bench sanitize fuzz clean install package
 
 all: build
 
@@ -22,6 +22,15 @@ run: build
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Installs into CMAKE_INSTALL_PREFIX (/usr/local unless configured otherwise).
+install: build
+	@cmake --install $(BUILD)
+
+# The Debian package build/lasmira_<version>_<arch>.deb, then its check.
+package: build
+	@rm -f $(BUILD)/lasmira_*.deb
+	@cd $(BUILD) && cpack -G DEB && ctest --output-on-failure -R '^package\.deb$$'
 
 bench: bootstrap
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLASMIRA_BUILD_TESTS=OFF

@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-noto-cjk
   xvfb xauth
   python3 python3-ezdxf hp2xx
+  dpkg-dev fakeroot shared-mime-info desktop-file-utils xdg-utils
 )
 
 missing=()

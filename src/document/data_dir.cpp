@@ -44,7 +44,12 @@ std::filesystem::path resolveDataDir(const std::filesystem::path& exeDir,
     if (isWritableFolder(exeDir)) return exeDir;
     std::error_code ec;
     std::filesystem::create_directories(userDir, ec);
-    if (!ec) seedDataDir(exeDir, userDir);
+    if (!ec) {
+        // Beside the program first, then where an installation under a
+        // prefix keeps its data (<prefix>/bin -> <prefix>/share/lasmira).
+        seedDataDir(exeDir, userDir);
+        seedDataDir(exeDir.parent_path() / "share" / "lasmira", userDir);
+    }
     return userDir;
 }
 

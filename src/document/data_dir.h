@@ -25,7 +25,8 @@ bool isWritableFolder(const std::filesystem::path& dir);
 void seedDataDir(const std::filesystem::path& exeDir, const std::filesystem::path& userDir);
 
 // `exeDir` when it is writable; otherwise `userDir`, created if needed and
-// seeded from the program folder (seedDataDir).
+// seeded from the program folder, then from <exeDir>/../share/lasmira (the
+// data folder of an installation under a prefix such as /usr).
 std::filesystem::path resolveDataDir(const std::filesystem::path& exeDir,
                                      const std::filesystem::path& userDir);
 

@@ -103,6 +103,7 @@ std::string desktopEntryText(const std::filesystem::path& programPath) {
     t += "Name=lasmira\n";
     t += "Comment=Laser cutting and engraving\n";
     t += "Exec=" + desktopExecArgument(pathUtf8(programPath)) + " %f\n";
+    t += "Icon=lasmira\n";
     t += "Terminal=false\n";
     t += "MimeType=" + std::string(QxlMimeType) + ";\n";
     t += "Categories=Graphics;Engineering;\n";

@@ -1,10 +1,10 @@
+#include "document/data_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
-
-#include "document/data_dir.h"
 
 using namespace lasmira;
 namespace fs = std::filesystem;
@@ -50,6 +50,18 @@ TEST_F(DataDir, readOnlyProgramFolderFallsBackToTheUserFolderSeededFromIt) {
     fs::permissions(exeDir(), fs::perms::owner_all);
     EXPECT_EQ(got, userDir());
     EXPECT_EQ(read(userDir() / "zLayer.lyr"), "shipped layers");
+}
+
+TEST_F(DataDir, installationUnderAPrefixSeedsTheUserFolderFromItsShareFolder) {
+    // /usr/bin/lasmira with its data in /usr/share/lasmira. The program
+    // folder is left out here so that it also counts as unwritable for root.
+    const fs::path share = root() / "usr" / "share" / "lasmira";
+    fs::create_directories(share);
+    write(share / "zLayer.lyr", "packaged layers");
+    write(share / "QXsystem.sys", "packaged settings");
+    EXPECT_EQ(resolveDataDir(root() / "usr" / "bin", userDir()), userDir());
+    EXPECT_EQ(read(userDir() / "zLayer.lyr"), "packaged layers");
+    EXPECT_EQ(read(userDir() / "QXsystem.sys"), "packaged settings");
 }
 
 TEST_F(DataDir, seedingCopiesOnlyTheFilesTheUserFolderLacks) {
