@@ -51,6 +51,7 @@ public:
     const SectionFold& fold() const { return fold_; }
     QToolButton* controlHeader() const { return controlHeader_; }
     QToolButton* paramsHeader() const { return paramsHeader_; }
+    QFrame* controlFrame() const { return controlBody_; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -26,6 +26,10 @@
 
 #include "canvas/canvas.h"
 #include "canvas/view_transform.h"
+#include "device/link.h"
+#include "device/machine_control.h"
+#include "device/qt_serial/open_port.h"
+#include "device/qt_serial/qt_serial_line.h"
 #include "document/data_dir.h"
 #include "document/file_association.h"
 #include "document/qt_path.h"
@@ -35,6 +39,7 @@
 #include "ui/actions.h"
 #include "ui/canvas_widget.h"
 #include "ui/canvas_wiring.h"
+#include "ui/device_controls.h"
 #include "ui/device_panel.h"
 #include "ui/edit_commands.h"
 #include "ui/file_commands.h"
@@ -232,6 +237,11 @@ void MainWindow::Shield_Layer() { planningCommands_->shield(); }
 void MainWindow::Unshield_Layer() { planningCommands_->unshield(); }
 
 MainWindow::~MainWindow() {
+    // Program exit: a held laser or jog is released while the link still exists.
+    if (deviceControls_) {
+        deviceControls_->releaseHeld();
+        deviceControls_->setControl(nullptr);
+    }
     // The canvas logic goes before its widget.
     if (canvasWidget_) canvasWidget_->setCanvas(nullptr);
 }
@@ -307,6 +317,51 @@ void MainWindow::buildActions() {
     for (int i = 0; i < 8; ++i)
         actions_.onTriggered(nth(ActionId::DrawLayer0, i), this, [this, i] { chooseDrawLayer(i); });
     actions_.onTriggered(ActionId::About, this, [this] { showAbout(); });
+    // Start, pause and stop from the menu and the tool bar run the buttons' handlers.
+    const std::pair<ActionId, ActionId> machine[] = {
+        {ActionId::MachineStart, ActionId::ButtonStart},
+        {ActionId::MachinePause, ActionId::ButtonPause},
+        {ActionId::MachineStop, ActionId::ButtonStop}};
+    const MachineAction what[] = {MachineAction::Start, MachineAction::Pause, MachineAction::Stop};
+    for (int i = 0; i < 3; ++i) {
+        const MachineAction a = what[i];
+        actions_.bind(machine[i].first, machine[i].second, this, [this, a] {
+            if (machine_) machine_->act(a);
+        });
+    }
+}
+
+bool MainWindow::attachDevice(const QString& port, QString& error) {
+    if (deviceControls_) deviceControls_->releaseHeld();
+    if (deviceLink_ && deviceLink_->LinkBusy()) {
+        error = QStringLiteral("设备正忙，请稍候再试");
+        return false;
+    }
+    if (!deviceClock_) deviceClock_ = std::make_unique<SteadyClock>();
+    OpenedPort opened =
+        openPort(port.toStdString(), *deviceClock_, userDataDir() / "simulator.state");
+    if (!opened.line) {
+        error = QString::fromStdString(opened.error);
+        return false;
+    }
+    if (deviceControls_) deviceControls_->setControl(nullptr);
+    linePoller_.reset();
+    machine_.reset();
+    deviceLink_.reset();
+    deviceLine_ = std::move(opened.line);
+    simulator_ = opened.simulator;
+    deviceLink_ = std::make_unique<DeviceLink>(*deviceLine_, *host_, *deviceClock_);
+    machine_ = std::make_unique<MachineControl>(*deviceLink_, *host_);
+    linePoller_ = std::make_unique<LinePoller>(*deviceLink_);
+    if (deviceControls_) deviceControls_->setControl(machine_.get());
+    return true;
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    // Nothing stays held while the window is not the operator's.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && deviceControls_)
+        deviceControls_->releaseHeld();
+    QMainWindow::changeEvent(event);
 }
 
 QMenu* MainWindow::createPopupMenu() {
@@ -450,6 +505,7 @@ void MainWindow::buildClient() {
     // Tab 2 "操作": the device panel.
     auto* page2 = new TabPage(relayout, sideTabs_);
     devicePanel_ = new DevicePanel(images_, logicalDpi(), page2);
+    deviceControls_ = new DeviceControls(devicePanel_->controlFrame());
     sideTabs_->addTab(page2, QStringLiteral("操作"));
 
     // Tab 3 "文档": the controller's file store and its buttons.
@@ -658,6 +714,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (deviceControls_) deviceControls_->releaseHeld();
     runCloseSequence();
     event->accept();
 }

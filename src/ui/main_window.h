@@ -36,6 +36,15 @@ class QTreeWidget;
 namespace lasmira {
 
 class DevicePanel;
+class DeviceControls;
+class DeviceLink;
+class LinePoller;
+class MachineControl;
+class SerialLine;
+class SteadyClock;
+namespace sim {
+class Simulator;
+}
 class LayerPanel;
 class ObjectTreeModel;
 class QtHost;
@@ -146,6 +155,13 @@ public:
     // desktop's association of ".qxl" with this program.
     std::function<void()> updateAssociation;
 
+    // Opens PORT (a serial device, "SIM" or "SIM:FILE") as the device link
+    // the machine controls use; false with `error` when it cannot be opened.
+    bool attachDevice(const QString& port, QString& error);
+    // The simulator behind the link, when the port is one.
+    sim::Simulator* simulator() const { return simulator_; }
+    DeviceControls* deviceControls() const { return deviceControls_; }
+
     // The width of the side tabs (SSTab1), pixels.
     int tabWidth() const;
 
@@ -155,6 +171,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* createPopupMenu() override;
@@ -207,6 +224,14 @@ private:
     std::array<QLabel*, 5> statusPanels_{};  // StatusBar1_Panel1..5
     QTimer* statusTimer_ = nullptr;          // Timer1, the device status clock
     std::unique_ptr<QtHost> host_;
+    // The device link (declared after the host it reports through).
+    DeviceControls* deviceControls_ = nullptr;
+    std::unique_ptr<SteadyClock> deviceClock_;
+    std::unique_ptr<SerialLine> deviceLine_;
+    sim::Simulator* simulator_ = nullptr;
+    std::unique_ptr<DeviceLink> deviceLink_;
+    std::unique_ptr<MachineControl> machine_;
+    std::unique_ptr<LinePoller> linePoller_;
     std::unique_ptr<AutoSorter> sorter_;
     std::unique_ptr<Canvas> canvas_;
     std::unique_ptr<FileCommands> fileCommands_;
