@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(shapes);
 
     std::vector<std::uint8_t> withHeader(dst::HeaderSize, ' ');
+    withHeader[0] = 'L';  // the label field every header starts with
+    withHeader[1] = 'A';
+    withHeader[2] = ':';
     withHeader.insert(withHeader.end(), data, data + size);
     std::vector<Shape> more(1);
     dst::importDst(withHeader, more);

@@ -1,11 +1,14 @@
 // lasmira: start-up of the program.
 #include <QApplication>
 #include <QSettings>
+#include <QTimer>
+#include <optional>
 
 #include "app/command_line.h"
 #include "app/single_instance.h"
 #include "document/data_dir.h"
 #include "document/qt_path.h"
+#include "ui/main_window.h"
 #include "ui/session.h"
 #include "ui/translations.h"
 
@@ -14,9 +17,17 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setOrganizationName(QStringLiteral("corVane"));
     QCoreApplication::setApplicationName(QStringLiteral("lasmira"));
 
-    // A second start while the program runs ends at once, without a word.
-    lasmira::SingleInstance instance(lasmira::SingleInstance::defaultLockPath());
-    if (!instance.tryAcquire()) return 0;
+    // A second start while the program runs hands the drawing it names (if
+    // any) to the running program, which opens it and comes to the front,
+    // and ends.
+    const QString lockPath = lasmira::SingleInstance::defaultLockPath();
+    const std::optional<QString> drawing =
+        lasmira::drawingFromCommandLine(lasmira::joinCommandLine(app.arguments()));
+    lasmira::SingleInstance instance(lockPath);
+    if (!instance.tryAcquire()) {
+        lasmira::SingleInstance::handOver(lockPath, drawing.value_or(QString()));
+        return 0;
+    }
 
     lasmira::installQtTranslations(app);
 
@@ -26,6 +37,12 @@ int main(int argc, char* argv[]) {
     lasmira::Session session(
         lasmira::resolveDataDir(lasmira::fromQtPath(QCoreApplication::applicationDirPath())),
         recentStore);
-    session.start(lasmira::drawingFromCommandLine(lasmira::joinCommandLine(app.arguments())));
+    session.start(drawing);
+    instance.listen([&session](const QString& path) {
+        // Out of the socket's handler first: the open may ask questions and
+        // runs its own event loop.
+        QTimer::singleShot(0, &session.window(),
+                           [&session, path] { session.receiveDrawing(path); });
+    });
     return app.exec();
 }

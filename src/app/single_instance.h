@@ -1,10 +1,19 @@
-// One running program per user: the first start holds a lock file, a second
-// start finds it held and ends.
+// One running program per user: the first start holds a lock file and
+// listens on a local socket next to it; a second start finds the lock held,
+// hands the drawing named on its command line to the first through the
+// socket and ends.
+//
+// Hand-over message: the drawing's path in UTF-8 followed by a line feed (an
+// empty line when the second start named no drawing: the first only comes to
+// the front). The socket is private to the user who runs the program.
 #pragma once
 
 #include <QLockFile>
 #include <QString>
+#include <functional>
 #include <memory>
+
+class QLocalServer;
 
 namespace lasmira {
 
@@ -20,12 +29,28 @@ public:
     bool tryAcquire();
     bool held() const { return held_; }
 
+    // With the lock held: listens for hand-overs from later starts. Each one
+    // calls `onHandOver` with the path it sent (empty: just come to the
+    // front), on this thread's event loop. False when the socket could not
+    // be opened (later starts then end without handing anything over).
+    bool listen(std::function<void(const QString& path)> onHandOver);
+
+    // Sends `path` to the instance listening for `lockPath`; true when it was
+    // delivered within `timeoutMs`.
+    static bool handOver(const QString& lockPath, const QString& path, int timeoutMs = 3000);
+
+    // The socket of the instance holding `lockPath`: the lock file's path
+    // with ".sock" appended.
+    static QString socketPath(const QString& lockPath);
+
     // The per-user lock file: the runtime folder when the system has one,
     // else the temporary folder.
     static QString defaultLockPath();
 
 private:
+    QString lockPath_;
     std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QLocalServer> server_;
     bool held_ = false;
 };
 

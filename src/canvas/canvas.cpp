@@ -95,14 +95,15 @@ std::string selectionSizeText(const Extent& e) {
 }
 
 std::string pointerReadout(float x, float y) {
-    // Seven significant digits, the precision a single holds.
+    // Millimetres to the micrometre: the resolution the operator works in.
     const auto text = [](float v) {
-        if (v == 0.0f || !std::isfinite(v)) return std::string("0");
+        if (!std::isfinite(v)) v = 0.0f;
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
-        return std::string(buf);
+        std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
+        // No "-0.000" for a value that rounds to zero.
+        return std::string(buf) == "-0.000" ? std::string("0.000") : std::string(buf);
     };
-    return text(x) + ";" + text(y);
+    return text(x) + ";" + text(y) + " mm";
 }
 
 PixelRect bitmapPixelRect(const BitmapObject& b, const ViewTransform& v) {
@@ -662,10 +663,13 @@ void Canvas::pointerDown(PointerButton b, double x, double y, Modifiers m) {
     switch (st_.CommandStep) {
         case ModeIdle:
             st_.CommandStep = ModeWindow;
+            windowByPress_ = true;
+            pressModifiers_ = m;
             v_.invertBox({st_.AnchorX, st_.AnchorY}, {st_.PointerX, st_.PointerY});
             v_.showCanvas();
             break;
         case ModeWindow:
+            windowByPress_ = false;
             v_.invertBox({st_.AnchorX, st_.AnchorY}, {st_.PointerX, st_.PointerY});
             st_.CommandStep = ModeIdle;
             SelectInWindow(st_.AnchorX, st_.AnchorY, st_.PointerX, st_.PointerY,
@@ -762,15 +766,29 @@ void Canvas::pointerMove(double x, double y, bool leftHeld, bool middleHeld) {
     }
 }
 
-void Canvas::pointerUp(PointerButton b, double, double) {
+void Canvas::pointerUp(PointerButton b, double x, double y) {
     if (b == PointerButton::Middle) {
         middlePan_ = false;
         return;
     }
     if (b == PointerButton::Left) {
         if (st_.CommandMode == 0 && st_.CommandStep == ModePan) v_.setPointerImage(1);
+        const bool dragged = windowByPress_ && st_.CommandMode == 0 &&
+                             st_.CommandStep == ModeWindow &&
+                             (std::abs(roundToInt32(x) - st_.AnchorX) > DragThreshold ||
+                              std::abs(roundToInt32(y) - st_.AnchorY) > DragThreshold);
+        windowByPress_ = false;
+        if (dragged) {
+            v_.invertBox({st_.AnchorX, st_.AnchorY}, {st_.PointerX, st_.PointerY});
+            st_.PointerX = roundToInt32(x);
+            st_.PointerY = roundToInt32(y);
+            st_.CommandStep = ModeIdle;
+            SelectInWindow(st_.AnchorX, st_.AnchorY, st_.PointerX, st_.PointerY,
+                           windowModeFor(st_.SelectionMode, pressModifiers_));
+        }
         return;
     }
+    windowByPress_ = false;
     // Right button. With nothing running the edit menu pops up (the widget
     // shows it as the canvas's context menu).
     if (st_.CommandMode != 0) {
@@ -862,6 +880,14 @@ void Canvas::layerButton(const std::string& key, bool ctrl) {
                 hooks_.treeNodeClick(node);
             else
                 SelectNodeItems(node);
+        }
+        // The status bar shows the size of what the button selected.
+        Document& d = ws_.Doc;
+        if (d.SelectionCount() > 0 || d.BitmapSelectionCount() > 0) {
+            ComputeSelectionExtent(d.SelectionExtent);
+            v_.setSelectionText(selectionSizeText(d.SelectionExtent));
+        } else {
+            v_.setSelectionText(NoSelectionText);
         }
         v_.showCanvas();
         if (hooks_.showLayerEntry) hooks_.showLayerEntry(*entry);

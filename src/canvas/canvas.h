@@ -41,7 +41,8 @@ std::uint8_t nextSelectionMode(std::uint8_t mode);
 std::string selectionSizeText(const Extent& e);
 inline constexpr const char* NoSelectionText = "W:0 ;H:0";
 
-// The pointer readout: drawing X ";" drawing Y, each from single precision.
+// The pointer readout: drawing X ";" drawing Y " mm", each from single
+// precision, in millimetres with 3 decimals ("12.500;-3.250 mm").
 std::string pointerReadout(float x, float y);
 
 // Bitmap rectangle as canvas pixels (top-left corner, width, height) and as
@@ -114,6 +115,9 @@ public:
     // ---- input ----
     void pointerDown(PointerButton b, double x, double y, Modifiers m);
     void pointerMove(double x, double y, bool leftHeld, bool middleHeld);
+    // A left release more than DragThreshold pixels from the press that
+    // opened the selection window closes it there, as a second click would.
+    static constexpr std::int32_t DragThreshold = 4;
     void pointerUp(PointerButton b, double x, double y);
     void doubleClick(double x, double y);
     // Mouse wheel: `steps` notches, positive away from the user (zoom in).
@@ -144,6 +148,10 @@ private:
     // Middle-button pan: last pointer position seen while dragging.
     bool middlePan_ = false;
     std::int32_t middleX_ = 0, middleY_ = 0;
+    // The selection window was opened by a press still held: releasing it
+    // away from the press closes the window there (press-drag-release).
+    bool windowByPress_ = false;
+    Modifiers pressModifiers_{};
 };
 
 }  // namespace lasmira

@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <system_error>
 
+#include "document/drawing_fingerprint.h"
 #include "document/layer_file.h"
 #include "document/native_file.h"
 #include "document/wxz_file.h"
@@ -77,14 +79,70 @@ std::vector<std::string> updatedRecentList(const std::vector<std::string>& capti
     return list;
 }
 
+std::string readProblemText(ReadProblem problem) {
+    switch (problem) {
+        case ReadProblem::None:
+            return "";
+        case ReadProblem::Unreadable:
+            return "文件不存在或无法打开";
+        case ReadProblem::Empty:
+            return "文件是空的";
+        case ReadProblem::NotRecognised:
+            return "文件格式无法识别";
+        case ReadProblem::Truncated:
+            return "文件不完整";
+        case ReadProblem::TooLarge:
+            return "文件超出可读取的大小";
+        case ReadProblem::Unsupported:
+            return "不支持这种文件类型";
+    }
+    return "";
+}
+
+std::string readProblemEnglish(ReadProblem problem) {
+    switch (problem) {
+        case ReadProblem::None:
+            return "";
+        case ReadProblem::Unreadable:
+            return "cannot open the file";
+        case ReadProblem::Empty:
+            return "the file is empty";
+        case ReadProblem::NotRecognised:
+            return "no structure of the format found";
+        case ReadProblem::Truncated:
+            return "the file is cut short";
+        case ReadProblem::TooLarge:
+            return "the file exceeds the reader's limits";
+        case ReadProblem::Unsupported:
+            return "unsupported file type";
+    }
+    return "";
+}
+
+std::string unreadableMessage(const std::filesystem::path& path, ReadProblem problem) {
+    const std::string reason = readProblemText(problem);
+    return std::string(CannotReadFileText) + pathText(path.filename()) +
+           (reason.empty() ? "" : "\r\n" + reason);
+}
+
+std::string partialReadMessage(std::int32_t shapesRead) {
+    return "文件不完整，已读取 " + std::to_string(shapesRead) + " 个图形单元";
+}
+
 DocumentWorkflow::DocumentWorkflow(Workspace& ws, GeometryService& geometry, Host& host,
                                    WorkflowHooks hooks)
-    : ws_(ws), geometry_(geometry), host_(host), hooks_(std::move(hooks)) {}
+    : ws_(ws), geometry_(geometry), host_(host), hooks_(std::move(hooks)) {
+    markClean();
+}
 
-ProgressFn DocumentWorkflow::progressFn() {
-    return [this](const std::string& text) {
-        host_.progress(text);
-        host_.processEvents();
+bool DocumentWorkflow::modified() const { return drawingFingerprint(ws_) != clean_; }
+
+void DocumentWorkflow::markClean() { clean_ = drawingFingerprint(ws_); }
+
+ProgressFn DocumentWorkflow::progressFn(Host& host) {
+    return [&host](const std::string& text) {
+        host.progress(text);
+        host.processEvents();
     };
 }
 
@@ -102,98 +160,234 @@ void DocumentWorkflow::newDocument() {
     x.MinX = 0;
     x.MaxY = ws_.Config.TableHeight;
     x.MinY = 0;
+    markClean();
+    call(hooks_.documentReplaced);
     call(hooks_.fitView);
     host_.redrawAll();
+    if (hooks_.showSummary) hooks_.showSummary(documentSummary(ws_.Doc));
 }
 
-void DocumentWorkflow::readShapes(DrawingFormat format, const std::filesystem::path& path) {
+ReadProblem DocumentWorkflow::readShapes(Workspace& ws, Host& host, DrawingFormat format,
+                                         const std::filesystem::path& path) {
     switch (format) {
-    case DrawingFormat::Dxf:
-        geometry_.ImportDxf(path, ws_.Doc.Shapes, progressFn());
-        break;
-    case DrawingFormat::Plt:
-        geometry_.ImportPlt(path, ws_.Doc.Shapes, progressFn());
-        break;
-    case DrawingFormat::Dst:
-        geometry_.ImportDst(path, ws_.Doc.Shapes, progressFn());
-        break;
-    case DrawingFormat::Native:
-        readNativeFile(path, ws_);
-        break;
-    case DrawingFormat::Wxz:
-        readWxzFile(path, ws_, geometry_);
-        break;
-    case DrawingFormat::Bmp:
-    case DrawingFormat::Other:
-        break;
+        case DrawingFormat::Dxf:
+            return geometry_.ImportDxf(path, ws.Doc.Shapes, progressFn(host));
+        case DrawingFormat::Plt:
+            return geometry_.ImportPlt(path, ws.Doc.Shapes, progressFn(host));
+        case DrawingFormat::Dst:
+            return geometry_.ImportDst(path, ws.Doc.Shapes, progressFn(host));
+        case DrawingFormat::Native: {
+            const NativeReadSummary r = readNativeFile(path, ws);
+            if (!r.Recognised) return ReadProblem::NotRecognised;
+            return r.Truncated || !r.EndRecordSeen ? ReadProblem::Truncated : ReadProblem::None;
+        }
+        case DrawingFormat::Wxz: {
+            const WxzReadSummary r = readWxzFile(path, ws, geometry_);
+            if (!r.HeaderRead) return ReadProblem::NotRecognised;
+            return r.Truncated || !r.EndRecordSeen ? ReadProblem::Truncated : ReadProblem::None;
+        }
+        case DrawingFormat::Bmp:
+        case DrawingFormat::Other:
+            break;
     }
+    return ReadProblem::Unsupported;
 }
 
-void DocumentWorkflow::openBitmap(const std::filesystem::path& path) {
+namespace {
+
+// The problems every format shares, found before any reader runs.
+ReadProblem fileProblem(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return ReadProblem::Unreadable;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return ReadProblem::Unreadable;
+    return size == 0 ? ReadProblem::Empty : ReadProblem::None;
+}
+
+}  // namespace
+
+std::unique_ptr<Workspace> DocumentWorkflow::scratchWorkspace() const {
+    auto w = std::make_unique<Workspace>();
+    w->Config = ws_.Config;
+    w->Layers = ws_.Layers;
+    w->DataDir = ws_.DataDir;
+    w->ColorChanged = ws_.ColorChanged;
+    const Document& d = ws_.Doc;
+    Document& n = w->Doc;
+    n.DrawingExtent = d.DrawingExtent;
+    n.SelectionExtent = d.SelectionExtent;
+    n.ViewScale = d.ViewScale;
+    n.ViewOriginX = d.ViewOriginX;
+    n.ViewOriginY = d.ViewOriginY;
+    n.CurrentLayer = d.CurrentLayer;
+    n.SpeedFactor = d.SpeedFactor;
+    clearTreeToRoots(w->Tree, w->Config.RootOrder);
+    return w;
+}
+
+void DocumentWorkflow::adopt(Workspace& scratch) {
+    Document& d = ws_.Doc;
+    Document& n = scratch.Doc;
+    d.Shapes = std::move(n.Shapes);
+    d.Groups = std::move(n.Groups);
+    d.Lists = std::move(n.Lists);
+    d.EngraveObjects = std::move(n.EngraveObjects);
+    d.ScanLines = std::move(n.ScanLines);
+    d.ScanLineTop = n.ScanLineTop;
+    d.Bitmaps = std::move(n.Bitmaps);
+    d.DrawingExtent = n.DrawingExtent;
+    d.SelectionExtent = n.SelectionExtent;
+    d.Selection = std::move(n.Selection);
+    d.EngraveSelection = std::move(n.EngraveSelection);
+    d.BitmapSelection = std::move(n.BitmapSelection);
+    d.CurrentShape = n.CurrentShape;
+    ws_.Layers = scratch.Layers;
+    ws_.Config = scratch.Config;
+    ws_.Tree.adopt(std::move(scratch.Tree));
+    call(hooks_.hideStartMarker);
+    call(hooks_.documentReplaced);
+}
+
+// Steps 3 to 5 of the load into a new document, on a workspace of its own
+// (any thread: no hook here touches the window).
+LoadReport DocumentWorkflow::readDrawing(Workspace& scratch, Host& host, DrawingFormat format,
+                                         const std::filesystem::path& path) {
+    LoadReport report;
+    Document& doc = scratch.Doc;
+    report.problem = readShapes(scratch, host, format, path);
+    report.shapesRead = doc.ShapeCount() + doc.EngraveObjectCount();
+    if (report.shapesRead <= 0) {
+        // A whole file with nothing in it is an empty drawing, not a fault.
+        if (report.problem != ReadProblem::None) report.status = LoadStatus::Unreadable;
+        return report;
+    }
+    if (report.problem != ReadProblem::None) report.status = LoadStatus::Partial;
+    if (format == DrawingFormat::Dst && scratch.Config.DstAutoSmooth != 0 && hooks_.smoothShape) {
+        for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n)
+            if (doc.Shapes[static_cast<std::size_t>(n)].PointCount > 3)
+                hooks_.smoothShape(scratch, n);
+    }
+    if (format != DrawingFormat::Native && format != DrawingFormat::Wxz) {
+        normalise(doc, 1, doc.DrawingExtent);
+        if (hooks_.reloadLayerTable)
+            hooks_.reloadLayerTable(scratch);
+        else
+            readLayerFile(scratch.DataDir / LayerFileName, scratch.Layers);
+        if (hooks_.sortAfterOpen) hooks_.sortAfterOpen(scratch, host, scratch.Config.SortScheme);
+    }
+    return report;
+}
+
+LoadReport DocumentWorkflow::openBitmap(const std::filesystem::path& path) {
     host_.progress("");
-    Document& doc = ws_.Doc;
-    geometry_.ReadBitmapHeader(path, doc.Bitmaps[0]);
-    if (doc.Bitmaps[0].Flags != 0) return;  // header refused
-    doc.Bitmaps.push_back(doc.Bitmaps[0]);
-    doc.Bitmaps[0].Pic.reset();
-    const std::int32_t index = doc.BitmapCount();
-    BitmapObject& b = doc.Bitmaps.back();
-    b.Layer = b.Pen = FirstEngravingEntry;
-    doc.BitmapSelection[0] = index;
-    geometry_.LoadBitmap(path, b);
+    LoadReport report;
+    auto scratch = scratchWorkspace();
+    Document& doc = scratch->Doc;
+    report.problem = geometry_.ReadBitmapHeader(path, doc.Bitmaps[0]);
+    if (report.problem == ReadProblem::None && doc.Bitmaps[0].Flags == 0) {
+        doc.Bitmaps.push_back(doc.Bitmaps[0]);
+        doc.Bitmaps[0].Pic.reset();
+        BitmapObject& b = doc.Bitmaps.back();
+        b.Layer = b.Pen = FirstEngravingEntry;
+        report.problem = geometry_.LoadBitmap(path, b);
+    } else if (report.problem == ReadProblem::None) {
+        report.problem = ReadProblem::NotRecognised;
+    }
+    if (report.problem != ReadProblem::None) {
+        // Undecoded pixels are never handed on: the picture is refused.
+        report.status = LoadStatus::Unreadable;
+        return report;
+    }
+    adopt(*scratch);
+    Document& d = ws_.Doc;
+    const std::int32_t index = d.BitmapCount();
+    d.BitmapSelection[0] = index;
     if (hooks_.showBitmapProperties) hooks_.showBitmapProperties(index);
     call(hooks_.fitView);
     host_.redrawAll();
-    const BitmapObject& placed = doc.Bitmaps[static_cast<std::size_t>(index)];
+    const BitmapObject& placed = d.Bitmaps[static_cast<std::size_t>(index)];
     const NodeId layerNode = ws_.Tree.find(engravingLayerKey(placed.Layer));
     if (layerNode != NoNode)
         ws_.Tree.add(layerNode, "B" + std::to_string(index), "Bitmap" + std::to_string(index),
                      "S5");
+    return report;
 }
 
-void DocumentWorkflow::loadIntoNewDocument(const std::filesystem::path& path) {
-    loadIntoNewDocument(path, drawingFormatOf(path));
+LoadReport DocumentWorkflow::loadIntoNewDocument(const std::filesystem::path& path) {
+    return loadIntoNewDocument(path, drawingFormatOf(path));
 }
 
-void DocumentWorkflow::loadIntoNewDocument(const std::filesystem::path& path,
-                                           DrawingFormat format) {
-    resetForOpen();
+LoadReport DocumentWorkflow::loadIntoNewDocument(const std::filesystem::path& path,
+                                                 DrawingFormat format) {
+    LoadReport report;
+    if (busy_) {
+        host_.message(FinishCommandFirstText);
+        report.status = LoadStatus::Cancelled;
+        return report;
+    }
+    report.problem = fileProblem(path);
+    if (report.problem == ReadProblem::None && format == DrawingFormat::Other)
+        report.problem = ReadProblem::Unsupported;
+    if (report.problem != ReadProblem::None) {
+        report.status = LoadStatus::Unreadable;
+        return report;
+    }
     host_.progress(ReadingProgressText);
-    Document& doc = ws_.Doc;
-    if (format == DrawingFormat::Bmp) {
-        openBitmap(path);
+    if (format == DrawingFormat::Bmp) return openBitmap(path);
+
+    auto scratch = scratchWorkspace();
+    busy_ = true;
+    bool finished = true;
+    if (hooks_.runInBackground) {
+        finished = hooks_.runInBackground(
+            [&](Host& host) { report = readDrawing(*scratch, host, format, path); });
     } else {
-        readShapes(format, path);
-        if (format == DrawingFormat::Dst && ws_.Config.DstAutoSmooth != 0 && hooks_.smoothShape) {
-            for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n)
-                if (doc.Shapes[static_cast<std::size_t>(n)].PointCount > 3)
-                    hooks_.smoothShape(ws_, n);
+        try {
+            report = readDrawing(*scratch, host_, format, path);
+        } catch (const OperationCancelled&) {
+            finished = false;
         }
     }
-    if (doc.ShapeCount() <= 0) return;
-
-    if (format != DrawingFormat::Native && format != DrawingFormat::Wxz) {
-        normalise(doc, 1, doc.DrawingExtent);
-        if (hooks_.reloadLayerTable)
-            hooks_.reloadLayerTable(ws_);
-        else
-            readLayerFile(ws_.DataDir / LayerFileName, ws_.Layers);
-        if (hooks_.sortAfterOpen) hooks_.sortAfterOpen(ws_, host_, ws_.Config.SortScheme);
+    busy_ = false;
+    if (!finished) {
+        report = LoadReport{};
+        report.status = LoadStatus::Cancelled;
     }
+    if (report.status == LoadStatus::Cancelled || report.status == LoadStatus::Unreadable)
+        return report;
+
+    adopt(*scratch);
+    scratch.reset();
+    // The canvas shows exactly the document, an empty one included.
     call(hooks_.fitView);
     call(hooks_.refreshColours);
     host_.redrawAll();
+    return report;
 }
 
-void DocumentWorkflow::fileOpen(const std::filesystem::path& path) {
-    loadIntoNewDocument(path);
-    saveTarget_ = path;
+void DocumentWorkflow::tell(const std::filesystem::path& path, const LoadReport& report) {
+    if (report.status == LoadStatus::Unreadable)
+        host_.message(unreadableMessage(path, report.problem), MessageButtons::Ok,
+                      MessageIcon::Warning);
+    else if (report.status == LoadStatus::Partial)
+        host_.message(partialReadMessage(report.shapesRead), MessageButtons::Ok,
+                      MessageIcon::Warning);
+}
+
+LoadReport DocumentWorkflow::fileOpen(const std::filesystem::path& path) {
+    const LoadReport report = loadIntoNewDocument(path);
     host_.progress("");
+    tell(path, report);
+    if (report.status == LoadStatus::Cancelled || report.status == LoadStatus::Unreadable)
+        return report;
+    saveTarget_ = path;
+    markClean();
     call(hooks_.refreshLayerPanel);
     if (hooks_.showSummary) hooks_.showSummary(documentSummary(ws_.Doc));
     recent_ = updatedRecentList(recent_, pathText(path));
     if (hooks_.recentFilesChanged) hooks_.recentFilesChanged(recent_);
     if (hooks_.setCaption) hooks_.setCaption(openCaption(pathText(path)));
+    return report;
 }
 
 ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bool commandRunning) {
@@ -201,29 +395,58 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
         host_.message(FinishCommandFirstText);
         return ImportOutcome::Refused;
     }
+    if (busy_) {
+        host_.message(FinishCommandFirstText);
+        return ImportOutcome::Refused;
+    }
     call(hooks_.clearSelection);
+    const DrawingFormat format = drawingFormatOf(path);
+    LoadReport report;
+    report.problem = fileProblem(path);
+    if (report.problem == ReadProblem::None && format == DrawingFormat::Other)
+        report.problem = ReadProblem::Unsupported;
+    if (report.problem != ReadProblem::None) {
+        host_.progress("");
+        report.status = LoadStatus::Unreadable;
+        tell(path, report);
+        return ImportOutcome::NothingRead;
+    }
     host_.progress(ReadingProgressText);
     Document& doc = ws_.Doc;
     const std::int32_t before = doc.ShapeCount();
-    const DrawingFormat format = drawingFormatOf(path);
-    bool bitmapWaiting = false;
     if (format == DrawingFormat::Bmp) {
-        geometry_.ReadBitmapHeader(path, doc.Bitmaps[0]);
-        if (doc.Bitmaps[0].Flags == 0) {
-            doc.Bitmaps.push_back(doc.Bitmaps[0]);
-            doc.Bitmaps[0].Pic.reset();
-            const std::int32_t index = doc.BitmapCount();
-            if (hooks_.startBitmapPlacement) hooks_.startBitmapPlacement(index);
-            doc.BitmapSelection[0] = index;
-            geometry_.LoadBitmap(path, doc.Bitmaps.back());
-            bitmapWaiting = true;
+        // The picture is decoded before it joins the drawing: one that
+        // cannot be decoded in full is refused and nothing changes.
+        BitmapObject picture;
+        report.problem = geometry_.ReadBitmapHeader(path, picture);
+        if (report.problem == ReadProblem::None && picture.Flags == 0)
+            report.problem = geometry_.LoadBitmap(path, picture);
+        else if (report.problem == ReadProblem::None)
+            report.problem = ReadProblem::NotRecognised;
+        host_.progress("");
+        if (report.problem != ReadProblem::None) {
+            report.status = LoadStatus::Unreadable;
+            tell(path, report);
+            return ImportOutcome::NothingRead;
         }
-    } else {
-        readShapes(format, path);
+        doc.Bitmaps[0] = picture;
+        doc.Bitmaps[0].Pic.reset();
+        doc.Bitmaps.push_back(std::move(picture));
+        const std::int32_t index = doc.BitmapCount();
+        if (hooks_.startBitmapPlacement) hooks_.startBitmapPlacement(index);
+        doc.BitmapSelection[0] = index;
+        call(hooks_.documentReplaced);
+        return ImportOutcome::BitmapPlacement;
     }
+    const std::int32_t objectsBefore = doc.EngraveObjectCount();
+    report.problem = readShapes(ws_, host_, format, path);
     host_.progress("");
-    if (doc.ShapeCount() <= before)
-        return bitmapWaiting ? ImportOutcome::BitmapPlacement : ImportOutcome::NothingRead;
+    report.shapesRead = doc.ShapeCount() - before + doc.EngraveObjectCount() - objectsBefore;
+    if (report.problem != ReadProblem::None)
+        report.status = report.shapesRead > 0 ? LoadStatus::Partial : LoadStatus::Unreadable;
+    tell(path, report);
+    if (doc.ShapeCount() <= before) return ImportOutcome::NothingRead;
+    call(hooks_.documentReplaced);
 
     // The new shapes become the selection, drawn with the selection pen.
     doc.Selection.assign(1, 0);
@@ -257,7 +480,9 @@ SaveOutcome DocumentWorkflow::save() {
     if (drawingFormatOf(saveTarget_) != DrawingFormat::Native) return SaveOutcome::NeedsSaveAs;
     if (refuseNonFile(saveTarget_)) return SaveOutcome::NotAFile;
     call(hooks_.clearSelection);
-    return writeNativeFile(saveTarget_, ws_) ? SaveOutcome::Saved : SaveOutcome::Failed;
+    if (!writeNativeFile(saveTarget_, ws_)) return SaveOutcome::Failed;
+    markClean();
+    return SaveOutcome::Saved;
 }
 
 SaveOutcome DocumentWorkflow::saveAs(const std::filesystem::path& path) {
@@ -271,6 +496,7 @@ SaveOutcome DocumentWorkflow::saveAs(const std::filesystem::path& path) {
     }
     if (!written) return SaveOutcome::Failed;
     saveTarget_ = path;
+    markClean();
     return SaveOutcome::Saved;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,11 +53,11 @@ std::vector<std::string> updatedRecentList(const std::vector<std::string>& capti
 
 // What the workflow asks of the rest of the program.
 struct WorkflowHooks {
-    std::function<void()> endCommand;       // ends the running command (a placement is undone)
-    std::function<void()> clearSelection;   // deselects shapes, engraving objects, bitmaps
+    std::function<void()> endCommand;      // ends the running command (a placement is undone)
+    std::function<void()> clearSelection;  // deselects shapes, engraving objects, bitmaps
     std::function<void()> hideStartMarker;
-    std::function<void()> fitView;          // fits the view to DrawingExtent (RedrawBusy cleared)
-    std::function<void()> refreshColours;   // colours and pens from the layer table
+    std::function<void()> fitView;         // fits the view to DrawingExtent (RedrawBusy cleared)
+    std::function<void()> refreshColours;  // colours and pens from the layer table
     std::function<void()> refreshLayerPanel;
     std::function<void(const std::string&)> showSummary;
     std::function<void(const std::string&)> setCaption;
@@ -77,7 +78,45 @@ struct WorkflowHooks {
     std::function<void(double baseX, double baseY)> startPlacement;
     // Placement of an imported bitmap (CommandStep 5).
     std::function<void(std::int32_t index)> startBitmapPlacement;
+    // Runs the reading of a drawing (`work`, which touches no window and
+    // only the workspace it is given) away from the window's thread, with the
+    // Host it passes for progress and cancellation, and keeps the window
+    // alive until it is done. False when the operator cancelled (`work`
+    // then ended by OperationCancelled). Empty: `work` runs here with the
+    // workflow's own host.
+    std::function<bool(const std::function<void(Host&)>& work)> runInBackground;
+    // Any change of the document by the workflow (an open, an import, New).
+    std::function<void()> documentReplaced;
 };
+
+// What an open or import made of its file.
+enum class LoadStatus {
+    Complete,    // read in full (possibly an empty drawing)
+    Partial,     // read in part: what was read is kept, the operator is told
+    Unreadable,  // nothing readable: the current drawing stays, the operator is told
+    Cancelled,   // the operator cancelled: the current drawing stays
+};
+
+struct LoadReport {
+    LoadStatus status = LoadStatus::Complete;
+    ReadProblem problem = ReadProblem::None;
+    std::int32_t shapesRead = 0;  // shapes and engraving objects the reader added
+};
+
+inline constexpr const char* CannotReadFileText = "无法读取文件：";
+// The reason shown after the file's name, and the English form lasmira-cli
+// reports.
+std::string readProblemText(ReadProblem problem);
+std::string readProblemEnglish(ReadProblem problem);
+// "无法读取文件：" name, a line break, the reason.
+std::string unreadableMessage(const std::filesystem::path& path, ReadProblem problem);
+// "文件不完整，已读取 N 个图形单元".
+std::string partialReadMessage(std::int32_t shapesRead);
+
+// Thrown by a Host's processEvents (or progress) while a long read runs, when
+// the operator has cancelled it. Not an std::exception, so the readers'
+// own error handling lets it through.
+struct OperationCancelled {};
 
 enum class ImportOutcome {
     Refused,          // a command was running: the message was shown
@@ -109,15 +148,19 @@ public:
 
     // FileOpen: loads the file into a new document, makes it the save
     // target, hides the progress label, refreshes the layer panel and the
-    // summary, puts it at the top of the recent-file list (even when reading
-    // failed) and sets the caption.
-    void fileOpen(const std::filesystem::path& path);
+    // summary, puts it at the top of the recent-file list and sets the
+    // caption. A file with nothing readable (and a cancelled read) leaves the
+    // current drawing, its save target, caption and list as they were; the
+    // operator gets "无法读取文件：" with the reason. A file read in part is
+    // opened with what was read, and the operator is told so.
+    LoadReport fileOpen(const std::filesystem::path& path);
 
-    // The load step of FileOpen alone.
-    void loadIntoNewDocument(const std::filesystem::path& path);
+    // The load step of FileOpen alone: the file is read into a workspace of
+    // its own and replaces the document only when something could be read.
+    LoadReport loadIntoNewDocument(const std::filesystem::path& path);
     // The same with the reader chosen by the caller instead of the extension
     // test (the command-line tool accepts longer HPGL extensions).
-    void loadIntoNewDocument(const std::filesystem::path& path, DrawingFormat format);
+    LoadReport loadIntoNewDocument(const std::filesystem::path& path, DrawingFormat format);
 
     // Import into the current drawing. `commandRunning`: CommandMode or
     // CommandStep is not 0.
@@ -144,11 +187,26 @@ public:
     const std::vector<std::string>& recentFiles() const { return recent_; }
     void setRecentFiles(std::vector<std::string> captions) { recent_ = std::move(captions); }
 
+    // Whether a read is running (a second open is refused meanwhile).
+    bool busy() const { return busy_; }
+
+    // The modified flag: whether the drawing differs from what it was after
+    // the last New, open or save (drawingFingerprint, so every change to the
+    // drawing counts, by whatever route it came, and undoing it clears it).
+    bool modified() const;
+    void markClean();
+
 private:
     void resetForOpen();
-    void readShapes(DrawingFormat format, const std::filesystem::path& path);
-    void openBitmap(const std::filesystem::path& path);
-    ProgressFn progressFn();
+    ReadProblem readShapes(Workspace& ws, Host& host, DrawingFormat format,
+                           const std::filesystem::path& path);
+    LoadReport readDrawing(Workspace& scratch, Host& host, DrawingFormat format,
+                           const std::filesystem::path& path);
+    LoadReport openBitmap(const std::filesystem::path& path);
+    void adopt(Workspace& scratch);
+    std::unique_ptr<Workspace> scratchWorkspace() const;
+    void tell(const std::filesystem::path& path, const LoadReport& report);
+    static ProgressFn progressFn(Host& host);
     bool refuseNonFile(const std::filesystem::path& path);
 
     Workspace& ws_;
@@ -157,6 +215,8 @@ private:
     WorkflowHooks hooks_;
     std::filesystem::path saveTarget_;
     std::vector<std::string> recent_;
+    bool busy_ = false;
+    std::uint64_t clean_ = 0;
 };
 
 }  // namespace lasmira

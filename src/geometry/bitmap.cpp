@@ -30,6 +30,8 @@ std::optional<BmpInfo> parseBmpHeader(std::span<const std::uint8_t> start, std::
     const std::uint32_t dibSize = r.u32();
 
     BmpInfo info;
+    info.dataOffset = dataOffset;
+    info.dibSize = dibSize;
     std::int64_t width = 0, height = 0;
     int planes = 0;
     if (dibSize == 12) {
@@ -47,6 +49,7 @@ std::optional<BmpInfo> parseBmpHeader(std::span<const std::uint8_t> start, std::
         r.skip(4);  // image size
         info.pixelsPerMetreX = r.i32();
         info.pixelsPerMetreY = r.i32();
+        info.colorsUsed = r.u32();
     } else {
         return std::nullopt;
     }
@@ -92,6 +95,31 @@ std::optional<BmpInfo> parseBmpHeader(std::span<const std::uint8_t> start, std::
     info.width = static_cast<std::int32_t>(width);
     info.height = static_cast<std::int32_t>(height);
     return info;
+}
+
+bool bmpPixelDataComplete(const BmpInfo& info, std::uint64_t fileSize) {
+    if (info.compression == BiRle8 || info.compression == BiRle4) return true;
+    // Rows are padded to whole 32-bit words.
+    const std::uint64_t rowBytes =
+        (static_cast<std::uint64_t>(info.width) * static_cast<std::uint64_t>(info.bitsPerPixel) +
+         31) /
+        32 * 4;
+    return static_cast<std::uint64_t>(info.dataOffset) +
+               rowBytes * static_cast<std::uint64_t>(info.height) <=
+           fileSize;
+}
+
+ReadProblem bmpHeaderProblem(std::span<const std::uint8_t> start, std::uint64_t fileSize) {
+    if (fileSize == 0) return ReadProblem::Empty;
+    if (start.size() < 2 || start[0] != 'B' || start[1] != 'M') return ReadProblem::NotRecognised;
+    const auto info = parseBmpHeader(start, fileSize);
+    if (!info) {
+        // A header that itself ends early, or whose data would start past
+        // the end, is a cut-short file; anything else is not a picture we read.
+        if (start.size() < 26 || fileSize <= 54) return ReadProblem::Truncated;
+        return ReadProblem::NotRecognised;
+    }
+    return bmpPixelDataComplete(*info, fileSize) ? ReadProblem::None : ReadProblem::Truncated;
 }
 
 double placedSize(std::int32_t pixels, std::int32_t pixelsPerMetre) {
@@ -158,9 +186,79 @@ std::vector<ScanLine> buildBitmapRows(const Picture& picture) {
     return rows;
 }
 
+namespace {
+
+// The palette of an indexed picture as opaque ARGB; missing entries black.
+std::vector<std::uint32_t> readPalette(std::span<const std::uint8_t> bytes, const BmpInfo& info) {
+    const std::size_t entries = info.colorsUsed > 0 && info.colorsUsed <= 256u
+                                    ? info.colorsUsed
+                                    : std::size_t{1} << info.bitsPerPixel;
+    std::vector<std::uint32_t> palette(std::size_t{1} << info.bitsPerPixel, 0xFF000000u);
+    const std::size_t at = 14 + static_cast<std::size_t>(info.dibSize);
+    for (std::size_t k = 0; k < entries && k < palette.size(); ++k) {
+        const std::size_t p = at + k * 4;
+        if (p + 3 > bytes.size() || p + 3 > info.dataOffset) break;
+        palette[k] = 0xFF000000u | (std::uint32_t{bytes[p + 2]} << 16) |
+                     (std::uint32_t{bytes[p + 1]} << 8) | bytes[p];
+    }
+    return palette;
+}
+
+// RLE8 and RLE4 (bottom-up only). Returns nothing when the data ends before
+// the end-of-picture code or the last row: the picture was cut short.
+std::shared_ptr<Picture> decodeRle(std::span<const std::uint8_t> bytes, const BmpInfo& info) {
+    const bool four = info.compression == BiRle4;
+    const std::vector<std::uint32_t> palette = readPalette(bytes, info);
+    auto pic = std::make_shared<Picture>();
+    pic->Width = info.width;
+    pic->Height = info.height;
+    const auto w = static_cast<std::size_t>(info.width);
+    const auto h = static_cast<std::size_t>(info.height);
+    pic->Argb.assign(w * h, 0xFFFFFFFFu);  // skipped pixels stay white
+    std::size_t x = 0, y = 0;              // y counts rows from the bottom
+    auto put = [&](std::uint8_t index) {
+        if (x < w && y < h) pic->Argb[(h - 1 - y) * w + x] = palette[index & (four ? 15 : 255)];
+        ++x;
+    };
+    std::size_t i = info.dataOffset;
+    const std::size_t n = bytes.size();
+    while (y < h) {
+        if (i + 2 > n) return nullptr;
+        const std::uint8_t count = bytes[i], code = bytes[i + 1];
+        i += 2;
+        if (count > 0) {  // a run of one index (RLE4: two alternating)
+            for (int k = 0; k < count; ++k)
+                put(four ? static_cast<std::uint8_t>(k % 2 ? code & 15 : code >> 4) : code);
+        } else if (code == 0) {  // end of row
+            x = 0;
+            ++y;
+        } else if (code == 1) {  // end of picture
+            break;
+        } else if (code == 2) {  // move right and up
+            if (i + 2 > n) return nullptr;
+            x += bytes[i];
+            y += bytes[i + 1];
+            i += 2;
+        } else {  // `code` literal indices, padded to a 16-bit boundary
+            const std::size_t stored = four ? (code + 1u) / 2u : code;
+            if (i + stored > n) return nullptr;
+            for (int k = 0; k < code; ++k) {
+                const std::uint8_t b = bytes[i + static_cast<std::size_t>(four ? k / 2 : k)];
+                put(four ? static_cast<std::uint8_t>(k % 2 ? b & 15 : b >> 4) : b);
+            }
+            i += stored + (stored & 1u);
+        }
+    }
+    return pic;
+}
+
+}  // namespace
+
 std::shared_ptr<const Picture> decodeBmp(std::span<const std::uint8_t> bytes) {
-    if (!parseBmpHeader(bytes.first(std::min(bytes.size(), BmpHeaderBytes)), bytes.size()))
-        return nullptr;
+    const auto info =
+        parseBmpHeader(bytes.first(std::min(bytes.size(), BmpHeaderBytes)), bytes.size());
+    if (!info || !bmpPixelDataComplete(*info, bytes.size())) return nullptr;
+    if (info->compression == BiRle8 || info->compression == BiRle4) return decodeRle(bytes, *info);
     const QImage decoded =
         QImage::fromData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<qsizetype>(bytes.size())),
@@ -201,17 +299,33 @@ void loadBitmap(std::span<const std::uint8_t> bytes, BitmapObject& bitmap) {
     bitmap.Flags = static_cast<std::uint8_t>(bitmap.Flags & ~BitmapBuilding);
 }
 
-void GeometryService::ReadBitmapHeader(const std::filesystem::path& path, BitmapObject& header) {
+ReadProblem GeometryService::ReadBitmapHeader(const std::filesystem::path& path,
+                                              BitmapObject& header) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     const auto start = ec ? std::nullopt : readFileBytes(path, BmpHeaderBytes);
-    applyBmpHeader(start ? parseBmpHeader(*start, size) : std::nullopt, header);
+    if (!start) {
+        applyBmpHeader(std::nullopt, header);
+        return ReadProblem::Unreadable;
+    }
+    const ReadProblem problem = bmpHeaderProblem(*start, size);
+    applyBmpHeader(problem == ReadProblem::None ? parseBmpHeader(*start, size) : std::nullopt,
+                   header);
+    return problem;
 }
 
-void GeometryService::LoadBitmap(const std::filesystem::path& path, BitmapObject& bitmap) {
+ReadProblem GeometryService::LoadBitmap(const std::filesystem::path& path, BitmapObject& bitmap) {
     const auto bytes = readFileBytes(path, MaxBmpFileBytes);
     loadBitmap(bytes ? std::span<const std::uint8_t>(*bytes) : std::span<const std::uint8_t>{},
                bitmap);
+    if (bitmap.Pic) return ReadProblem::None;
+    if (!bytes) return ReadProblem::Unreadable;
+    const ReadProblem header = bmpHeaderProblem(
+        std::span<const std::uint8_t>(*bytes).first(std::min(bytes->size(), BmpHeaderBytes)),
+        bytes->size());
+    // A header that passes but data that does not decode: compressed data
+    // cut short, or damage the decoder refused.
+    return header != ReadProblem::None ? header : ReadProblem::Truncated;
 }
 
 }  // namespace lasmira

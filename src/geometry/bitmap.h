@@ -33,6 +33,7 @@
 #include <span>
 #include <vector>
 
+#include "geometry/geometry_service.h"
 #include "model/drawing.h"
 
 namespace lasmira {
@@ -45,6 +46,9 @@ inline constexpr double DefaultMmPerPixel = 0.1;
 inline constexpr std::size_t BmpHeaderBytes = 14 + 124;
 
 struct BmpInfo {
+    std::uint32_t dataOffset = 0;  // where the pixel data starts in the file
+    std::uint32_t dibSize = 0;     // size of the information header
+    std::uint32_t colorsUsed = 0;  // palette entries the header names (0: all)
     std::int32_t width = 0;
     std::int32_t height = 0;  // always positive
     bool topDown = false;
@@ -58,6 +62,15 @@ struct BmpInfo {
 // the length of the whole file (the pixel data must start inside it).
 std::optional<BmpInfo> parseBmpHeader(std::span<const std::uint8_t> start, std::uint64_t fileSize);
 
+// Whether a file of `fileSize` bytes holds all the pixel data the header
+// describes. Uncompressed data has a fixed length; compressed (RLE) data is
+// checked while it is decoded.
+bool bmpPixelDataComplete(const BmpInfo& info, std::uint64_t fileSize);
+
+// Why the start of a BMP file is refused (None: accepted, with all of its
+// uncompressed pixel data present).
+ReadProblem bmpHeaderProblem(std::span<const std::uint8_t> start, std::uint64_t fileSize);
+
 // Placed size in mm of `pixels` at a resolution in pixels per metre.
 double placedSize(std::int32_t pixels, std::int32_t pixelsPerMetre);
 
@@ -70,7 +83,10 @@ bool isDarkPixel(std::uint32_t argb);
 // The rows of a picture in the layout above.
 std::vector<ScanLine> buildBitmapRows(const Picture& picture);
 
-// Decodes a BMP held in memory (refused headers decode nothing).
+// Decodes a BMP held in memory (refused headers decode nothing). Pixel data
+// that ends early is never handed on: such a picture decodes to nothing.
+// Run-length pictures are decoded here: pixels the runs skip (deltas, an
+// early end of the picture) are white, so nothing is engraved there.
 std::shared_ptr<const Picture> decodeBmp(std::span<const std::uint8_t> bytes);
 
 // Loads a BMP held in memory into `bitmap`: Picture, PixelWidth,

@@ -2,8 +2,9 @@
 // table, writes HPGL, turns arcs and ellipses into polylines, builds the
 // scan lines of engraving objects and loads bitmaps. One instance lives as
 // long as the program. It never talks to the user: progress goes through the
-// callback and failure shows only in the tables (an unchanged shape count,
-// PointCount <= 1, a negative ScanLineTop, non-zero header flags).
+// callback and failure shows in the tables (an unchanged shape count,
+// PointCount <= 1, a negative ScanLineTop, non-zero header flags) and in the
+// ReadProblem the readers return.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,19 @@ struct EllipseSpec {
            EndParam = 0.0, Reserved = 0.0;
 };
 
+// What a reader made of a file, beyond the shapes it appended: nothing
+// wrong, or why the file could not be read in full. A file that is read
+// only in part keeps the shapes read before the fault.
+enum class ReadProblem {
+    None,
+    Unreadable,     // missing, a folder, or an error while reading it
+    Empty,          // 0 bytes
+    NotRecognised,  // no structure of the format at all
+    Truncated,      // the data ends before the format says it should
+    TooLarge,       // beyond the size limits of the reader
+    Unsupported,    // no reader for this kind of file
+};
+
 // Receives the progress text ("正在读取数据，已取得图形单元:" and the count).
 using ProgressFn = std::function<void(const std::string&)>;
 
@@ -42,12 +56,12 @@ public:
 
     // Imports append shapes after the current last one (Points 1..PointCount
     // with element 0 present, Kind, Layer, Flags 0); the caller normalises.
-    void ImportDxf(const std::filesystem::path& path, std::vector<Shape>& shapes,
-                   const ProgressFn& progress = {});
-    void ImportPlt(const std::filesystem::path& path, std::vector<Shape>& shapes,
-                   const ProgressFn& progress = {});
-    void ImportDst(const std::filesystem::path& path, std::vector<Shape>& shapes,
-                   const ProgressFn& progress = {});
+    ReadProblem ImportDxf(const std::filesystem::path& path, std::vector<Shape>& shapes,
+                          const ProgressFn& progress = {});
+    ReadProblem ImportPlt(const std::filesystem::path& path, std::vector<Shape>& shapes,
+                          const ProgressFn& progress = {});
+    ReadProblem ImportDst(const std::filesystem::path& path, std::vector<Shape>& shapes,
+                          const ProgressFn& progress = {});
     // Writes every live shape as HPGL; false when the file cannot be written.
     bool ExportPlt(const std::filesystem::path& path, const Document& doc);
 
@@ -61,8 +75,10 @@ public:
     void BuildScanLines(std::vector<ScanLine>& scanLines, std::int32_t& scanLineTop,
                         EngraveObject& object, const std::vector<Shape>& shapes, double pitch);
 
-    void LoadBitmap(const std::filesystem::path& path, BitmapObject& bitmap);
-    void ReadBitmapHeader(const std::filesystem::path& path, BitmapObject& header);
+    // A picture that cannot be decoded in full (its pixel data ends early)
+    // is refused: no picture, and the problem says why.
+    ReadProblem LoadBitmap(const std::filesystem::path& path, BitmapObject& bitmap);
+    ReadProblem ReadBitmapHeader(const std::filesystem::path& path, BitmapObject& header);
 
 private:
     double pulseUnit_ = 0.0;

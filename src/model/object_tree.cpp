@@ -24,6 +24,18 @@ void ObjectTree::clear() {
     endBatch();
 }
 
+void ObjectTree::adopt(ObjectTree&& other) {
+    beginBatch();
+    nodes_ = std::move(other.nodes_);
+    free_ = std::move(other.free_);
+    top_ = std::move(other.top_);
+    byKey_ = std::move(other.byKey_);
+    rowsDirty_ = std::move(other.rowsDirty_);
+    topDirty_ = other.topDirty_;
+    selected_ = other.selected_;
+    endBatch();
+}
+
 void ObjectTree::reserve(std::size_t n) {
     nodes_.reserve(n);
     byKey_.reserve(n);

@@ -51,6 +51,10 @@ public:
 
     void clear();
 
+    // Takes over the nodes of `other` (a tree built elsewhere, without an
+    // observer), announced as one reset; this tree keeps its observer.
+    void adopt(ObjectTree&& other);
+
     // Adds a node as the last child of parent (NoNode: a top-level node).
     // A key already in use is refused (returns NoNode).
     NodeId add(NodeId parent, std::string key, std::string text, std::string image);

@@ -28,7 +28,13 @@ QLineEdit* numberBox(QWidget* parent, const char* name) {
 
 }  // namespace
 
-QString BitmapPropertiesDialog::numberText(double v) { return QString::number(v, 'g', 15); }
+// Millimetres with 3 decimals, trailing zeros dropped ("101.587", "20").
+QString BitmapPropertiesDialog::numberText(double v) {
+    QString t = QString::number(v, 'f', 3);
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    return t == QStringLiteral("-0") ? QStringLiteral("0") : t;
+}
 
 double BitmapPropertiesDialog::leadingNumber(const QString& text) {
     static const QRegularExpression number(
@@ -168,10 +174,15 @@ void BitmapPropertiesDialog::store() {
     b.Flags = flags;
     b.Layer = b.Pen = static_cast<std::uint8_t>(engravingLayer_->currentIndex() + 8);
     b.CutLayer = static_cast<std::uint8_t>(cuttingLayer_->currentIndex());
-    b.Width = leadingNumber(widthBox_->text());
-    b.Height = leadingNumber(heightBox_->text());
-    b.Left = leadingNumber(leftBox_->text());
-    b.Bottom = leadingNumber(bottomBox_->text());
+    // The boxes show 3 decimals: a value left as shown keeps its full
+    // precision.
+    const auto take = [](QLineEdit* box, double& value) {
+        if (box->text() != numberText(value)) value = leadingNumber(box->text());
+    };
+    take(widthBox_, b.Width);
+    take(heightBox_, b.Height);
+    take(leftBox_, b.Left);
+    take(bottomBox_, b.Bottom);
     if (recomputeExtent_) recomputeExtent_();
 }
 

@@ -5,12 +5,15 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
 #include "canvas/canvas.h"
 #include "document/qt_path.h"
 #include "planning/auto_sort.h"
 #include "planning/smoothing.h"
+#include "ui/background_read.h"
 #include "ui/bitmap_properties_dialog.h"
 #include "ui/layer_panel.h"
 #include "ui/actions.h"
@@ -91,15 +94,25 @@ FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
     hooks.refreshColours = [this] { parts_.layerPanel.LoadColor(); };
     hooks.refreshLayerPanel = [this] { parts_.layerPanel.refreshFromTable(); };
     hooks.showSummary = [this](const std::string& text) {
-        if (label7_) label7_->setText(QString::fromStdString(text));
+        if (!label7_) return;
+        label7_->setText(QString::fromStdString(text));
+        if (summaryChanged) summaryChanged();  // its last line stays inside the tab
     };
     hooks.setCaption = [this](const std::string& text) {
-        parts_.dialogParent.setWindowTitle(QString::fromStdString(text));
+        captionBase_ = text;
+        refreshCaption();
     };
     hooks.recentFilesChanged = [this](const std::vector<std::string>&) { showRecentFiles(); };
-    hooks.sortAfterOpen = [this](Workspace& w, Host& host, std::uint8_t scheme) {
-        parts_.sorter.sortAll(w, host, scheme);
+    // The sort after an open runs with the read, away from the window's
+    // thread, on a drawing of its own: a sorter of its own, too.
+    hooks.sortAfterOpen = [](Workspace& w, Host& host, std::uint8_t scheme) {
+        AutoSorter sorter;
+        sorter.sortAll(w, host, scheme);
     };
+    hooks.runInBackground = [this](const std::function<void(Host&)>& work) {
+        return background_->run(work);
+    };
+    hooks.documentReplaced = [this] { refreshCaption(); };
     hooks.showBitmapProperties = [this](std::int32_t index) { showBitmapProperties(index); };
     // DST drawings are smoothed shape by shape when DstAutoSmooth is on; the
     // opener normalises afterwards.
@@ -112,16 +125,31 @@ FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
     workflow_ = std::make_unique<DocumentWorkflow>(parts_.ws, parts_.geometry, parts_.host,
                                                    std::move(hooks));
 
+    // The cancel button of a running read, next to the progress label.
+    QWidget* picture1 = parts_.progressLabel ? parts_.progressLabel->parentWidget() : nullptr;
+    cancelButton_ = new QPushButton(QStringLiteral("取消"), picture1);
+    cancelButton_->setObjectName(QStringLiteral("cmdCancelRead"));
+    cancelButton_->setToolTip(QStringLiteral("停止读取文件，保留当前图形"));
+    cancelButton_->hide();
+    background_ = std::make_unique<BackgroundRead>(parts_.progressLabel, cancelButton_);
+
+    // The caption follows the modified flag shortly after each redraw
+    // (changes end in one), without fingerprinting the drawing per repaint.
+    captionTimer_ = new QTimer(this);
+    captionTimer_->setSingleShot(true);
+    captionTimer_->setInterval(150);
+    connect(captionTimer_, &QTimer::timeout, this, &FileCommands::refreshCaption);
+
     ActionSet& actions = parts_.actions;
-    const auto bind = [this, &actions](ActionId item, ActionId button, void (FileCommands::*fn)()) {
-        actions.bind(item, button, this, [this, fn] { (this->*fn)(); });
+    const auto bind = [this, &actions](ActionId item, ActionId button, std::function<void()> fn) {
+        actions.bind(item, button, this, [fn] { fn(); });
     };
-    bind(ActionId::FileNew, ActionId::ButtonNew, &FileCommands::newDocument);
-    bind(ActionId::FileOpen, ActionId::ButtonOpen, &FileCommands::OpenFile);
-    bind(ActionId::FileImport, ActionId::ButtonImport, &FileCommands::importFile);
-    bind(ActionId::FileSave, ActionId::ButtonSave, &FileCommands::save);
+    bind(ActionId::FileNew, ActionId::ButtonNew, [this] { newDocument(); });
+    bind(ActionId::FileOpen, ActionId::ButtonOpen, [this] { OpenFile(); });
+    bind(ActionId::FileImport, ActionId::ButtonImport, [this] { importFile(); });
+    bind(ActionId::FileSave, ActionId::ButtonSave, [this] { save(); });
     actions.onTriggered(ActionId::FileSaveAs, this, [this] { SaveFile(); });
-    bind(ActionId::FileSavePlt, ActionId::ButtonExport, &FileCommands::saveAsPlt);
+    bind(ActionId::FileSavePlt, ActionId::ButtonExport, [this] { saveAsPlt(); });
     for (int i = 0; i < RecentFiles::Count; ++i) {
         actions.onTriggered(nth(ActionId::Recent0, i), this, [this, i] {
             const QString path = recentFile(i);
@@ -142,17 +170,53 @@ void FileCommands::endCommand() {
     if (const auto& end = workflow_->hooks().endCommand) end();
 }
 
-void FileCommands::newDocument() { workflow_->newDocument(); }
+bool FileCommands::modified() const { return workflow_->modified(); }
+
+void FileCommands::scheduleCaption() {
+    if (captionTimer_) captionTimer_->start();
+}
+
+bool FileCommands::reading() const { return background_->running(); }
+
+void FileCommands::cancelReading() { background_->cancel(); }
+
+void FileCommands::refreshCaption() {
+    QString caption = QString::fromStdString(captionBase_);
+    if (workflow_->modified()) caption += QLatin1Char('*');
+    if (parts_.dialogParent.windowTitle() != caption) parts_.dialogParent.setWindowTitle(caption);
+}
+
+bool FileCommands::confirmDiscard() {
+    if (!workflow_->modified()) return true;
+    const Answer a =
+        parts_.host.message(SaveChangesQuestion, MessageButtons::YesNoCancel, MessageIcon::Question);
+    if (a == Answer::No) return true;
+    if (a != Answer::Yes) return false;
+    return save();
+}
+
+void FileCommands::newDocument() {
+    if (reading() || !confirmDiscard()) return;
+    workflow_->newDocument();
+    refreshCaption();
+}
 
 void FileCommands::OpenFile() {
     endCommand();
+    if (reading()) return;
     const QString path = askFile(openDialogSpec(saveTargetText()));
     if (!path.isEmpty()) FileOpen(path);
 }
 
 void FileCommands::FileOpen(const QString& path) {
     openRequests_.append(path);
+    if (reading()) {
+        parts_.host.message(FinishCommandFirstText);
+        return;
+    }
+    if (!confirmDiscard()) return;
     workflow_->fileOpen(fromQtPath(path));
+    refreshCaption();
 }
 
 QString FileCommands::recentFile(int i) const {
@@ -204,13 +268,19 @@ void FileCommands::importFile() {
     if (outcome == ImportOutcome::ShapesImported) parts_.canvas.DrawAll();
 }
 
-void FileCommands::save() {
-    if (workflow_->save() == SaveOutcome::NeedsSaveAs) SaveFile();
+bool FileCommands::save() {
+    const SaveOutcome outcome = workflow_->save();
+    if (outcome == SaveOutcome::NeedsSaveAs) return SaveFile();
+    refreshCaption();
+    return outcome == SaveOutcome::Saved;
 }
 
-void FileCommands::SaveFile() {
+bool FileCommands::SaveFile() {
     const QString path = askFile(saveAsDialogSpec(saveTargetText()));
-    if (!path.isEmpty()) workflow_->saveAs(fromQtPath(path));
+    if (path.isEmpty()) return false;
+    const bool saved = workflow_->saveAs(fromQtPath(path)) == SaveOutcome::Saved;
+    refreshCaption();
+    return saved;
 }
 
 void FileCommands::saveAsPlt() {

@@ -17,15 +17,21 @@
 
 class QGridLayout;
 class QLabel;
+class QPushButton;
+class QTimer;
 class QWidget;
 
 namespace lasmira {
 
 class ActionSet;
 class AutoSorter;
+class BackgroundRead;
 class BitmapPropertiesDialog;
 class Canvas;
 class LayerPanel;
+
+// The question before New, Open and closing discard a modified drawing.
+inline constexpr const char* SaveChangesQuestion = "是否保存对当前图形的修改？";
 
 // The open dialog (Open and Import) and the two save dialogs, as the file
 // commands describe them. `saveTarget` is the current save target.
@@ -44,6 +50,8 @@ struct FileCommandParts {
     ActionSet& actions;
     QWidget& dialogParent;       // the main window: dialogs and the caption
     QGridLayout* summaryGrid;    // Frame7's grid; Label7 goes under its buttons
+    // Label2: the progress of a read; the cancel button goes next to it.
+    QLabel* progressLabel = nullptr;
 };
 
 class FileCommands : public QObject {
@@ -54,15 +62,35 @@ public:
     explicit FileCommands(const FileCommandParts& parts, QObject* parent = nullptr);
     ~FileCommands() override;
 
-    // New (mnuFileNew, "New").
+    // New (mnuFileNew, "New"), after the save question.
     void newDocument();
     // Open (mnuFileOpen, "Open"): ends the command, shows the open dialog
     // and opens the chosen file.
     void OpenFile();
-    // FileOpen: loads `path` into a new document and updates the save
-    // target, the summary, the recent-file list and the caption. Every
-    // request is also recorded (`openRequests`).
+    // FileOpen: after the save question, loads `path` into a new document
+    // and updates the save target, the summary, the recent-file list and the
+    // caption. Every request is also recorded (`openRequests`). The reading
+    // runs on a worker thread with the progress label and the cancel button
+    // shown; the window keeps working meanwhile.
     void FileOpen(const QString& path);
+
+    // The save question for a modified drawing ("是否保存对当前图形的修改？",
+    // Yes/No/Cancel): Yes saves (Save As when there is no native target).
+    // True when the caller may go on: the drawing was not modified, was
+    // saved, or the operator chose No.
+    bool confirmDiscard();
+    // The drawing differs from the last New, open or save.
+    bool modified() const;
+    // The caption with the modified flag ("*" after the name), now, or
+    // shortly (after each redraw, so a burst of redraws costs one check).
+    void refreshCaption();
+    void scheduleCaption();
+    // Whether a drawing is being read, and cancelling that read.
+    bool reading() const;
+    void cancelReading();
+    QPushButton* cancelButton() const { return cancelButton_; }
+    // Called after the summary text changed (the window lays Frame7 out again).
+    std::function<void()> summaryChanged;
     const QStringList& openRequests() const { return openRequests_; }
 
     // The recent-file list is the workflow's; the File menu only shows it.
@@ -73,11 +101,11 @@ public:
     // Import (mnuFileOpenBMP, "Import").
     void importFile();
     // Save (mnuFileSave, "Save"): the native save target without a dialog,
-    // otherwise Save As.
-    void save();
+    // otherwise Save As. True when the drawing was written.
+    bool save();
     // Save As (mnuFileSaveAs): native for names ending in "QXL", WXZ for any
-    // other name.
-    void SaveFile();
+    // other name. True when the drawing was written.
+    bool SaveFile();
     // Save as PLT (mnuFileSaveAsPLT, "Export").
     void saveAsPlt();
 
@@ -108,6 +136,10 @@ private:
     FileDialogFn fileDialog_;
     std::function<void(BitmapPropertiesDialog&)> bitmapRunner_;
     QLabel* label7_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    std::unique_ptr<BackgroundRead> background_;
+    QTimer* captionTimer_ = nullptr;
+    std::string captionBase_ = ProgramCaption;
 };
 
 }  // namespace lasmira

@@ -226,11 +226,12 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
         PlanningParts{ws_, *canvas_, actions_, geo_, *host_, *canvasWidget_}, this);
 
     fileCommands_ = std::make_unique<FileCommands>(FileCommandParts{
-        ws_, geo_, *host_, *canvas_, *sorter_, *layerPanel_, actions_, *this, orderGrid_});
+        ws_, geo_, *host_, *canvas_, *sorter_, *layerPanel_, actions_, *this, orderGrid_, promptLabel_});
     // The Edit menu's commands and the command line; a child of the window.
     new EditCommands({*canvas_, actions_, *canvasView_, *commandLine_,
                       fileCommands_->workflow().hooks(), this},
                      this);
+    fileCommands_->summaryChanged = [this] { layoutClient(); };
 }
 
 void MainWindow::Shield_Layer() { planningCommands_->shield(); }
@@ -560,9 +561,23 @@ void MainWindow::layoutClient() {
     const int pageWidth = std::max(
         0, sideTabs_->currentWidget() ? sideTabs_->currentWidget()->width() : l.tabs.width() - 4);
     const int inner = std::max(0, pageWidth - 4);
-    objectTree_->setGeometry(2, 2, inner, l.tree1Height);
-    orderFrame_->setGeometry(2, 2 + l.frame7Top, inner,
-                             std::max(0, l.panelHeight - l.frame7Top - 2));
+    // Frame7 (ordering buttons and the summary) gets at least the height its
+    // contents need at this width; the tree above gives way.
+    int tree1Height = l.tree1Height;
+    int frame7Top = l.frame7Top;
+    int frame7Height = std::max(0, l.panelHeight - l.frame7Top - 2);
+    if (QLayout* grid = orderFrame_->layout()) {
+        const int need = grid->hasHeightForWidth() ? grid->totalHeightForWidth(inner)
+                                                   : grid->totalSizeHint().height();
+        const int missing = std::min(need - frame7Height, tree1Height / 2);
+        if (missing > 0) {
+            tree1Height -= missing;
+            frame7Top -= missing;
+            frame7Height += missing;
+        }
+    }
+    objectTree_->setGeometry(2, 2, inner, tree1Height);
+    orderFrame_->setGeometry(2, 2 + frame7Top, inner, frame7Height);
     layerPanel_->setGeometry(0, 0, pageWidth, l.panelHeight);
     devicePanel_->setGeometry(2, 2, inner, l.panelHeight);
     deviceFileTree_->setGeometry(2, 2, inner, l.tree2Height);
@@ -619,7 +634,12 @@ void MainWindow::FileOpen(const QString& path) { fileCommands_->FileOpen(path); 
 
 const QStringList& MainWindow::fileOpenRequests() const { return fileCommands_->openRequests(); }
 
-void MainWindow::DrawAll() { canvas_->DrawAll(); }
+void MainWindow::DrawAll() {
+    canvas_->DrawAll();
+    // Every change to the drawing ends in a redraw: the caption's modified
+    // flag follows.
+    if (fileCommands_) fileCommands_->scheduleCaption();
+}
 
 void MainWindow::IniColor() { layerPanel_->IniColor(); }
 void MainWindow::LoadColor() { layerPanel_->LoadColor(); }
@@ -715,6 +735,20 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (deviceControls_) deviceControls_->releaseHeld();
+    if (!closeDone_ && fileCommands_) {
+        // A read in progress is cancelled first; the window closes once it
+        // has stopped.
+        if (fileCommands_->reading()) {
+            fileCommands_->cancelReading();
+            QTimer::singleShot(50, this, &QWidget::close);
+            event->ignore();
+            return;
+        }
+        if (!fileCommands_->confirmDiscard()) {
+            event->ignore();
+            return;
+        }
+    }
     runCloseSequence();
     event->accept();
 }

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "model/host.h"
 
@@ -29,10 +31,16 @@ public:
 
     void setRedraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
 
+    // Tests answer message boxes through this: it gets the text and the
+    // buttons and returns the answer, or nothing to let the box show.
+    using Answerer = std::function<std::optional<Answer>(const std::string&, MessageButtons)>;
+    void setAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
+
 private:
     QPointer<QWidget> parent_;
     QPointer<QLabel> label_;
     std::function<void()> redraw_;
+    Answerer answerer_;
     QElapsedTimer clock_;
 };
 

@@ -2,8 +2,10 @@
 
 #include <QTimer>
 
+#include "app/command_line.h"
 #include "document/data_dir.h"
 #include "document/layer_file.h"
+#include "document/shipped_defaults.h"
 #include "ui/main_window.h"
 
 namespace lasmira {
@@ -16,6 +18,9 @@ Session::Session(std::filesystem::path dataDir, QSettings& recentStore) {
 Session::~Session() = default;
 
 void Session::start(const std::optional<QString>& drawing, bool show) {
+    // A fresh installation (or an empty file an earlier start left) gets the
+    // shipped layer and settings files before either is read.
+    ensureDataFiles(ws_.DataDir);
     readLayerFile(dataFile(ws_.DataDir, LayerFileName), ws_.Layers);
     ws_.Doc.SpeedFactor = 1.0;
     window_->windowLoad();
@@ -24,6 +29,21 @@ void Session::start(const std::optional<QString>& drawing, bool show) {
     // Device discovery (serial port scan and controller probe) arrives with
     // the device link.
     window_->timer1()->start();
+}
+
+}  // namespace lasmira
+
+namespace lasmira {
+
+void Session::receiveDrawing(const QString& path) {
+    MainWindow& w = *window_;
+    if (w.isMinimized()) w.showNormal();
+    w.show();
+    w.raise();
+    w.activateWindow();
+    if (path.isEmpty()) return;
+    // The same rule as the command line: a native drawing, nothing else.
+    if (const std::optional<QString> drawing = drawingFromCommandLine(path)) w.FileOpen(*drawing);
 }
 
 }  // namespace lasmira

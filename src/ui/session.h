@@ -25,11 +25,18 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Start-up, in order: the layer file into the layer table (the window
+    // Start-up, in order: the shipped layer and settings files written into
+    // the data folder where it lacks them, the layer file into the layer table (the window
     // load builds pens and swatches from it), the speed factor 1, the window
     // (load, then shown unless `show` is false), the drawing named on the
     // command line, device discovery (with the device link), the status timer.
     void start(const std::optional<QString>& drawing, bool show = true);
+
+    // A drawing handed over by a second start of the program: the window
+    // comes to the front and opens it as File > Open would (asking about
+    // unsaved changes first). Only a native drawing (the command-line rule)
+    // is opened; an empty path only raises the window.
+    void receiveDrawing(const QString& path);
 
     Workspace& workspace() { return ws_; }
     GeometryService& geometryService() { return geo_; }

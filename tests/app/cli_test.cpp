@@ -1,4 +1,6 @@
 // lasmira-cli: info and convert.
+#include "cli/cli.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -10,7 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "document/layer_file.h"
+#include "document/native_file.h"
+#include "document/settings_file.h"
+#include "document/shipped_defaults.h"
+#include "document/wxz_file.h"
 #include "geometry/geometry_service.h"
 
 using namespace lasmira;
@@ -70,8 +76,9 @@ TEST(CliInfo, shapesListEveryShapeWithItsVertices) {
     const CliRun text = runCli({"info", DataDir + "two_layers.plt", "--shapes"});
     ASSERT_EQ(text.code, 0);
     EXPECT_NE(text.out.find("shapes:   2 (1 deleted)\n"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("extent:   X 0.000 .. 30.000, Y 0.000 .. 10.000 mm (30.000 x 10.000)\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.out.find("extent:   X 0.000 .. 30.000, Y 0.000 .. 10.000 mm (30.000 x 10.000)\n"),
+        std::string::npos);
     EXPECT_NE(text.out.find("#1 Polyline layer 1 flags 0x8 closed, 5 vertices"), std::string::npos);
     EXPECT_NE(text.out.find("  10.000, 10.000\n"), std::string::npos);
 }
@@ -80,19 +87,23 @@ TEST(CliInfo, fileTypeFollowsTheExtensionInAnyCase) {
     struct Case {
         const char* name;
         cli::Format format;
-    } cases[] = {{"a.dxf", cli::Format::Dxf}, {"A.DXF", cli::Format::Dxf},
-                 {"a.plt", cli::Format::Plt}, {"a.HPGL", cli::Format::Plt},
-                 {"a.hpg", cli::Format::Plt}, {"a.hp", cli::Format::Plt},
-                 {"a.Dst", cli::Format::Dst}, {"a.bmp", cli::Format::Bmp},
-                 {"a.QXL", cli::Format::Qxl}, {"a.wxz", cli::Format::Wxz},
+    } cases[] = {{"a.dxf", cli::Format::Dxf},         {"A.DXF", cli::Format::Dxf},
+                 {"a.plt", cli::Format::Plt},         {"a.HPGL", cli::Format::Plt},
+                 {"a.hpg", cli::Format::Plt},         {"a.hp", cli::Format::Plt},
+                 {"a.Dst", cli::Format::Dst},         {"a.bmp", cli::Format::Bmp},
+                 {"a.QXL", cli::Format::Qxl},         {"a.wxz", cli::Format::Wxz},
                  {"a.qxl.bak", cli::Format::Unknown}, {"a.txt", cli::Format::Unknown},
                  {"a.plt.bak", cli::Format::Unknown}, {"plt", cli::Format::Unknown}};
     for (const auto& c : cases) EXPECT_EQ(cli::formatForPath(c.name), c.format) << c.name;
 }
 
 TEST(CliInfo, aDrawingWithNothingInItHasNoExtent) {
+    // A whole DST (header and end record) without a single stitch.
     const auto path = temp("empty.dst");
-    std::ofstream(path) << "";
+    std::string dst = "LA:empty\r\x1a";
+    dst.resize(512, ' ');
+    dst += std::string("\x00\x00\xF3", 3);
+    std::ofstream(path, std::ios::binary) << dst;
     const CliRun r = runCli({"info", path.string(), "--json"});
     std::filesystem::remove(path);
     EXPECT_EQ(r.code, 0);
@@ -123,6 +134,16 @@ TEST(CliErrors, exitCodesTellUsageFromUnreadableInput) {
         {{"convert", DataDir + "two_layers.plt", "/nonexistent/dir/out.plt"}, 1, "cannot write"},
         {{"convert", DataDir + "two_layers.plt", "/nonexistent/dir/out.qxl"}, 1, "cannot write"},
         {{"convert", DataDir + "two_layers.plt", "/nonexistent/dir/out.wxz"}, 1, "cannot write"},
+        {{"info", DataDir + "two_layers.plt", "--layers"}, 2, "missing FILE after --layers"},
+        {{"info", DataDir + "two_layers.plt", "--settings", "a", "--settings", "b"},
+         2,
+         "repeated option --settings"},
+        {{"info", DataDir + "two_layers.plt", "--layers", "/nonexistent/zLayer.lyr"},
+         1,
+         "cannot read layer file"},
+        {{"convert", DataDir + "two_layers.plt", "x.qxl", "--settings", "/nonexistent/s.sys"},
+         1,
+         "cannot read settings file"},
     };
     std::filesystem::create_directories(temp("dir.dxf"));
     for (const auto& c : cases) {
@@ -143,8 +164,9 @@ TEST(CliConvert, writesPltThatReadsBackToTheSameDrawing) {
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(out, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text,
-              "IN;\nSP1;\nPU800,0;\nPD1200,0;\nSP2;\nPU0,0;\nPD400,0,400,400,0,400,0,0;\nPU;SP0;\n");
+    EXPECT_EQ(
+        text,
+        "IN;\nSP1;\nPU800,0;\nPD1200,0;\nSP2;\nPU0,0;\nPD400,0,400,400,0,400,0,0;\nPU;SP0;\n");
     const CliRun again = runCli({"info", out.string(), "--json"});
     std::filesystem::remove(out);
     EXPECT_NE(again.out.find("\"liveShapes\":2,\"deletedShapes\":0,\"vertexCount\":7,"
@@ -158,7 +180,8 @@ TEST(CliConvert, writesPltThatReadsBackToTheSameDrawing) {
 std::string liveSummary(const std::string& json) {
     const std::size_t from = json.find("\"vertexCount\"");
     const std::size_t to = json.find(",\"shapes\":[");
-    return from == std::string::npos || to == std::string::npos ? json : json.substr(from, to - from);
+    return from == std::string::npos || to == std::string::npos ? json
+                                                                : json.substr(from, to - from);
 }
 
 // Converting to the native file, to WXZ (by name or by any other
@@ -189,8 +212,11 @@ TEST(CliConvert, nativeAndWxzOutputsOpenToTheSameDrawing) {
         ASSERT_EQ(back.code, 0) << back.err;
         // WXZ names a two-vertex shape "Line" and spells "PolyLine": the
         // kinds only survive the native file.
-        const auto beforeKinds = [](const std::string& j) { return j.substr(0, j.find("\"kinds\"")); };
-        EXPECT_EQ(beforeKinds(liveSummary(back.out)), beforeKinds(liveSummary(original.out))) << name;
+        const auto beforeKinds = [](const std::string& j) {
+            return j.substr(0, j.find("\"kinds\""));
+        };
+        EXPECT_EQ(beforeKinds(liveSummary(back.out)), beforeKinds(liveSummary(original.out)))
+            << name;
         if (native) {
             EXPECT_EQ(liveSummary(back.out), liveSummary(original.out)) << name;
         }
@@ -348,4 +374,93 @@ TEST(CliConvert, smoothOptionsNeedSmoothAndSaneValues) {
         EXPECT_NE(r.err.find("usage"), std::string::npos) << args.back();
     }
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The tool reads no data folder: the load defaults, unless a layer or
+// settings file is named. What it used shows in the files it writes.
+TEST(CliDataFiles, layerAndSettingsFilesReplaceTheLoadDefaults) {
+    const auto layers = temp("given.lyr");
+    const auto settings = temp("given.sys");
+    std::ofstream(layers, std::ios::binary)
+        .write(reinterpret_cast<const char*>(shippedLayerFile().data()), LayerTableSize);
+    Settings given = shippedSettings();
+    given.OvercutLength = 1.5f;
+    const auto settingsBytes = encodeSettings(given);
+    std::ofstream(settings, std::ios::binary)
+        .write(reinterpret_cast<const char*>(settingsBytes.data()),
+               static_cast<std::streamsize>(settingsBytes.size()));
+
+    LayerTable defaults{};
+    applyLayerDefaults(defaults);
+    struct Case {
+        std::vector<std::string> extra;
+        LayerTable layers;
+        float overcut;
+    } cases[] = {
+        {{}, defaults, 0.0f},
+        {{"--layers", layers.string()}, shippedLayerTable(), 0.0f},
+        {{"--settings", settings.string(), "--layers", layers.string()}, shippedLayerTable(), 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra.size());
+        const auto qxl = temp("data_files.qxl");
+        const auto wxz = temp("data_files.wxz");
+        for (const auto& out : {qxl, wxz}) {
+            std::vector<std::string> args{"convert", DataDir + "two_layers.plt", out.string()};
+            args.insert(args.end(), c.extra.begin(), c.extra.end());
+            ASSERT_EQ(runCli(args).code, 0);
+        }
+        auto native = std::make_unique<Workspace>();
+        ASSERT_TRUE(readNativeFile(qxl, *native).Recognised);
+        EXPECT_EQ(native->Layers, c.layers);
+        auto text = std::make_unique<Workspace>();
+        GeometryService geometry;
+        ASSERT_TRUE(readWxzFile(wxz, *text, geometry).HeaderRead);
+        EXPECT_EQ(text->Config.OvercutLength, c.overcut);
+        std::filesystem::remove(qxl);
+        std::filesystem::remove(wxz);
+    }
+    std::filesystem::remove(layers);
+    std::filesystem::remove(settings);
+}
+
+// A damaged drawing is reported with what could be read and a warning; a
+// file with nothing of its format in it is an error with the reason.
+TEST(CliInfo, damagedFilesWarnAndUnrecognisableOnesFail) {
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 1; i <= 3; ++i)
+        dxf += "0\nLINE\n8\n0\n10\n" + std::to_string(10 * i) + "\n20\n0\n11\n" +
+               std::to_string(10 * i) + "\n21\n10\n";
+    const auto cutDxf = temp("cut.dxf");
+    std::ofstream(cutDxf, std::ios::binary) << dxf.substr(0, dxf.size() - 10);
+    const CliRun json = runCli({"info", cutDxf.string(), "--json"});
+    EXPECT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find(",\"warnings\":[\"the file is cut short: "), std::string::npos)
+        << json.out;
+    EXPECT_EQ(json.out.substr(json.out.size() - 3), "]}\n");
+    const CliRun text = runCli({"info", cutDxf.string()});
+    EXPECT_NE(text.out.find("warning:  the file is cut short: "), std::string::npos) << text.out;
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"garbage.dxf", "hello, this is not a drawing\n", "no structure of the format found"},
+        {"garbage.dst", std::string(600, 'x'), "no structure of the format found"},
+        {"nothing.plt", "", "the file is empty"},
+    };
+    for (const Case& c : cases) {
+        const auto path = temp(c.name);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        const CliRun r = runCli({"info", path.string(), "--json"});
+        EXPECT_EQ(r.code, 1) << c.name;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.name;
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove(cutDxf);
+    // A whole file has no warnings at all.
+    EXPECT_EQ(runCli({"info", DataDir + "two_layers.plt", "--json"}).out.find("warnings"),
+              std::string::npos);
 }

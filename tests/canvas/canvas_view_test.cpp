@@ -112,10 +112,10 @@ TEST_F(ViewFixture, panModeMovesTheOriginWithTheLeftButtonHeld) {
 
 TEST_F(ViewFixture, thePointerReadoutShowsDrawingCoordinates) {
     canvas.pointerMove(105, 480, false, false);
-    EXPECT_EQ(view.pointerText, "2.5;10");
+    EXPECT_EQ(view.pointerText, "2.500;10.000 mm");
     EXPECT_EQ(canvas.state().PointerX, 105);
     canvas.pointerMove(100.0 + 2.0 / 3.0, 500, false, false);
-    EXPECT_EQ(view.pointerText, "0.3333333;0");
+    EXPECT_EQ(view.pointerText, "0.333;0.000 mm");
 }
 
 TEST(StatusTexts, selectionSizeIsRoundedToThreeDecimalsHalvesToEven) {

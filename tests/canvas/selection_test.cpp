@@ -275,6 +275,29 @@ TEST_F(CanvasFixture, aWindowClickedWithModifiersUsesTheOverridingMode) {
     expectInvariant();
 }
 
+// Press, drag, release: the window closes where the button goes up; a
+// release without moving leaves it open for the second click.
+TEST_F(CanvasFixture, aPressDragReleaseAlsoMakesASelectionWindow) {
+    const auto inside = add({{10, 10}, {20, 20}});
+    add({{100, 100}, {120, 120}});
+    canvas.pointerDown(PointerButton::Left, 5, 600 - 5, {});
+    canvas.pointerMove(25, 600 - 25, true, false);
+    canvas.pointerUp(PointerButton::Left, 25, 600 - 25);
+    EXPECT_EQ(selection(), (std::vector<std::int32_t>{inside}));
+    EXPECT_EQ(canvas.state().CommandStep, 0);
+
+    canvas.CancelSelection();
+    canvas.pointerDown(PointerButton::Left, 5, 600 - 5, {});
+    canvas.pointerUp(PointerButton::Left, 7, 600 - 7);  // a click: within the threshold
+    EXPECT_EQ(canvas.state().CommandStep, ModeWindow);
+    EXPECT_TRUE(selection().empty());
+    canvas.pointerMove(25, 600 - 25, false, false);
+    canvas.pointerDown(PointerButton::Left, 25, 600 - 25, {});
+    EXPECT_EQ(selection(), (std::vector<std::int32_t>{inside}));
+    EXPECT_EQ(view.boxes % 2, 0);
+    expectInvariant();
+}
+
 // ---------------------------------------------------------------- commands
 
 TEST_F(CanvasFixture, selectAllTakesDrawnShapesKeepsBitmapsAndSetsBothExtents) {

@@ -12,6 +12,8 @@
 
 #include "document/layer_file.h"
 #include "document/native_file.h"
+#include "document/wxz_file.h"
+#include "geometry/bitmap.h"
 #include "model/tree_layout.h"
 
 #ifndef _WIN32
@@ -126,20 +128,21 @@ protected:
 
 TEST(WorkflowNames, extensionTestLooksAtTheLastThreeCharactersInAnyCase) {
     const std::pair<const char*, DrawingFormat> cases[] = {
-        {"a.QXL", DrawingFormat::Native},  {"a.qxl.bak", DrawingFormat::Other},
+        {"a.QXL", DrawingFormat::Native},     {"a.qxl.bak", DrawingFormat::Other},
         {"C:\\d\\b.wxz", DrawingFormat::Wxz}, {"b.Dxf", DrawingFormat::Dxf},
-        {"b.plt", DrawingFormat::Plt},     {"b.DST", DrawingFormat::Dst},
-        {"b.bmp", DrawingFormat::Bmp},     {"drawingqxl", DrawingFormat::Native},
-        {"b.dat", DrawingFormat::Other},   {"xl", DrawingFormat::Other}};
+        {"b.plt", DrawingFormat::Plt},        {"b.DST", DrawingFormat::Dst},
+        {"b.bmp", DrawingFormat::Bmp},        {"drawingqxl", DrawingFormat::Native},
+        {"b.dat", DrawingFormat::Other},      {"xl", DrawingFormat::Other}};
     for (const auto& [path, format] : cases)
         EXPECT_EQ(drawingFormatOf(std::string_view(path)), format) << path;
 }
 
 TEST(WorkflowNames, proposedBaseNameIsTheNameBeforeItsFirstDot) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"C:\\work\\panel.v2.qxl", "panel"}, {"/home/op/sign.dxf", "sign"},
-        {"C:\\work.d\\noext", "newQXL"},     {"C:\\work\\.hidden", "newQXL"},
-        {"", "newQXL"}};
+    const std::pair<const char*, const char*> cases[] = {{"C:\\work\\panel.v2.qxl", "panel"},
+                                                         {"/home/op/sign.dxf", "sign"},
+                                                         {"C:\\work.d\\noext", "newQXL"},
+                                                         {"C:\\work\\.hidden", "newQXL"},
+                                                         {"", "newQXL"}};
     for (const auto& [target, base] : cases)
         EXPECT_EQ(proposedBaseName(target, NewQxlBaseName), base) << target;
     EXPECT_EQ(proposedBaseName("", NewPltBaseName), "newPLT");
@@ -206,18 +209,177 @@ TEST_F(WorkflowTest, openingANativeDrawingTakesItsParametersAndBecomesTheSaveTar
     EXPECT_EQ(colourRefreshes, 1);
 }
 
-TEST_F(WorkflowTest, openingWhatCannotBeReadLeavesAnEmptyDrawingButUpdatesTheList) {
-    const fs::path wrongMagic = dir_ / "junk.qxl";
-    std::ofstream(wrongMagic) << "not a drawing";
-    for (const fs::path& p : {dir_ / "missing.dxf", dir_ / "notes.txt", wrongMagic}) {
-        appendShape(ws.Doc, {{0, 0}, {1, 1}}, 0, "Line", false);
-        DocumentWorkflow f = flow();
-        f.fileOpen(p);
-        EXPECT_EQ(ws.Doc.ShapeCount(), 0) << p;
-        EXPECT_EQ(f.recentFiles().front(), u8(p));
-        EXPECT_EQ(f.saveTarget(), p);
+// ---------------------------------------------------------------------------
+// Damaged files
+
+// A DXF of `lines` lines, each from (10 i, 0) to (10 i, 10).
+std::string dxfLines(int lines) {
+    std::string t = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 1; i <= lines; ++i) {
+        const std::string x = std::to_string(10 * i);
+        t += "0\nLINE\n8\n0\n10\n" + x + "\n20\n0\n11\n" + x + "\n21\n10\n";
     }
-    EXPECT_TRUE(sortSchemes.empty());
+    return t + "0\nENDSEC\n0\nEOF\n";
+}
+
+// A DST of `stitches` stitches of 1 mm right, header counting them.
+std::string dstStitches(int stitches, bool endRecord) {
+    std::string header = "LA:test            \rST:" + std::to_string(stitches) + "\r\x1a";
+    header.resize(512, ' ');
+    for (int i = 0; i < stitches; ++i) header += std::string("\x09\x00\x03", 3);  // x+10 units
+    if (endRecord) header += std::string("\x00\x00\xF3", 3);
+    return header;
+}
+
+// A 4 x 4 picture, 24 bits per pixel, with `rows` of its 4 rows of data.
+std::string bmp4x4(int rows) {
+    std::string b = "BM";
+    auto u32 = [&b](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) b += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    auto u16 = [&b](std::uint16_t v) {
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>(v >> 8);
+    };
+    u32(54 + 48);
+    u32(0);
+    u32(54);  // pixel data offset
+    u32(40);
+    u32(4);
+    u32(4);
+    u16(1);
+    u16(24);
+    for (int k = 0; k < 6; ++k) u32(0);
+    b += std::string(static_cast<std::size_t>(12 * rows), '\0');  // black rows
+    return b;
+}
+
+std::string cut(const std::string& whole, std::size_t keep) { return whole.substr(0, keep); }
+
+// Every reader meets empty, garbage and cut-short files: nothing readable
+// leaves the current drawing with a message naming the file and the reason;
+// a file read in part is opened with what was read and says how much.
+TEST_F(WorkflowTest, damagedFilesAreNamedAndNeverReplaceTheDrawingWithNothing) {
+    Workspace native;
+    clearTreeToRoots(native.Tree, native.Config.RootOrder);
+    for (int i = 0; i < 3; ++i)
+        appendShape(native.Doc, {{0, 10.0 * i}, {20, 10.0 * i}}, 1, "Line", false);
+    const std::vector<std::uint8_t> qxl =
+        encodeNativeFile(native.Doc, native.Layers, native.Config.RootOrder);
+    const std::string qxlText(qxl.begin(), qxl.end());
+    const std::string wxz = encodeWxzFile(native.Doc, native.Layers, native.Config);
+    const std::string garbage = std::string("\x01\x02\x7fgarbage \xff\xfe zz qq\n", 20);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        LoadStatus status;
+        ReadProblem problem;
+        std::int32_t shapes;  // after the open (the previous drawing has 1)
+    } cases[] = {
+        {"empty.dxf", "", LoadStatus::Unreadable, ReadProblem::Empty, 1},
+        {"garbage.dxf", garbage, LoadStatus::Unreadable, ReadProblem::NotRecognised, 1},
+        // Cut inside the third line: the two before it are kept.
+        {"cut.dxf", cut(dxfLines(3), dxfLines(2).size() - 19 + 10), LoadStatus::Partial,
+         ReadProblem::Truncated, 2},
+        {"whole.dxf", dxfLines(3), LoadStatus::Complete, ReadProblem::None, 3},
+        {"empty.plt", "", LoadStatus::Unreadable, ReadProblem::Empty, 1},
+        {"garbage.plt", garbage, LoadStatus::Unreadable, ReadProblem::NotRecognised, 1},
+        {"empty.dst", "", LoadStatus::Unreadable, ReadProblem::Empty, 1},
+        {"garbage.dst", garbage + std::string(600, 'x'), LoadStatus::Unreadable,
+         ReadProblem::NotRecognised, 1},
+        {"header.dst", cut(dstStitches(4, true), 100), LoadStatus::Unreadable,
+         ReadProblem::Truncated, 1},
+        {"cut.dst", cut(dstStitches(4, true), 512 + 7), LoadStatus::Partial, ReadProblem::Truncated,
+         1},
+        {"whole.dst", dstStitches(4, true), LoadStatus::Complete, ReadProblem::None, 1},
+        {"empty.bmp", "", LoadStatus::Unreadable, ReadProblem::Empty, 1},
+        {"garbage.bmp", garbage, LoadStatus::Unreadable, ReadProblem::NotRecognised, 1},
+        {"cut.bmp", bmp4x4(2), LoadStatus::Unreadable, ReadProblem::Truncated, 1},
+        {"empty.qxl", "", LoadStatus::Unreadable, ReadProblem::Empty, 1},
+        {"garbage.qxl", garbage, LoadStatus::Unreadable, ReadProblem::NotRecognised, 1},
+        {"cut.qxl", cut(qxlText, qxlText.size() - 30), LoadStatus::Partial, ReadProblem::Truncated,
+         2},
+        {"empty.wxz", "", LoadStatus::Unreadable, ReadProblem::Empty, 1},
+        {"garbage.wxz", garbage, LoadStatus::Unreadable, ReadProblem::NotRecognised, 1},
+        {"cut.wxz", cut(wxz, wxz.size() - 40), LoadStatus::Partial, ReadProblem::Truncated, 1},
+        {"notes.txt", "IN;PU0,0;PD10,10;", LoadStatus::Unreadable, ReadProblem::Unsupported, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / c.name;
+        std::ofstream(file, std::ios::binary)
+            .write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        ws.Doc.reset();
+        clearTreeToRoots(ws.Tree, ws.Config.RootOrder);
+        appendShape(ws.Doc, {{0, 0}, {1, 1}}, 0, "Line", false);  // the previous drawing
+        host.messages.clear();
+        fits = 0;
+        DocumentWorkflow f = flow();
+        f.setSaveTarget("before.qxl");
+        const LoadReport report = f.fileOpen(file);
+
+        EXPECT_EQ(report.status, c.status);
+        EXPECT_EQ(report.problem, c.problem);
+        EXPECT_EQ(ws.Doc.ShapeCount(), c.shapes);
+        if (c.status == LoadStatus::Unreadable) {
+            EXPECT_EQ(host.messages, std::vector<std::string>{unreadableMessage(file, c.problem)});
+            EXPECT_EQ(host.messages.front().rfind("无法读取文件：" + std::string(c.name), 0), 0u);
+            EXPECT_EQ(ws.Doc.Shapes[1].Points[2], (PointD{1, 1}));  // still the previous one
+            EXPECT_EQ(f.saveTarget(), fs::path("before.qxl"));
+            EXPECT_EQ(fits, 0);
+        } else {
+            EXPECT_EQ(host.messages.size(), c.status == LoadStatus::Partial ? 1u : 0u);
+            if (c.status == LoadStatus::Partial) {
+                EXPECT_EQ(
+                    host.messages.front(),
+                    "文件不完整，已读取 " + std::to_string(report.shapesRead) + " 个图形单元");
+            }
+            EXPECT_EQ(f.saveTarget(), file);
+            EXPECT_EQ(fits, 1);  // the canvas shows exactly what was read
+        }
+    }
+}
+
+// A picture whose runs end early never hands on pixels it did not decode:
+// it is refused; a whole one decodes with the pixels its runs skip white.
+TEST_F(WorkflowTest, runLengthPicturesAreDecodedOnlyAsFarAsTheirData) {
+    // 4 x 2, 8 bits, palette {black, white}: row 0 "two black, end of
+    // row", row 1 "end of picture" at once.
+    std::string b = "BM";
+    auto u32 = [&b](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) b += static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    auto u16 = [&b](std::uint16_t v) {
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>(v >> 8);
+    };
+    u32(0);
+    u32(0);
+    u32(54 + 8);
+    u32(40);
+    u32(4);
+    u32(2);
+    u16(1);
+    u16(8);
+    u32(1);  // RLE8
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(2);  // colours used
+    u32(0);
+    b += std::string("\x00\x00\x00\x00\xff\xff\xff\x00", 8);
+    const std::string whole = b + std::string("\x02\x00\x00\x00\x00\x01", 6);
+    const std::vector<std::uint8_t> bytes(whole.begin(), whole.end());
+    const auto pic = decodeBmp(bytes);
+    ASSERT_NE(pic, nullptr);
+    // Top line first: row 1 (skipped) is white; row 0 has two black pixels.
+    const std::vector<std::uint32_t> expected = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                                 0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF};
+    EXPECT_EQ(pic->Argb, expected);
+
+    const std::vector<std::uint8_t> cutShort(bytes.begin(), bytes.end() - 4);
+    EXPECT_EQ(decodeBmp(cutShort), nullptr);
 }
 
 TEST_F(WorkflowTest, openingAForeignDrawingNormalisesReloadsTheLayerFileAndSorts) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -164,13 +165,14 @@ TEST_F(FileCommandsTest, openingShowsTheSummaryCaptionAndPutsTheFileFirstInTheRe
 }
 
 TEST_F(FileCommandsTest, aPathMovedUpFromAListWithGapsIsNotLeftBehind) {
+    const QString b = nativeDrawing("b.qxl");
     window().setRecentFile(0, "a.qxl");
-    window().setRecentFile(4, "b.qxl");
-    window().FileOpen("b.qxl");  // does not exist: the list is updated all the same
-    EXPECT_EQ(window().recentFile(0), "b.qxl");
+    window().setRecentFile(4, b);
+    window().FileOpen(b);
+    EXPECT_EQ(window().recentFile(0), b);
     EXPECT_EQ(window().recentFile(1), "a.qxl");
     for (int i = 2; i < 7; ++i) EXPECT_EQ(window().recentFile(i), "") << i;
-    EXPECT_EQ(ws_.Doc.ShapeCount(), 0);
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 2);
 }
 
 TEST_F(FileCommandsTest, saveWritesANativeTargetSilentlyAndAsksForANameOtherwise) {
@@ -281,7 +283,8 @@ TEST_F(FileCommandsTest, importedShapesJoinTheDrawingSelectedWithTheSummaryUpdat
     EXPECT_EQ(ws_.Doc.PendingOp.BaseX, -5.0);
     EXPECT_EQ(ws_.Doc.PendingOp.BaseY, 40.0);
     EXPECT_TRUE(commands().label7()->text().startsWith("全部内容：3个图形单元"));
-    EXPECT_EQ(window().windowTitle(), "lasmira");  // import is not an open
+    // Import is not an open: the caption keeps its name and shows the change.
+    EXPECT_EQ(window().windowTitle(), "lasmira*");
 }
 
 // ---------------------------------------------------------------------------
@@ -308,8 +311,9 @@ TEST_F(BitmapTest, openingABitmapShowsItsPropertiesAndStoresWhatWasConfirmed) {
         EXPECT_TRUE(d.findChild<QRadioButton*>("Option1")->isChecked());
         width->selectAll();
         QTest::keyClicks(width, "200");
-        // Shown with 15 significant digits.
-        EXPECT_NEAR(height->text().toDouble(), 200 * storedH / storedW, 1e-9);
+        // Shown in millimetres with 3 decimals.
+        EXPECT_NEAR(height->text().toDouble(), 200 * storedH / storedW, 5e-4);
+        EXPECT_LE(height->text().size() - height->text().indexOf('.'), 4);
         d.findChild<QCheckBox*>("Check1")->setChecked(true);
         d.findChild<QRadioButton*>("Option2")->setChecked(true);
         d.findChild<QComboBox*>("Combo2")->setCurrentIndex(2);
@@ -329,7 +333,7 @@ TEST_F(BitmapTest, openingABitmapShowsItsPropertiesAndStoresWhatWasConfirmed) {
     EXPECT_EQ(b.Pen, 10);
     EXPECT_EQ(b.CutLayer, 6);
     EXPECT_EQ(b.Width, 200);
-    EXPECT_NEAR(b.Height, 200 * storedH / storedW, 1e-9);
+    EXPECT_NEAR(b.Height, 200 * storedH / storedW, 5e-4);
     EXPECT_EQ(b.Left, 15);
     EXPECT_EQ(b.Bottom, -4.5);
     EXPECT_EQ(ws_.Doc.BitmapSelection[0], 0);
@@ -414,6 +418,144 @@ TEST(FileDialogFilters, pairsBecomeQtNameFilters) {
     EXPECT_EQ(BitmapPropertiesDialog::leadingNumber(" 12.5mm"), 12.5);
     EXPECT_EQ(BitmapPropertiesDialog::leadingNumber("abc"), 0.0);
     EXPECT_EQ(BitmapPropertiesDialog::leadingNumber(".5e1"), 5.0);
+}
+
+// ---------------------------------------------------------------------------
+// No lost work
+
+// New, Open and closing a modified drawing ask whether to save it: Yes
+// saves (and goes on), No goes on without saving, Cancel stays.
+TEST_F(FileCommandsTest, newOpenAndCloseAskAboutAModifiedDrawingAndHonourTheAnswer) {
+    const QString part = nativeDrawing("part.qxl");
+    const QString other = nativeDrawing("other.qxl");
+    window().show();
+    enum class Step { New, Open, Close };
+    struct Case {
+        Step step;
+        Answer answer;
+        bool goesOn;
+        bool saved;
+    } cases[] = {
+        {Step::New, Answer::Cancel, false, false},   {Step::New, Answer::No, true, false},
+        {Step::New, Answer::Yes, true, true},        {Step::Open, Answer::Cancel, false, false},
+        {Step::Open, Answer::No, true, false},       {Step::Open, Answer::Yes, true, true},
+        {Step::Close, Answer::Cancel, false, false}, {Step::Close, Answer::No, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step) * 10 + static_cast<int>(c.answer));
+        saveAnswer_ = Answer::No;  // a change left by the case before is dropped
+        window().FileOpen(part);
+        ASSERT_EQ(window().windowTitle(), "lasmira-[" + part + "]");
+        appendShape(ws_.Doc, {{0, 0}, {50, 0}}, 2, "Line", false);  // the change
+        window().DrawAll();
+        QTest::qWait(250);  // the caption follows shortly after a redraw
+        EXPECT_EQ(window().windowTitle(), "lasmira-[" + part + "]*");
+
+        answered_.clear();
+        saveAnswer_ = c.answer;
+        bool closed = false;
+        const auto conn = QObject::connect(&window(), &MainWindow::closed, [&] { closed = true; });
+        switch (c.step) {
+            case Step::New:
+                trigger("mnuFileNew");
+                break;
+            case Step::Open:
+                answers = {other};
+                trigger("mnuFileOpen");
+                break;
+            case Step::Close:
+                window().close();
+                break;
+        }
+        QObject::disconnect(conn);
+        EXPECT_EQ(answered_, std::vector<std::string>{SaveChangesQuestion});
+        Workspace back;
+        EXPECT_EQ(readNativeFile(fsPath("part.qxl"), back).ShapesRead, c.saved ? 3 : 2);
+        if (c.saved)
+            writeNativeFile(fsPath("part.qxl"), [] {
+                Workspace w;  // put the file back as it was
+                clearTreeToRoots(w.Tree, w.Config.RootOrder);
+                appendShape(w.Doc, {{10, 20}, {30, 40}}, 1, "Line", false);
+                appendShape(w.Doc, {{-5, 0}, {5, 0}, {5, 8}}, 5, "Polyline", false);
+                w.Doc.DrawingExtent = {30, -5, 40, 0};
+                return w;
+            }());
+        switch (c.step) {
+            case Step::New:
+                EXPECT_EQ(ws_.Doc.ShapeCount(), c.goesOn ? 0 : 3);
+                break;
+            case Step::Open:
+                EXPECT_EQ(window().windowTitle(),
+                          "lasmira-[" + (c.goesOn ? other : part) + "]" + (c.goesOn ? "" : "*"));
+                break;
+            case Step::Close:
+                EXPECT_EQ(closed, c.goesOn);
+                EXPECT_EQ(window().isVisible(), !c.goesOn);
+                break;
+        }
+        if (closed) break;  // the window's close sequence has run
+    }
+}
+
+TEST_F(FileCommandsTest, anUnchangedDrawingIsNotAskedAboutAndSavingClearsTheFlag) {
+    const QString part = nativeDrawing("part.qxl");
+    window().FileOpen(part);
+    trigger("mnuFileNew");
+    EXPECT_TRUE(answered_.empty());
+    window().FileOpen(part);
+    ws_.Doc.Shapes[1].Points[1].X += 1.0;  // any change to the drawing counts
+    EXPECT_TRUE(commands().modified());
+    trigger("mnuFileSave");
+    EXPECT_FALSE(commands().modified());
+    EXPECT_EQ(window().windowTitle(), "lasmira-[" + part + "]");
+    // Selecting is no change.
+    window().SelectShape(1);
+    EXPECT_FALSE(commands().modified());
+}
+
+// A damaged file names itself and the reason and leaves the drawing shown;
+// one read in part says how much it kept.
+TEST_F(FileCommandsTest, aFileThatCannotBeReadLeavesTheDrawingAndSaysWhy) {
+    const QString part = nativeDrawing("part.qxl");
+    window().FileOpen(part);
+    const QString junk = path("junk.dxf");
+    std::ofstream(fromQtPath(junk)) << "this is no drawing";
+    window().FileOpen(junk);
+    EXPECT_EQ(answered_, std::vector<std::string>{"无法读取文件：junk.dxf\r\n文件格式无法识别"});
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 2);
+    EXPECT_EQ(window().windowTitle(), "lasmira-[" + part + "]");
+    EXPECT_EQ(window().recentFile(0), part);
+    EXPECT_FALSE(window().label2()->isVisible());
+    EXPECT_FALSE(commands().cancelButton()->isVisible());
+}
+
+// The read runs beside the window: its events keep being handled, and the
+// cancel button stops the read and leaves the drawing as it was.
+TEST_F(FileCommandsTest, cancellingARunningOpenLeavesThePreviousDrawing) {
+    const QString part = nativeDrawing("part.qxl");
+    window().FileOpen(part);
+    window().show();
+    // Enough lines that the reader reports progress more than once.
+    const QString big = path("big.plt");
+    {
+        std::ofstream out(fromQtPath(big));
+        out << "IN;SP1;";
+        for (int i = 0; i < 60000; ++i) out << "PU" << i % 400 << ",0;PD" << i % 400 << ",400;";
+    }
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (commands().cancelButton()->isVisible()) commands().cancelButton()->click();
+    });
+    ticker.start(1);
+    window().FileOpen(big);
+    ticker.stop();
+    EXPECT_GT(ticks, 0);  // the window's events ran during the read
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 2);
+    EXPECT_EQ(window().windowTitle(), "lasmira-[" + part + "]");
+    EXPECT_FALSE(commands().cancelButton()->isVisible());
+    EXPECT_FALSE(commands().reading());
 }
 
 }  // namespace

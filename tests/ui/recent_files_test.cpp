@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QTemporaryDir>
 
+#include "document/native_file.h"
+#include "model/tree_layout.h"
 #include "window_fixture.h"
 
 namespace lasmira {
@@ -51,7 +54,9 @@ TEST_F(RecentFilesStore, valuesWhoseDataIsNotAnEntryIndexAreIgnored) {
     QSettings store(path(), QSettings::IniFormat);
     const RecentFiles::Captions captions = RecentFiles::load(store);
     for (int i = 0; i < RecentFiles::Count; ++i)
-        EXPECT_EQ(captions[static_cast<std::size_t>(i)], i == 3 ? QStringLiteral("/d.qxl") : QString()) << i;
+        EXPECT_EQ(captions[static_cast<std::size_t>(i)],
+                  i == 3 ? QStringLiteral("/d.qxl") : QString())
+            << i;
 }
 
 TEST_F(RecentFilesStore, savingReplacesTheWholeSectionAndDropsEmptyEntries) {
@@ -93,12 +98,19 @@ TEST_F(RecentFilesMenu, noValuesLeaveTheEntriesAndTheirSeparatorHidden) {
 
 TEST_F(RecentFilesMenu, anEntryOpensItsFileAndAnAmpersandIsNoMnemonic) {
     MainWindow& w = loadedWindow();
-    w.setRecentFile(2, "/work/R&D/a.qxl");
-    EXPECT_EQ(w.action("numFilename_2")->text(), QStringLiteral("/work/R&&D/a.qxl"));
+    // A drawing that is there (an unreadable one would stay off the list).
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("R&D")));
+    const QString file = dir_.filePath(QStringLiteral("R&D/a.qxl"));
+    Workspace drawing;
+    clearTreeToRoots(drawing.Tree, drawing.Config.RootOrder);
+    appendShape(drawing.Doc, {{0, 0}, {10, 10}}, 0, "Line", false);
+    ASSERT_TRUE(writeNativeFile(fromQtPath(file), drawing));
+    w.setRecentFile(2, file);
+    EXPECT_EQ(w.action("numFilename_2")->text(), QString(file).replace("&", "&&"));
     w.action("numFilename_2")->trigger();
-    EXPECT_EQ(w.fileOpenRequests(), QStringList{"/work/R&D/a.qxl"});
+    EXPECT_EQ(w.fileOpenRequests(), QStringList{file});
     // Opening moved it to the top of the list.
-    EXPECT_EQ(w.recentFile(0), QStringLiteral("/work/R&D/a.qxl"));
+    EXPECT_EQ(w.recentFile(0), file);
     EXPECT_FALSE(w.action("numFilename_2")->isVisible());
     w.setRecentFile(0, QString());
     EXPECT_FALSE(w.action("numFilename_0")->isVisible());

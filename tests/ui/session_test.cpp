@@ -2,14 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cmath>
+#include <fstream>
 
+#include "app/single_instance.h"
 #include "document/layer_file.h"
+#include "document/native_file.h"
 #include "document/qt_path.h"
+#include "document/settings_file.h"
+#include "document/shipped_defaults.h"
+#include "model/tree_layout.h"
 #include "qt_app.h"
+#include "ui/layer_panel.h"
 #include "ui/main_window.h"
+#include "ui/qt_host.h"
 
 namespace lasmira {
 namespace {
@@ -23,6 +36,14 @@ protected:
         store_ = std::make_unique<QSettings>(dir_.filePath("recent.ini"), QSettings::IniFormat);
     }
     std::filesystem::path dataDir() const { return fromQtPath(dir_.path()); }
+    // Message boxes are answered Ok and recorded instead of shown.
+    void answerMessages(Session& s) {
+        s.window().host().setAnswerer([this](const std::string& text, MessageButtons) {
+            messages_.push_back(text);
+            return std::optional<Answer>(Answer::Ok);
+        });
+    }
+    std::vector<std::string> messages_;
     QTemporaryDir dir_;
     std::unique_ptr<QSettings> store_;
 };
@@ -34,6 +55,7 @@ TEST_F(SessionTest, startReadsTheLayerFileBeforeTheWindowLoadsAndOpensTheNamedDr
     ASSERT_TRUE(writeLayerFile(dataDir() / LayerFileName, table));
 
     Session s(dataDir(), *store_);
+    answerMessages(s);
     s.window().updateAssociation = [] {};
     s.workspace().Doc.SpeedFactor = 1.5;
     s.start(QStringLiteral("/work/plate.qxl"), false);
@@ -47,13 +69,92 @@ TEST_F(SessionTest, startReadsTheLayerFileBeforeTheWindowLoadsAndOpensTheNamedDr
     EXPECT_EQ(s.window().timer1()->interval(), 350);
 }
 
-TEST_F(SessionTest, withoutADrawingNothingIsOpenedAndAMissingLayerFileGivesTheDefaults) {
+TEST_F(SessionTest, withoutADrawingNothingIsOpenedAndAnEmptyDataFolderGetsTheShippedFiles) {
     Session s(dataDir(), *store_);
+    answerMessages(s);
     s.window().updateAssociation = [] {};
     s.start(std::nullopt, false);
     EXPECT_TRUE(s.window().fileOpenRequests().isEmpty());
-    EXPECT_EQ(s.workspace().Layers[1].Color, 65025);
+    EXPECT_EQ(s.workspace().Layers, shippedLayerTable());
     EXPECT_EQ(s.workspace().Layers[11].MaxSpeed, 250.0f);
+    EXPECT_EQ(std::filesystem::file_size(dataDir() / LayerFileName), LayerTableSize);
+    EXPECT_EQ(std::filesystem::file_size(dataDir() / SettingsFileName), SettingsFileSize);
+}
+
+// What a fresh installation shows: layer pens an operator can tell apart,
+// a selection pen unlike all of them, and the outline of a real work table.
+TEST_F(SessionTest, aFreshInstallationShowsDistinctLayerColoursAndTheWorkTable) {
+    // An earlier start may have left the files empty: they count as missing.
+    { std::ofstream(dataDir() / LayerFileName, std::ios::binary); }
+    Session s(dataDir(), *store_);
+    answerMessages(s);
+    s.window().updateAssociation = [] {};
+    s.start(std::nullopt, false);
+    s.window().resize(1000, 700);
+    s.window().show();
+    QApplication::processEvents();
+
+    const auto& pens = s.window().layerPanel()->LayerPens();
+    const auto distance = [](const QColor& a, const QColor& b) {
+        const int dr = a.red() - b.red(), dg = a.green() - b.green(), db = a.blue() - b.blue();
+        return std::sqrt(double(dr * dr + dg * dg + db * db));
+    };
+    for (int i = 0; i < 12; ++i)
+        for (int j = i + 1; j < 12; ++j)
+            EXPECT_GT(distance(pens[i].color(), pens[j].color()), 80.0) << i << " " << j;
+
+    const Settings& c = s.workspace().Config;
+    EXPECT_GT(c.TableWidth, 0);
+    EXPECT_GT(c.TableHeight, 0);
+    // "台面全景" fits the table: its outline fills a good part of the canvas.
+    s.window().action(QStringLiteral("mnuSeeFloor"))->trigger();
+    QApplication::processEvents();
+    const QRect outline = s.window().shape6()->geometry();
+    EXPECT_GT(outline.width(), s.window().picture1()->width() / 3);
+    EXPECT_GT(outline.height(), s.window().picture1()->height() / 3);
+}
+
+// Double-clicking a drawing while the program runs: the second start hands
+// the file to the first and ends; the first opens it.
+TEST_F(SessionTest, aSecondStartHandsItsDrawingToTheFirstWhichOpensIt) {
+    Workspace w;
+    clearTreeToRoots(w.Tree, w.Config.RootOrder);
+    appendShape(w.Doc, {{10, 20}, {30, 40}}, 1, "Line", false);
+    const QString file = dir_.filePath(QStringLiteral("handed over.qxl"));
+    ASSERT_TRUE(writeNativeFile(fromQtPath(file), w));
+
+    Session s(dataDir(), *store_);
+    answerMessages(s);
+    s.window().updateAssociation = [] {};
+    s.start(std::nullopt, false);
+
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString lockPath = runtime.filePath(QStringLiteral("lasmira.lock"));
+    SingleInstance first(lockPath);
+    ASSERT_TRUE(first.tryAcquire());
+    ASSERT_TRUE(first.listen([&s](const QString& path) { s.receiveDrawing(path); }));
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(LASMIRA_PROGRAM), {file});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (second.state() != QProcess::NotRunning && clock.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(s.window().fileOpenRequests(), QStringList{file});
+    EXPECT_EQ(s.workspace().Doc.ShapeCount(), 1);
+    EXPECT_TRUE(s.window().isVisible());
+    // Only the running program's lock is there: the second start took none.
+    EXPECT_TRUE(first.held());
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "document/qt_path.h"
 #include "geometry/geometry_service.h"
 #include "model/workspace.h"
 #include "qt_app.h"
+#include "ui/file_commands.h"
 #include "ui/main_window.h"
+#include "ui/qt_host.h"
 
 namespace lasmira::test {
 
@@ -36,6 +41,18 @@ protected:
         if (!win_) {
             win_ = std::make_unique<MainWindow>(ws_, geo_, *store_);
             win_->updateAssociation = [this] { ++associationUpdates_; };
+            // The save question and the file-problem messages are answered
+            // here (and recorded): "No" keeps the drawing unsaved, as tests
+            // that never asked for saving expect. Other boxes show.
+            win_->host().setAnswerer(
+                [this](const std::string& text, MessageButtons) -> std::optional<Answer> {
+                    const bool ours = text == SaveChangesQuestion ||
+                                      text.rfind(CannotReadFileText, 0) == 0 ||
+                                      text.rfind("文件不完整", 0) == 0;
+                    if (!ours) return std::nullopt;
+                    answered_.push_back(text);
+                    return text == SaveChangesQuestion ? saveAnswer_ : Answer::Ok;
+                });
         }
         return *win_;
     }
@@ -50,6 +67,10 @@ protected:
     std::unique_ptr<QSettings> store_;
     std::unique_ptr<MainWindow> win_;
     int associationUpdates_ = 0;
+    // The file-problem messages and save questions answered so far, and the
+    // answer the save question gets.
+    std::vector<std::string> answered_;
+    Answer saveAnswer_ = Answer::No;
 };
 
 }  // namespace lasmira::test

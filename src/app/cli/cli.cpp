@@ -14,6 +14,8 @@
 #include "cli/device_command.h"
 #include "cli/job_commands.h"
 #include "cli/smooth_option.h"
+#include "cli/data_files.h"
+#include "cli/defaults_command.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
 #include "document/workflow.h"
@@ -33,6 +35,8 @@ constexpr const char* Usage =
     "       lasmira-cli device --port PORT COMMAND   (lasmira-cli device for more)\n"
     "       lasmira-cli transform IN OUT [--move DX,DY] [--rotate DEG [--about X,Y]]\n"
     "               [--scale SX[,SY]] [--mirror x|y] [--array COLS,ROWS,DX,DY]\n"
+    "       info and convert also take [--layers LAYERFILE] [--settings SETTINGSFILE]\n"
+    "       lasmira-cli defaults DIR\n"
     "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp\n"
     "OUT: *.plt PLT export, *.qxl native drawing, any other name WXZ\n";
 
@@ -89,13 +93,20 @@ Summary summarise(const Document& doc) {
 
 DrawingFormat workflowFormat(Format f) {
     switch (f) {
-        case Format::Dxf: return DrawingFormat::Dxf;
-        case Format::Plt: return DrawingFormat::Plt;
-        case Format::Dst: return DrawingFormat::Dst;
-        case Format::Qxl: return DrawingFormat::Native;
-        case Format::Wxz: return DrawingFormat::Wxz;
-        case Format::Bmp: return DrawingFormat::Bmp;
-        default: return DrawingFormat::Other;
+        case Format::Dxf:
+            return DrawingFormat::Dxf;
+        case Format::Plt:
+            return DrawingFormat::Plt;
+        case Format::Dst:
+            return DrawingFormat::Dst;
+        case Format::Qxl:
+            return DrawingFormat::Native;
+        case Format::Wxz:
+            return DrawingFormat::Wxz;
+        case Format::Bmp:
+            return DrawingFormat::Bmp;
+        default:
+            return DrawingFormat::Other;
     }
 }
 
@@ -167,11 +178,21 @@ void jsonString(std::ostream& o, const std::string& s) {
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': o << "\\\""; break;
-            case '\\': o << "\\\\"; break;
-            case '\n': o << "\\n"; break;
-            case '\r': o << "\\r"; break;
-            case '\t': o << "\\t"; break;
+            case '"':
+                o << "\\\"";
+                break;
+            case '\\':
+                o << "\\\\";
+                break;
+            case '\n':
+                o << "\\n";
+                break;
+            case '\r':
+                o << "\\r";
+                break;
+            case '\t':
+                o << "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     const char* hex = "0123456789abcdef";
@@ -201,7 +222,7 @@ void jsonBox(std::ostream& o, double minX, double minY, double maxX, double maxY
 }
 
 void writeJson(std::ostream& o, const std::string& fileName, Format format, const Document& doc,
-               const InfoOptions& options) {
+               const InfoOptions& options, const std::vector<std::string>& warnings) {
     const Summary sum = summarise(doc);
     o << "{\"file\":";
     jsonString(o, fileName);
@@ -244,8 +265,7 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
         for (std::size_t l = 0; l < r.sorted.membersPerGroup.size(); ++l) {
             const auto& groups = r.sorted.membersPerGroup[l];
             if (l) o << ',';
-            o << "{\"list\":" << l << ",\"groups\":" << groups.size()
-              << ",\"membersPerGroup\":[";
+            o << "{\"list\":" << l << ",\"groups\":" << groups.size() << ",\"membersPerGroup\":[";
             for (std::size_t g = 0; g < groups.size(); ++g) o << (g ? "," : "") << groups[g];
             o << "]}";
         }
@@ -265,8 +285,8 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
               << ",\"deleted\":" << (isLive(s) ? "false" : "true") << ",\"bounds\":";
             jsonBox(o, s.MinX, s.MinY, s.MaxX, s.MaxY);
             o << ",\"vertices\":[";
-            const std::int32_t count =
-                std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
+            const std::int32_t count = std::min<std::int32_t>(
+                s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
             for (std::int32_t i = 1; i <= count; ++i) {
                 if (i > 1) o << ',';
                 o << '[';
@@ -280,17 +300,26 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
         o << ']';
     }
     o << ",\"bitmapCount\":" << doc.BitmapCount();
+    if (!warnings.empty()) {
+        o << ",\"warnings\":[";
+        for (std::size_t w = 0; w < warnings.size(); ++w) {
+            if (w) o << ',';
+            jsonString(o, warnings[w]);
+        }
+        o << ']';
+    }
     o << "}\n";
 }
 
 // --- text ------------------------------------------------------------------
 
 void writeText(std::ostream& o, const std::string& fileName, Format format, const Document& doc,
-               const InfoOptions& options) {
+               const InfoOptions& options, const std::vector<std::string>& warnings) {
     const Summary sum = summarise(doc);
     o << std::fixed << std::setprecision(3);
     o << "file:     " << fileName << '\n';
     o << "format:   " << formatName(format) << '\n';
+    for (const std::string& w : warnings) o << "warning:  " << w << '\n';
     o << "shapes:   " << sum.live << " (" << sum.deleted << " deleted)\n";
     o << "vertices: " << sum.vertices << '\n';
     if (doc.BitmapCount() > 0) o << "bitmaps:  " << doc.BitmapCount() << '\n';
@@ -324,17 +353,16 @@ void writeText(std::ostream& o, const std::string& fileName, Format format, cons
             o << std::left << std::setw(6) << l << std::setw(8) << groups.size() << std::setw(8)
               << shapes << memberHistogram(groups) << '\n';
         }
-        o << "idle travel: " << r.sorted.idleTravel << " mm (drawing order "
-          << r.drawingOrderTravel << " mm)\n";
+        o << "idle travel: " << r.sorted.idleTravel << " mm (drawing order " << r.drawingOrderTravel
+          << " mm)\n";
     }
     if (!options.shapes) return;
     for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n) {
         const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
         o << '#' << n << ' ' << s.Kind << " layer " << (s.Layer & 7) << " flags 0x" << std::hex
           << static_cast<int>(s.Flags) << std::dec << (isLive(s) ? "" : " deleted")
-          << ((s.Flags & ShapeClosed) ? " closed" : "") << ", " << s.PointCount
-          << " vertices, X " << s.MinX << " .. " << s.MaxX << ", Y " << s.MinY << " .. " << s.MaxY
-          << '\n';
+          << ((s.Flags & ShapeClosed) ? " closed" : "") << ", " << s.PointCount << " vertices, X "
+          << s.MinX << " .. " << s.MaxX << ", Y " << s.MinY << " .. " << s.MaxY << '\n';
         const std::int32_t count =
             std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
         for (std::int32_t i = 1; i <= count; ++i) {
@@ -363,18 +391,26 @@ Format formatForPath(const std::filesystem::path& path) {
 
 const char* formatName(Format f) {
     switch (f) {
-        case Format::Dxf: return "dxf";
-        case Format::Plt: return "plt";
-        case Format::Dst: return "dst";
-        case Format::Qxl: return "qxl";
-        case Format::Wxz: return "wxz";
-        case Format::Bmp: return "bmp";
-        default: return "unknown";
+        case Format::Dxf:
+            return "dxf";
+        case Format::Plt:
+            return "plt";
+        case Format::Dst:
+            return "dst";
+        case Format::Qxl:
+            return "qxl";
+        case Format::Wxz:
+            return "wxz";
+        case Format::Bmp:
+            return "bmp";
+        default:
+            return "unknown";
     }
 }
 
 int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryService& geometry,
-                std::string& error) {
+                std::string& error, const DataFiles& dataFiles,
+                std::vector<std::string>* warnings) {
     const Format format = formatForPath(path);
     if (format == Format::Unknown) {
         error = "unknown file type: " + path.string();
@@ -385,8 +421,9 @@ int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryServic
         error = "cannot read " + path.string();
         return ExitUnreadable;
     }
-    applySettingsDefaults(ws.Config);
-    applyLayerDefaults(ws.Layers);
+    if (!applyDataFiles(dataFiles, ws, error)) return ExitUnreadable;
+    geometry.SetPulseUnit(ws.Config.EngraveStepUnit);
+    const LayerTable layerFile = ws.Layers;
     clearTreeToRoots(ws.Tree, ws.Config.RootOrder);
     SilentHost host;
     AutoSorter sorter;
@@ -394,19 +431,27 @@ int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryServic
     hooks.sortAfterOpen = [&sorter](Workspace& w, Host& h, std::uint8_t scheme) {
         sorter.sortAll(w, h, scheme);
     };
-    // The program reloads its layer file here; the tool keeps the defaults.
-    hooks.reloadLayerTable = [](Workspace& w) { applyLayerDefaults(w.Layers); };
+    // The program reloads its layer file here; the tool takes the table it
+    // was given (the load defaults without --layers).
+    hooks.reloadLayerTable = [layerFile](Workspace& w) { w.Layers = layerFile; };
     DocumentWorkflow flow(ws, geometry, host, std::move(hooks));
-    flow.loadIntoNewDocument(path, workflowFormat(format));
+    const LoadReport report = flow.loadIntoNewDocument(path, workflowFormat(format));
+    if (report.status == LoadStatus::Unreadable) {
+        error = "cannot read " + path.string() + ": " + readProblemEnglish(report.problem);
+        return ExitUnreadable;
+    }
+    if (report.status == LoadStatus::Partial && warnings)
+        warnings->push_back(readProblemEnglish(report.problem) + ": " +
+                            std::to_string(report.shapesRead) + " shapes read");
     return ExitOk;
 }
 
-void writeInfo(std::ostream& out, const std::string& fileName, Format format,
-               const Document& doc, const InfoOptions& options) {
+void writeInfo(std::ostream& out, const std::string& fileName, Format format, const Document& doc,
+               const InfoOptions& options, const std::vector<std::string>& warnings) {
     if (options.json) {
-        writeJson(out, fileName, format, doc, options);
+        writeJson(out, fileName, format, doc, options, warnings);
     } else {
-        writeText(out, fileName, format, doc, options);
+        writeText(out, fileName, format, doc, options, warnings);
     }
 }
 
@@ -428,12 +473,24 @@ int saveDrawing(Workspace& ws, GeometryService& geometry, const std::string& out
     return ExitOk;
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run(const std::vector<std::string>& commandLine, std::ostream& out, std::ostream& err) {
+    // --layers and --settings belong to the commands that open a drawing
+    // through the workflow; the others get their arguments untouched.
+    DataFiles dataFiles;
+    std::vector<std::string> args = commandLine;
+    std::string optionError;
+    const bool opensDrawing =
+        !commandLine.empty() && (commandLine[0] == "info" || commandLine[0] == "convert");
+    if (opensDrawing && !extractDataFiles(commandLine, dataFiles, args, optionError)) {
+        err << optionError << '\n' << Usage;
+        return ExitUsage;
+    }
     if (args.empty()) {
         err << Usage;
         return ExitUsage;
     }
     const std::string& command = args[0];
+    if (command == "defaults") return runDefaults(args, out, err);
     if (command == "info") {
         InfoOptions options;
         std::vector<std::string> files;
@@ -478,12 +535,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         auto ws = std::make_unique<Workspace>();
         GeometryService geometry;
         std::string error;
-        const int rc = loadDrawing(path, *ws, geometry, error);
+        std::vector<std::string> warnings;
+        const int rc = loadDrawing(path, *ws, geometry, error, dataFiles, &warnings);
         if (rc != ExitOk) {
             err << "lasmira-cli: " << error << '\n';
             return rc;
         }
-        writeInfo(out, files[0], formatForPath(path), ws->Doc, options);
+        writeInfo(out, files[0], formatForPath(path), ws->Doc, options, warnings);
         return ExitOk;
     }
     if (command == "convert") {
@@ -504,11 +562,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         auto ws = std::make_unique<Workspace>();
         GeometryService geometry;
         std::string error;
-        const int rc = loadDrawing(in, *ws, geometry, error);
+        std::vector<std::string> warnings;
+        const int rc = loadDrawing(in, *ws, geometry, error, dataFiles, &warnings);
         if (rc != ExitOk) {
             err << "lasmira-cli: " << error << '\n';
             return rc;
         }
+        for (const std::string& w : warnings) err << "lasmira-cli: warning: " << w << '\n';
         applySmoothOption(*ws, smooth);
         return saveDrawing(*ws, geometry, files[1], err);
     }

@@ -5,12 +5,14 @@
 //   lasmira-cli convert IN OUT [--smooth [--angle DEG] [--tolerance MM]]
 //   lasmira-cli transform IN OUT [--move DX,DY] [--rotate DEG [--about X,Y]]
 //                        [--scale SX[,SY]] [--mirror x|y] [--array COLS,ROWS,DX,DY]
+//   (info and convert also take --layers FILE and --settings FILE)
 //
 // FILE is chosen by extension (any case): .qxl; .wxz; .dxf; .plt, .hpgl,
 // .hpg, .hp; .dst; .bmp. It is read through the program's own open workflow
-// (reset, reader, normalisation, automatic sort with the default scheme 0),
-// so the report shows what the program holds after opening it; the layer
-// table and the settings are the defaults (no file of the data folder is
+// (reset, reader, normalisation, automatic sort with the settings' opening
+// scheme, 0 by default), so the report shows what the program holds after
+// opening it; the layer table and the settings are the load defaults, or the
+// files given with --layers and --settings (no file of the data folder is
 // read or created). convert writes OUT as the program saves: a name ending
 // in "plt" (any case) gets the PLT export, "qxl" the native file, any other
 // name the WXZ file; --smooth smooths every live shape first (see
@@ -30,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/data_files.h"
 #include "geometry/geometry_service.h"
 #include "model/workspace.h"
 
@@ -42,11 +45,15 @@ enum class Format { Unknown, Dxf, Plt, Dst, Qxl, Wxz, Bmp };
 Format formatForPath(const std::filesystem::path& path);
 const char* formatName(Format f);
 
-// Opens `path` into `ws` through the program's open workflow (default layer
-// table and settings). Returns ExitOk, ExitUnreadable (message in `error`)
-// or ExitUsage for an unknown extension.
+// Opens `path` into `ws` through the program's open workflow, with the load
+// defaults of the layer table and the settings or the files named in
+// `dataFiles`. Returns ExitOk, ExitUnreadable (message in `error`: missing,
+// empty, no structure of the format, nothing readable) or ExitUsage for an
+// unknown extension. A file read only in part is opened with what was read
+// and adds a line to `warnings`.
 int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryService& geometry,
-                std::string& error);
+                std::string& error, const DataFiles& dataFiles = {},
+                std::vector<std::string>* warnings = nullptr);
 
 struct InfoOptions {
     bool json = false;
@@ -68,6 +75,7 @@ int saveDrawing(Workspace& ws, GeometryService& geometry, const std::string& out
 // transform IN OUT [options]: the edit transforms applied in order to every
 // live shape, then saved as convert does (transform.cpp).
 int runTransform(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+               const InfoOptions& options, const std::vector<std::string>& warnings = {});
 
 // Runs the command line (arguments after the program name, UTF-8).
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -88,18 +88,30 @@ Header readHeader(std::span<const std::uint8_t> data) {
     return h;
 }
 
-void importDst(std::span<const std::uint8_t> data, std::vector<Shape>& shapes,
-               const ProgressFn& progress) {
+ReadProblem importDst(std::span<const std::uint8_t> data, std::vector<Shape>& shapes,
+                      const ProgressFn& progress) {
     ShapeSink sink(shapes, progress);
-    if (data.size() <= HeaderSize) return;
+    if (data.empty()) return ReadProblem::Empty;
+    // Every header starts with its label field; without it the records
+    // would be any bytes read as stitches.
+    if (data.size() < 3 || data[0] != 'L' || data[1] != 'A' || data[2] != ':')
+        return ReadProblem::NotRecognised;
+    if (data.size() <= HeaderSize) return ReadProblem::Truncated;
 
     long x = 0, y = 0;  // needle position, 0.1 mm
     std::uint8_t layer = 0;
     auto mm = [](long vx, long vy) { return PointD{vx * MmPerUnit, vy * MmPerUnit}; };
 
-    for (std::size_t i = HeaderSize; i + 3 <= data.size() && !sink.full(); i += 3) {
+    bool ended = false;
+    long records = 0;
+    std::size_t i = HeaderSize;
+    for (; i + 3 <= data.size() && !sink.full(); i += 3) {
         const std::uint8_t b1 = data[i], b2 = data[i + 1], b3 = data[i + 2];
-        if (b3 == EndByte) break;
+        if (b3 == EndByte) {
+            ended = true;
+            break;
+        }
+        ++records;
         const Move m = decodeMove(b1, b2, b3);
         const long nx = x + m.dx, ny = y + m.dy;
         if ((b3 & ColourChangeBits) == ColourChangeBits) {
@@ -114,17 +126,24 @@ void importDst(std::span<const std::uint8_t> data, std::vector<Shape>& shapes,
         y = ny;
     }
     sink.finish();
+    if (ended) return ReadProblem::None;
+    if (sink.full()) return ReadProblem::TooLarge;
+    // Without the end record the file may simply have been written without
+    // one; it was cut short when a record is split or the header counted
+    // more stitches than there are.
+    if (i != data.size() || records < readHeader(data).stitches) return ReadProblem::Truncated;
+    return ReadProblem::None;
 }
 
 }  // namespace lasmira::dst
 
 namespace lasmira {
 
-void GeometryService::ImportDst(const std::filesystem::path& path, std::vector<Shape>& shapes,
-                                const ProgressFn& progress) {
+ReadProblem GeometryService::ImportDst(const std::filesystem::path& path,
+                                       std::vector<Shape>& shapes, const ProgressFn& progress) {
     const auto bytes = readFileBytes(path);
-    if (!bytes) return;
-    dst::importDst(*bytes, shapes, progress);
+    if (!bytes) return ReadProblem::Unreadable;
+    return dst::importDst(*bytes, shapes, progress);
 }
 
 }  // namespace lasmira

@@ -50,8 +50,10 @@ struct Move {
 };
 Move decodeMove(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);
 
-// Appends the shapes of a DST file held in memory to `shapes`.
-void importDst(std::span<const std::uint8_t> data, std::vector<Shape>& shapes,
-               const ProgressFn& progress = {});
+// Appends the shapes of a DST file held in memory to `shapes` and says
+// whether the file was whole. A file whose header does not start with its
+// label field ("LA:") is not read.
+ReadProblem importDst(std::span<const std::uint8_t> data, std::vector<Shape>& shapes,
+                      const ProgressFn& progress = {});
 
 }  // namespace lasmira::dst
