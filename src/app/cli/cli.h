@@ -64,7 +64,7 @@ struct InfoOptions {
 };
 
 void writeInfo(std::ostream& out, const std::string& fileName, Format format, const Document& doc,
-               const InfoOptions& options);
+               const InfoOptions& options, const std::vector<std::string>& warnings = {});
 
 // Saves the drawing as the program does, by the last three characters of
 // `outName`: "plt" the PLT export, "qxl" the native file, anything else WXZ.
@@ -75,7 +75,6 @@ int saveDrawing(Workspace& ws, GeometryService& geometry, const std::string& out
 // transform IN OUT [options]: the edit transforms applied in order to every
 // live shape, then saved as convert does (transform.cpp).
 int runTransform(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-               const InfoOptions& options, const std::vector<std::string>& warnings = {});
 
 // Runs the command line (arguments after the program name, UTF-8).
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
