@@ -156,6 +156,23 @@ bool readRecord(JobCursor& in, JobRecord& r) {
 
 }  // namespace
 
+bool forEachJobRecord(std::span<const std::uint8_t> bytes,
+                      const std::function<void(const JobRecord&)>& visit, std::size_t& stopOffset) {
+    JobCursor in(bytes.data(), bytes.size());
+    in.seek(MarkerBlockSize);
+    JobRecord r;
+    while (!in.atEnd()) {
+        if (!readRecord(in, r)) {
+            stopOffset = r.Offset;
+            return false;
+        }
+        visit(r);
+        if (r.Code == 0x27) break;
+    }
+    stopOffset = in.pos();
+    return true;
+}
+
 JobListing listJob(std::span<const std::uint8_t> bytes) {
     JobListing out;
     if (bytes.size() < MarkerBlockSize) {
@@ -169,23 +186,17 @@ JobListing listJob(std::span<const std::uint8_t> bytes) {
         out.Problem = "marker is not this program's";
         return out;
     }
-    JobCursor in(bytes.data(), bytes.size());
-    in.seek(MarkerBlockSize);
-    JobRecord r;
-    while (!in.atEnd()) {
-        if (!readRecord(in, r)) {
-            out.Problem = "record cut off at the end of the data";
-            out.StopOffset = r.Offset;
-            return out;
-        }
-        out.Records.push_back(r);
-        if (r.Code == 0x27) {
-            out.Ended = true;
-            break;
-        }
-    }
-    out.StopOffset = in.pos();
-    if (!out.Ended) out.Problem = "no end record";
+    const bool whole = forEachJobRecord(
+        bytes,
+        [&](const JobRecord& r) {
+            out.Records.push_back(r);
+            if (r.Code == 0x27) out.Ended = true;
+        },
+        out.StopOffset);
+    if (!whole)
+        out.Problem = "record cut off at the end of the data";
+    else if (!out.Ended)
+        out.Problem = "no end record";
     return out;
 }
 

@@ -7,8 +7,10 @@
 // ends the reading at the offset where it went wrong.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,11 +37,37 @@ RecordLayout recordLayout(std::uint8_t code);
 const char* recordName(std::uint8_t code);
 bool isKnownRecord(std::uint8_t code);
 
+// The operands of one record (at most seven), held inline so a listing of
+// millions of records makes no allocation per record.
+class RecordOperands {
+public:
+    void clear() { count_ = 0; }
+    void push_back(std::int32_t v) {
+        if (count_ < values_.size()) values_[count_++] = v;
+    }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    std::int64_t operator[](std::size_t i) const { return values_[i]; }
+    const std::int32_t* begin() const { return values_.data(); }
+    const std::int32_t* end() const { return values_.data() + count_; }
+
+private:
+    std::array<std::int32_t, 7> values_{};
+    std::uint8_t count_ = 0;
+};
+
 struct JobRecord {
     std::size_t Offset = 0;
     std::uint8_t Code = 0;
-    std::vector<std::int64_t> Operands;  // moves: dx, dy
+    RecordOperands Operands;  // moves: dx, dy
 };
+
+// Calls `visit` for every record after the marker block, in order, until
+// the end record (included) or the end of the data. Returns false, with
+// `stopOffset` at the record, when a record's operands run past the end;
+// true otherwise (stopOffset after the last record read).
+bool forEachJobRecord(std::span<const std::uint8_t> bytes,
+                      const std::function<void(const JobRecord&)>& visit, std::size_t& stopOffset);
 
 // The listing of a job: every record after the marker block, in order.
 struct JobListing {

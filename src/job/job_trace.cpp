@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "job/encoding.h"
 #include "job/job_reader.h"
 
 namespace lasmira {
@@ -61,16 +62,23 @@ double decelerate(double length, double& v, double vs, double k) {
 
 class Tracer {
 public:
-    Tracer(const JobListing& listing, const Settings& cfg) : listing_(listing), cfg_(cfg) {
+    explicit Tracer(const Settings& cfg) : cfg_(cfg) {
         ppmX_ = cfg.PulsesPerMmX;
         ppmY_ = cfg.PulsesPerMmY;
         divisor_ = cfg.SpeedDivisor > 0 ? cfg.SpeedDivisor : 10;
     }
 
-    JobEstimate run() {
-        est_.MarkerOk = listing_.MarkerOk;
-        est_.Complete = listing_.Ended;
-        for (const JobRecord& r : listing_.Records) record(r);
+    JobEstimate run(std::span<const std::uint8_t> bytes) {
+        est_.MarkerOk = bytes.size() >= MarkerBlockSize && readMarker(bytes.data()) == JobMarker;
+        if (!est_.MarkerOk) return std::move(est_);
+        std::size_t stop = 0;
+        forEachJobRecord(
+            bytes,
+            [&](const JobRecord& r) {
+                if (r.Code == 0x27) est_.Complete = true;
+                record(r);
+            },
+            stop);
         finishBounds();
         return std::move(est_);
     }
@@ -295,7 +303,6 @@ private:
         est_.Bounds = e;
     }
 
-    const JobListing& listing_;
     const Settings& cfg_;
     JobEstimate est_;
     double ppmX_ = 1.0, ppmY_ = 1.0, divisor_ = 10.0;
@@ -313,9 +320,8 @@ private:
 
 JobEstimate traceJob(std::span<const std::uint8_t> bytes, const Settings& config) {
     if (!(config.PulsesPerMmX > 0.0) || !(config.PulsesPerMmY > 0.0)) return {};
-    const JobListing listing = listJob(bytes);
-    Tracer t(listing, config);
-    return t.run();
+    Tracer t(config);
+    return t.run(bytes);
 }
 
 }  // namespace lasmira
