@@ -25,6 +25,7 @@ namespace {
 // Accelerating from v towards vmax over `length`; returns the time, updates v.
 double accelerate(double length, double& v, double vmax, double k) {
     if (!(length > 0.0)) return 0.0;
+    vmax = std::max(vmax, 1e-6);
     v = std::min(std::max(v, 1e-6), vmax);
     if (!(k > 0.0)) return length / v;
     const double rate = k / 2.0;
@@ -108,14 +109,18 @@ private:
         est_.Segments.push_back(s);
     }
 
+    // A speed of zero (no record yet, or a zero word) would never arrive:
+    // the slowest speed a record can give stands in for it.
+    double atLeast(double v) const { return std::max(v, divisor_ / ppmX_); }
+
     void idleMove(const JobRecord& r) {
         const PointD from = here();
         x_ += r.Operands[0];
         y_ += r.Operands[1];
         const PointD to = here();
         const double len = std::hypot(to.X - from.X, to.Y - from.Y);
-        add(from, TraceKind::Idle, trapezoidSeconds(len, idleS_, idleM_, 250.0 * idleA_), idleM_,
-            -1);
+        add(from, TraceKind::Idle,
+            trapezoidSeconds(len, atLeast(idleS_), atLeast(idleM_), 250.0 * idleA_), idleM_, -1);
     }
 
     // The group of the cut speeds and powers in force, made on first use.
@@ -169,12 +174,12 @@ private:
             case 0x05:
                 M_ = op[0];
                 // After a vertex planned at the start speed.
-                if (inPath_) v_ = S_ * divisor_ / ppmX_;
+                if (inPath_) v_ = atLeast(S_ * divisor_ / ppmX_);
                 return;
             case 0x03: {
                 inPath_ = true;
                 // A scribe run has already reached its speed on the run-in.
-                if (!runIn_) v_ = S_ * divisor_ / ppmX_;
+                if (!runIn_) v_ = atLeast(S_ * divisor_ / ppmX_);
                 runIn_ = false;
                 const std::int32_t g = cutGroup();
                 ++est_.Groups[static_cast<std::size_t>(g)].Paths;
@@ -207,7 +212,7 @@ private:
                 break;
         }
         if (recordLayout(r.Code) != RecordLayout::Move) return;
-        const double s = S_ * divisor_ / ppmX_, m = M_ * divisor_ / ppmX_;
+        const double s = atLeast(S_ * divisor_ / ppmX_), m = atLeast(M_ * divisor_ / ppmX_);
         const double k = 250.0 * A_ * divisor_ / ppmX_;
         switch (r.Code) {
             case 0x18:
@@ -257,8 +262,8 @@ private:
                     ++est_.Groups[static_cast<std::size_t>(engraveGroup_)].Paths;
                 }
                 const double len = std::abs(double(op[0])) / ppmX_;
-                add(from, TraceKind::Sweep, trapezoidSeconds(len, s, m, 250.0 * a), m,
-                    engraveGroup_);
+                add(from, TraceKind::Sweep,
+                    trapezoidSeconds(len, atLeast(s), atLeast(m), 250.0 * a), m, engraveGroup_);
                 sweepEnd_ = x_;
                 return;
             }

@@ -163,6 +163,7 @@ constexpr std::array<ActionSpec, ActionCount> Rows = {{
     item(A::MachineStop, A::MenuOperation, "mnuOptionStop", "停止(&T)"),
     item(A::MachinePause, A::MenuOperation, "mnuOptionPause", "暂停(&P)", SeparatorAfter),
     item(A::LoadData, A::MenuOperation, "mnuEqLoadData", "加载数据(&L)"),
+    item(A::JobPreview, A::MenuOperation, "mnuJobPreview", "预览(&V)"),
     sub(A::MenuDeviceData, A::MenuOperation, "mnuEquipment", "设备数据处理(&D)", SeparatorAfter),
     item(A::DeviceGetData, A::MenuDeviceData, "mnuEqGetData", "导出数据(&G)"),
     item(A::DeviceRefresh, A::MenuDeviceData, "mnuEqRefurbish", "刷新(&E)"),

@@ -141,6 +141,7 @@ enum class ActionId : std::uint16_t {
     MachineStop,
     MachinePause,
     LoadData,
+    JobPreview,
     MenuDeviceData,
     DeviceGetData,
     DeviceRefresh,

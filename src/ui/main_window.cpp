@@ -47,6 +47,7 @@
 #include "ui/layer_colors.h"
 #include "ui/layer_panel.h"
 #include "ui/object_tree_model.h"
+#include "ui/job_preview.h"
 #include "ui/ordering_commands.h"
 #include "ui/planning_commands.h"
 #include "ui/qt_host.h"
@@ -224,6 +225,7 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     // Grouping, shielding, smoothing and engraving objects; a child too.
     planningCommands_ = new PlanningCommands(
         PlanningParts{ws_, *canvas_, actions_, geo_, *host_, *canvasWidget_}, this);
+    attachJobPreview(actions_, ws_, *host_, this);
 
     fileCommands_ = std::make_unique<FileCommands>(FileCommandParts{
         ws_, geo_, *host_, *canvas_, *sorter_, *layerPanel_, actions_, *this, orderGrid_, promptLabel_});
