@@ -165,6 +165,7 @@ const std::vector<MenuSpec> Menus = {
       {"mnuOptionStop", "停止(&T)", ""},
       {"mnuOptionPause", "暂停(&P)", ""},
       {"mnuEqLoadData", "加载数据(&L)", ""},
+      {"mnuJobPreview", "预览(&V)", ""},
       {"mnuEquipment", "设备数据处理(&D)", ""},
       {"mnuOptionSmooth", "多段线圆滑(&H)", ""},
       {"mnu", "切痕补偿", ""},
