@@ -4,22 +4,22 @@
 
 namespace lasmira {
 
-bool isSimulatorPort(const std::string& spec) {
-    return spec == SimulatorPortName || spec.starts_with(std::string(SimulatorPortName) + ":");
+bool isSimulatorPort(const std::string& portName) {
+    return portName == SimulatorPortName || portName.starts_with(std::string(SimulatorPortName) + ":");
 }
 
-std::filesystem::path simulatorStateFile(const std::string& spec,
+std::filesystem::path simulatorStateFile(const std::string& portName,
                                          const std::filesystem::path& defaultState) {
-    if (spec == SimulatorPortName) return defaultState;
-    const std::string file = spec.substr(4);
+    if (portName == SimulatorPortName) return defaultState;
+    const std::string file = portName.substr(4);
     return std::filesystem::path(std::u8string(file.begin(), file.end()));
 }
 
-OpenedPort openPort(const std::string& spec, Clock& clock,
+OpenedPort openPort(const std::string& portName, Clock& clock,
                     const std::filesystem::path& defaultSimState) {
     OpenedPort out;
-    if (isSimulatorPort(spec)) {
-        const auto path = simulatorStateFile(spec, defaultSimState);
+    if (isSimulatorPort(portName)) {
+        const auto path = simulatorStateFile(portName, defaultSimState);
         if (path.empty()) {
             out.error = "no file named for the simulator's state";
             return out;
@@ -40,7 +40,7 @@ OpenedPort openPort(const std::string& spec, Clock& clock,
         return out;
     }
     auto port = std::make_unique<QtSerialLine>();
-    out.status = port->open(spec, out.error);
+    out.status = port->open(portName, out.error);
     if (out.status == PortOpen::Opened) out.line = std::move(port);
     return out;
 }

@@ -24,13 +24,13 @@ struct OpenedPort {
     std::string error;
 };
 
-bool isSimulatorPort(const std::string& spec);
+bool isSimulatorPort(const std::string& portName);
 
 // The simulator's state file for a port name ("SIM" -> `defaultState`).
-std::filesystem::path simulatorStateFile(const std::string& spec,
+std::filesystem::path simulatorStateFile(const std::string& portName,
                                          const std::filesystem::path& defaultState);
 
-OpenedPort openPort(const std::string& spec, Clock& clock,
+OpenedPort openPort(const std::string& portName, Clock& clock,
                     const std::filesystem::path& defaultSimState);
 
 }  // namespace lasmira
