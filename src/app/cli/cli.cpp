@@ -24,6 +24,8 @@
 #include "planning/auto_sort.h"
 #include "planning/order_summary.h"
 
+#include "json_out.h"
+
 namespace lasmira::cli {
 
 namespace {
@@ -162,48 +164,6 @@ std::string memberHistogram(const std::vector<std::int32_t>& members) {
 }
 
 // --- JSON ------------------------------------------------------------------
-
-void jsonNumber(std::ostream& o, double v) {
-    if (!std::isfinite(v)) {
-        o << "null";
-        return;
-    }
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    o.write(buf, r.ptr - buf);
-}
-
-void jsonString(std::ostream& o, const std::string& s) {
-    o << '"';
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                o << "\\\"";
-                break;
-            case '\\':
-                o << "\\\\";
-                break;
-            case '\n':
-                o << "\\n";
-                break;
-            case '\r':
-                o << "\\r";
-                break;
-            case '\t':
-                o << "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    const char* hex = "0123456789abcdef";
-                    o << "\\u00" << hex[c >> 4] << hex[c & 15];
-                } else {
-                    o << ch;
-                }
-        }
-    }
-    o << '"';
-}
 
 void jsonBox(std::ostream& o, double minX, double minY, double maxX, double maxY) {
     o << "{\"minX\":";

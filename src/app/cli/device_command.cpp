@@ -14,6 +14,7 @@
 #include "device/qt_serial/open_port.h"
 #include "document/code_page.h"
 #include "document/data_dir.h"
+#include "json_out.h"
 
 namespace lasmira::cli {
 
@@ -53,35 +54,6 @@ private:
     SteadyClock clock_;
 };
 
-template <class T>
-void number(std::ostream& o, T v) {
-    if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(v)) {
-            o << "null";
-            return;
-        }
-    }
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    o.write(buf, r.ptr - buf);
-}
-
-void jsonString(std::ostream& o, const std::string& s) {
-    o << '"';
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            o << '\\' << ch;
-        } else if (c < 0x20) {
-            const char* hex = "0123456789abcdef";
-            o << "\\u00" << hex[c >> 4] << hex[c & 15];
-        } else {
-            o << ch;
-        }
-    }
-    o << '"';
-}
-
 // One object or one "key: value" block, fields in the order given.
 class Record {
 public:
@@ -89,7 +61,7 @@ public:
     template <class T>
     void add(const std::string& key, const std::string& label, T v, const std::string& unit = "") {
         std::ostringstream s;
-        number(s, v);
+        jsonNumber(s, v);
         fields_.push_back({key, label, s.str(), unit, false});
     }
     void text(const std::string& key, const std::string& label, const std::string& v) {

@@ -19,6 +19,7 @@
 #include "job/job_reader.h"
 #include "job/job_trace.h"
 #include "job/preview.h"
+#include "json_out.h"
 #include "model/layer_table.h"
 
 namespace lasmira::cli {
@@ -64,36 +65,10 @@ bool loadSettings(const std::string& file, Settings& s, std::ostream& err) {
     return true;
 }
 
-void jsonNum(std::ostream& o, double v) {
-    if (!std::isfinite(v)) {
-        o << "null";
-        return;
-    }
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    o.write(buf, r.ptr - buf);
-}
-
 std::string hex2(std::uint8_t c) {
     char buf[3];
     std::snprintf(buf, sizeof buf, "%02X", c);
     return buf;
-}
-
-void jsonText(std::ostream& o, const std::string& s) {
-    o << '"';
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            o << '\\' << ch;
-        } else if (c < 0x20 || c >= 0x7F) {
-            // The marker of a foreign job can hold any byte.
-            o << "\\u00" << hex2(c);
-        } else {
-            o << ch;
-        }
-    }
-    o << '"';
 }
 
 // --- compile ---------------------------------------------------------------
@@ -311,16 +286,16 @@ int decodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (json) {
         out << "{\"file\":";
-        jsonText(out, file);
+        jsonString(out, file);
         out << ",\"size\":" << bytes.size() << ",\"marker\":";
-        jsonText(out, listing.Marker);
+        jsonString(out, listing.Marker, HighBytes::Escaped);
         out << ",\"markerOk\":" << (listing.MarkerOk ? "true" : "false")
             << ",\"complete\":" << (listing.Ended ? "true" : "false")
             << ",\"stopOffset\":" << listing.StopOffset << ",\"problem\":";
         if (listing.Problem.empty())
             out << "null";
         else
-            jsonText(out, listing.Problem);
+            jsonString(out, listing.Problem);
         out << ",\"cutPaths\":" << paths << ",\"engravingBlocks\":" << blocks
             << ",\"pauses\":" << pauses << ",\"records\":[";
         for (std::size_t i = 0; i < records.size(); ++i) {
@@ -336,21 +311,21 @@ int decodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
             out << ']';
             if (d.hasPosition) {
                 out << ",\"x\":";
-                jsonNum(out, d.x);
+                jsonNumber(out, d.x);
                 out << ",\"y\":";
-                jsonNum(out, d.y);
+                jsonNumber(out, d.y);
             }
             if (d.hasSpeed) {
                 out << ",\"speed\":";
-                jsonNum(out, d.speed);
+                jsonNumber(out, d.speed);
             }
             if (d.hasSpeeds3) {
                 out << ",\"speeds\":{\"start\":";
-                jsonNum(out, d.idle[0]);
+                jsonNumber(out, d.idle[0]);
                 out << ",\"accel\":";
-                jsonNum(out, d.idle[1]);
+                jsonNumber(out, d.idle[1]);
                 out << ",\"max\":";
-                jsonNum(out, d.idle[2]);
+                jsonNumber(out, d.idle[2]);
                 out << '}';
             }
             out << '}';
@@ -474,33 +449,33 @@ int estimateCommand(const std::vector<std::string>& args, std::ostream& out, std
     for (const EstimateGroup& g : est.Groups) (g.Engraving ? engraving : cutting) += g.Seconds;
     if (in.json) {
         out << "{\"file\":";
-        jsonText(out, in.file);
+        jsonString(out, in.file);
         out << ",\"complete\":" << (est.Complete ? "true" : "false") << ",\"seconds\":";
-        jsonNum(out, est.Seconds);
+        jsonNumber(out, est.Seconds);
         out << ",\"idleSeconds\":";
-        jsonNum(out, est.IdleSeconds);
+        jsonNumber(out, est.IdleSeconds);
         out << ",\"idleLength\":";
-        jsonNum(out, est.IdleLength);
+        jsonNumber(out, est.IdleLength);
         out << ",\"cuttingSeconds\":";
-        jsonNum(out, cutting);
+        jsonNumber(out, cutting);
         out << ",\"engravingSeconds\":";
-        jsonNum(out, engraving);
+        jsonNumber(out, engraving);
         out << ",\"pauses\":" << est.Pauses << ",\"groups\":[";
         for (std::size_t i = 0; i < est.Groups.size(); ++i) {
             const EstimateGroup& g = est.Groups[i];
             if (i) out << ',';
             out << "{\"kind\":\"" << (g.Engraving ? "engraving" : "cutting")
                 << "\",\"startSpeed\":";
-            jsonNum(out, g.StartSpeed);
+            jsonNumber(out, g.StartSpeed);
             out << ",\"accel\":";
-            jsonNum(out, g.Accel);
+            jsonNumber(out, g.Accel);
             out << ",\"maxSpeed\":";
-            jsonNum(out, g.MaxSpeed);
+            jsonNumber(out, g.MaxSpeed);
             out << ",\"power1\":" << g.Power1 << ",\"power2\":" << g.Power2
                 << ",\"paths\":" << g.Paths << ",\"length\":";
-            jsonNum(out, g.Length);
+            jsonNumber(out, g.Length);
             out << ",\"seconds\":";
-            jsonNum(out, g.Seconds);
+            jsonNumber(out, g.Seconds);
             out << '}';
         }
         out << "]}\n";
