@@ -18,6 +18,12 @@ constexpr std::size_t recordOffset(int k) {
     return static_cast<std::size_t>(k - 1) * SettingsRecordSize;
 }
 
+// True for a usable positive quantity (rejects zero, negatives, NaN and
+// infinities that a damaged file may hold).
+bool positive(float v) { return std::isfinite(v) && v > 0.0f; }
+
+}  // namespace
+
 void writeDeviceParams(ByteWriter& w, const DeviceParams& d) {
     w.i32(d.JogStep);
     w.f32(d.StartSpeed);
@@ -41,12 +47,6 @@ void readDeviceParams(ByteReader& r, DeviceParams& d) {
     d.LaserPower = r.u8();
     d.LaserMode = r.u8();
 }
-
-// True for a usable positive quantity (rejects zero, negatives, NaN and
-// infinities that a damaged file may hold).
-bool positive(float v) { return std::isfinite(v) && v > 0.0f; }
-
-}  // namespace
 
 std::vector<std::uint8_t> encodeSettings(const Settings& s) {
     ByteWriter w;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "geometry/geometry_service.h"
+#include "model/bytes.h"
 #include "model/settings.h"
 #include "model/workspace.h"
 
@@ -34,6 +35,11 @@ inline constexpr std::size_t SettingsRecordSize = 128;
 inline constexpr std::size_t SettingsRecordCount = 24;
 inline constexpr std::size_t SettingsFileSize = SettingsRecordSize * SettingsRecordCount;
 inline constexpr std::size_t PortNameFieldSize = 16;
+
+// DeviceParams, 30 bytes packed, field by field in the order of the struct
+// (shared with the factory file). The reader reads zeros past its end.
+void writeDeviceParams(ByteWriter& w, const DeviceParams& d);
+void readDeviceParams(ByteReader& r, DeviceParams& d);
 
 // The 3072 bytes of the file for these values.
 std::vector<std::uint8_t> encodeSettings(const Settings& s);

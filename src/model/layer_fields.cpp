@@ -62,6 +62,18 @@ constexpr std::array<LayerFieldSpec, LayerFieldCount> Rows = {{
     {F::EngraveMode, "雕刻模式", "", EngravingEntry, LayerValueRule::Byte, {"双向雕刻", "单向雕刻"},
      [](const P& p, double) { return std::to_string(p.Mode & 1); },
      [](P& p, double v, double) { p.Mode = choice(v); }},
+    {F::CutPower1BWhole, "激光功率1", "%", CuttingEntry, LayerValueRule::Percent, Number,
+     [](const P& p, double) { return engravePercent(p.Power1B); },
+     [](P& p, double v, double) { p.Power1B = powerFromPercent(v); }},
+    {F::CutPower2BWhole, "激光功率2", "%", CuttingEntry, LayerValueRule::Percent, Number,
+     [](const P& p, double) { return engravePercent(p.Power2B); },
+     [](P& p, double v, double) { p.Power2B = powerFromPercent(v); }},
+    {F::EngravePower1Tenths, "激光功率1", "%", EngravingEntry, LayerValueRule::Percent, Number,
+     [](const P& p, double) { return cutPercent(p.Power1); },
+     [](P& p, double v, double) { p.Power1 = powerFromPercent(v); }},
+    {F::EngravePower2Tenths, "激光功率2", "%", EngravingEntry, LayerValueRule::Percent, Number,
+     [](const P& p, double) { return cutPercent(p.Power2); },
+     [](P& p, double v, double) { p.Power2 = powerFromPercent(v); }},
 }};
 // clang-format on
 

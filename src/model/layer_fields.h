@@ -29,6 +29,12 @@ enum class LayerField : std::uint8_t {
     LaserOffDelay,  // 0..255
     CutMode,        // Mode & 1: "切割模式", "划线模式"
     EngraveMode,    // Mode & 1: "双向雕刻", "单向雕刻"
+    // The same powers as the parameter dialogs show them: the second cutting
+    // powers as whole percent, the engraving powers with one decimal.
+    CutPower1BWhole,      // %, Power1B
+    CutPower2BWhole,      // %, Power2B
+    EngravePower1Tenths,  // %, Power1
+    EngravePower2Tenths,  // %, Power2
     Count
 };
 

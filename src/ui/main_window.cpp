@@ -51,6 +51,7 @@
 #include "ui/ordering_commands.h"
 #include "ui/planning_commands.h"
 #include "ui/qt_host.h"
+#include "ui/settings_commands.h"
 #include "ui/sort_scheme_dialog.h"
 #include "ui/twips.h"
 
@@ -234,6 +235,11 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
                       fileCommands_->workflow().hooks(), this},
                      this);
     fileCommands_->summaryChanged = [this] { layoutClient(); };
+    // The Settings menu's parameter dialogs and factory parameters; a child too.
+    settingsCommands_ = new SettingsCommands(
+        SettingsCommandParts{ws_, actions_, *layerPanel_, *host_, recentStore_,
+                             [this] { return deviceLink_.get(); }, this, [this] { close(); }},
+        this);
 }
 
 void MainWindow::Shield_Layer() { planningCommands_->shield(); }

@@ -53,6 +53,7 @@ class Canvas;
 class CanvasWidget;
 class FileCommands;
 class PlanningCommands;
+class SettingsCommands;
 
 // Geometry of the client area below the tool bars, in pixels: the canvas
 // on the left, 6 pixels, the side tabs, 6 pixels. Heights inside the tab
@@ -161,6 +162,10 @@ public:
     // The simulator behind the link, when the port is one.
     sim::Simulator* simulator() const { return simulator_; }
     DeviceControls* deviceControls() const { return deviceControls_; }
+    // The device link, null while no controller is attached.
+    DeviceLink* deviceLink() const { return deviceLink_.get(); }
+    // The Settings menu's parameter dialogs and factory parameters.
+    SettingsCommands& settingsCommands() { return *settingsCommands_; }
 
     // The width of the side tabs (SSTab1), pixels.
     int tabWidth() const;
@@ -236,6 +241,7 @@ private:
     std::unique_ptr<Canvas> canvas_;
     std::unique_ptr<FileCommands> fileCommands_;
     PlanningCommands* planningCommands_ = nullptr;  // a child of the window
+    SettingsCommands* settingsCommands_ = nullptr;  // a child of the window
     QRect placement_;
     bool placedWithFrame_ = false;
     bool closeDone_ = false;

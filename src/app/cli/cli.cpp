@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iomanip>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -16,6 +17,8 @@
 #include "cli/smooth_option.h"
 #include "cli/data_files.h"
 #include "cli/defaults_command.h"
+#include "cli/factory_file_command.h"
+#include "cli/factory_password_command.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
 #include "document/workflow.h"
@@ -39,6 +42,8 @@ constexpr const char* Usage =
     "               [--scale SX[,SY]] [--mirror x|y] [--array COLS,ROWS,DX,DY]\n"
     "       info and convert also take [--layers LAYERFILE] [--settings SETTINGSFILE]\n"
     "       lasmira-cli defaults DIR\n"
+    "       lasmira-cli factory-password [--stdin] [--json]\n"
+    "       lasmira-cli factory-file show FILE [--json] | make OUT [--layers L] [--settings S]\n"
     "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp\n"
     "OUT: *.plt PLT export, *.qxl native drawing, any other name WXZ\n";
 
@@ -451,6 +456,8 @@ int run(const std::vector<std::string>& commandLine, std::ostream& out, std::ost
     }
     const std::string& command = args[0];
     if (command == "defaults") return runDefaults(args, out, err);
+    if (command == "factory-password") return runFactoryPassword(args, std::cin, out, err);
+    if (command == "factory-file") return runFactoryFile(args, out, err);
     if (command == "info") {
         InfoOptions options;
         std::vector<std::string> files;
