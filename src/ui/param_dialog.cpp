@@ -30,6 +30,7 @@ void ParamDialog::addOkCancel(QHBoxLayout* row) {
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));
+    cancel_ = cancel;
     connect(ok, &QPushButton::clicked, this, &ParamDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     row->addStretch(1);
@@ -82,9 +83,15 @@ bool ParamDialog::eventFilter(QObject* watched, QEvent* event) {
             left_ = box;
             // After the focus change completes, so the message box does not
             // open in the middle of it; "确定" may have checked it already.
+            // Leaving for "取消" checks nothing: the edit is dropped anyway,
+            // and a message would swallow the click.
             QMetaObject::invokeMethod(
                 this,
                 [this, box] {
+                    if (cancel_ && cancel_->hasFocus()) {
+                        left_ = nullptr;
+                        return;
+                    }
                     if (left_ == box) {
                         left_ = nullptr;
                         check(box);

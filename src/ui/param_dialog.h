@@ -51,6 +51,7 @@ private:
     bool check(QLineEdit* box);
 
     std::vector<QLineEdit*> boxes_;
+    QPushButton* cancel_ = nullptr;
     QLineEdit* left_ = nullptr;  // left by the operator, check pending
     bool checking_ = false;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -226,6 +227,30 @@ TEST_F(ParameterDialogsTest, layerDialogShowsTheCopyConvertedAndCancelDropsEdits
         click(d, "OKButton");
     });
     EXPECT_TRUE(commands().engravingParams().accepted);
+    EXPECT_EQ(ws_.Layers, before);
+}
+
+// With real focus: leaving a refused box for another box complains and takes
+// the focus back; leaving it for "取消" just cancels.
+TEST_F(ParameterDialogsTest, leavingForCancelChecksNothing) {
+    script("CuttingParamsDialog", [&](QDialog& d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QLineEdit* power = box(d, "Text1_3");
+        power->setFocus(Qt::OtherFocusReason);
+        power->setText(QStringLiteral("120"));
+        power->setModified(true);
+        box(d, "Text1_4")->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages_.size(), 1u);
+        EXPECT_TRUE(power->hasFocus());
+        child<QPushButton>(d, "CancelButton")->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages_.size(), 1u);
+        click(d, "CancelButton");
+    });
+    const LayerTable before = ws_.Layers;
+    EXPECT_FALSE(commands().cuttingParams().accepted);
     EXPECT_EQ(ws_.Layers, before);
 }
 
