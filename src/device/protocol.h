@@ -115,6 +115,7 @@ struct FileProperties {
     std::int32_t rowPitch = 0;     // Y pulses, 24-bit two's complement on the wire
     std::int32_t columnPitch = 0;  // X pulses
     std::uint16_t seconds = 0;     // processing time
+    friend bool operator==(const FileProperties&, const FileProperties&) = default;
 };
 // The 27 bytes shared by the create and the properties requests (and bytes
 // 6..32 of a file-table entry).

@@ -106,7 +106,8 @@ bool Simulator::setRts(bool high) {
     if (state_.faults.lineFails) return false;
     update();
     const std::int64_t now = nowUs();
-    if (high && !rts_ && phase_ == Phase::Idle && !state_.faults.neverAnswer) {
+    // A controller still starting up after a restart takes no request.
+    if (high && !rts_ && phase_ == Phase::Idle && announce_.empty() && !state_.faults.neverAnswer) {
         phase_ = Phase::Accepting;
         acceptAtUs_ = now + AcceptUs;
         request_.clear();
