@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/machine_command.h"
+#include "cli/store_command.h"
 #include "device/answers.h"
 #include "device/link.h"
 #include "device/qt_serial/open_port.h"
@@ -28,7 +29,7 @@ constexpr const char* Usage =
     "COMMAND: name | status [--json] | params [--json] | system-params [--json] |\n"
     "         position [--json] | start | pause | stop | home | frame |\n"
     "         jog x|y +|- [--step | --hold MS] | set-params FILE.json | sim-fault FAULT [N] |\n"
-    "         sim-reset\n"
+    "         sim-reset | files | download | read | make-current | rename | delete | format\n"
     "jog: a continuous move lasts --hold MS (default 200, at most 10000) and is then stopped;\n"
     "     --step moves by the controller's jog step\n"
     "set-params: jogStepMm, startSpeed, accel, maxSpeed, homeSpeed, homeXMm, homeYMm,\n"
@@ -191,6 +192,8 @@ std::filesystem::path defaultSimulatorState() { return userDataDir() / "simulato
 
 int runDevice(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
               const std::filesystem::path& simState, Clock* injected) {
+    // The file store's commands parse their own options.
+    if (isStoreCommand(args)) return runStoreCommand(args, out, err, simState, injected);
     std::string port;
     std::int32_t sendDelay = 0, receiveDelay = 0;
     bool json = false;
