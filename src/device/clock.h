@@ -14,6 +14,9 @@ public:
     virtual ~Clock() = default;
     // Milliseconds from an arbitrary fixed point; never goes back.
     virtual std::int64_t nowMs() = 0;
+    // The same in microseconds, for what is modelled finer than a
+    // millisecond (the simulator's bytes on the wire).
+    virtual std::int64_t nowUs() { return nowMs() * 1000; }
     // Called once per turn of every wait loop, after pending events have run:
     // the steady clock gives the processor away for a moment, a test clock
     // moves on by a millisecond.
@@ -27,6 +30,11 @@ public:
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
+    std::int64_t nowUs() override {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
     void tick() override { std::this_thread::sleep_for(std::chrono::microseconds(200)); }
 };
 
@@ -34,14 +42,17 @@ public:
 class ManualClock : public Clock {
 public:
     explicit ManualClock(std::int64_t start = 0, std::int64_t stepMs = 1)
-        : now_(start), step_(stepMs) {}
-    std::int64_t nowMs() override { return now_; }
-    void tick() override { now_ += step_; }
-    void advance(std::int64_t ms) { now_ += ms; }
+        : nowUs_(start * 1000), stepUs_(stepMs * 1000) {}
+    std::int64_t nowMs() override { return nowUs_ / 1000; }
+    std::int64_t nowUs() override { return nowUs_; }
+    void tick() override { nowUs_ += stepUs_; }
+    void advance(std::int64_t ms) { nowUs_ += ms * 1000; }
+    // A finer step per wait turn (the download benchmark).
+    void setStepUs(std::int64_t us) { stepUs_ = us; }
 
 private:
-    std::int64_t now_;
-    std::int64_t step_;
+    std::int64_t nowUs_;
+    std::int64_t stepUs_;
 };
 
 }  // namespace lasmira

@@ -37,8 +37,10 @@ void DeviceLink::pump() {
 }
 
 bool DeviceLink::waitMs(std::int64_t ms) {
-    const std::int64_t start = clock_.nowMs();
-    while (clock_.nowMs() - start < ms) pump();
+    // Measured in microseconds, so a delay is never cut short by the
+    // millisecond it starts in.
+    const std::int64_t start = clock_.nowUs();
+    while (clock_.nowUs() - start < ms * 1000) pump();
     return true;
 }
 

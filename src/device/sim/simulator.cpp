@@ -8,9 +8,6 @@ namespace lasmira::sim {
 
 namespace {
 
-constexpr std::int64_t AcceptUs = 200;      // RTS up -> CTS up
-constexpr std::int64_t ProcessUs = 1000;    // request complete -> first answer byte
-constexpr std::int64_t CtsTailUs = 100;     // last answer byte -> CTS down
 constexpr std::int64_t RestartUs = 50'000;  // a restart until the notice
 constexpr std::uint8_t NoDownload = 0x3A;   // a block or end without a create
 constexpr std::uint8_t StoreFull = 0x33;    // a block that does not fit

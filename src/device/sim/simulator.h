@@ -25,6 +25,11 @@
 
 namespace lasmira::sim {
 
+// The simulated controller's own handshake times (microseconds).
+inline constexpr std::int64_t AcceptUs = 200;    // RTS up -> CTS up
+inline constexpr std::int64_t ProcessUs = 1000;  // request complete -> first answer byte
+inline constexpr std::int64_t CtsTailUs = 100;   // last answer byte -> CTS down
+
 // Ways to make the simulated controller misbehave (tests, service work).
 struct SimFaults {
     bool neverAnswer = false;              // no controller: CTS never rises
@@ -104,7 +109,7 @@ public:
 
 private:
     enum class Phase { Idle, Accepting, Working, Announcing, Formatting };
-    std::int64_t nowUs() { return clock_.nowMs() * 1000; }
+    std::int64_t nowUs() { return clock_.nowUs(); }
     static std::int64_t byteEndUs(std::int64_t startUs, std::size_t k);  // k-th byte, 1-based
     void update();
     void handle(const Bytes& request);
