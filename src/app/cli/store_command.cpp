@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/json_out.h"
 #include "device/download.h"
 #include "device/file_store.h"
 #include "device/link.h"
@@ -76,22 +77,6 @@ private:
     std::string what_;
     std::int64_t last_ = -1;
 };
-
-void jsonString(std::ostream& o, const std::string& s) {
-    o << '"';
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            o << '\\' << ch;
-        } else if (c < 0x20) {
-            const char* hex = "0123456789abcdef";
-            o << "\\u00" << hex[c >> 4] << hex[c & 15];
-        } else {
-            o << ch;
-        }
-    }
-    o << '"';
-}
 
 bool parseNumber(const std::string& text, long long lo, long long hi, long long& out) {
     const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
