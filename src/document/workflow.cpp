@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <system_error>
 
 #include "document/drawing_fingerprint.h"
@@ -167,15 +168,44 @@ void DocumentWorkflow::newDocument() {
     if (hooks_.showSummary) hooks_.showSummary(documentSummary(ws_.Doc));
 }
 
+ReadProblem DocumentWorkflow::readForeignShapes(DrawingFormat format,
+                                                const std::filesystem::path& path,
+                                                std::vector<Shape>& shapes, Host& host) {
+    switch (format) {
+        case DrawingFormat::Dxf:
+            return geometry_.ImportDxf(path, shapes, progressFn(host));
+        case DrawingFormat::Plt:
+            return geometry_.ImportPlt(path, shapes, progressFn(host));
+        case DrawingFormat::Dst:
+            return geometry_.ImportDst(path, shapes, progressFn(host));
+        default:
+            return ReadProblem::Unsupported;
+    }
+}
+
+bool DocumentWorkflow::runReader(const std::function<void(Host&)>& work) {
+    busy_ = true;
+    bool finished = true;
+    if (hooks_.runInBackground) {
+        finished = hooks_.runInBackground(work);
+    } else {
+        try {
+            work(host_);
+        } catch (const OperationCancelled&) {
+            finished = false;
+        }
+    }
+    busy_ = false;
+    return finished;
+}
+
 ReadProblem DocumentWorkflow::readShapes(Workspace& ws, Host& host, DrawingFormat format,
                                          const std::filesystem::path& path) {
     switch (format) {
         case DrawingFormat::Dxf:
-            return geometry_.ImportDxf(path, ws.Doc.Shapes, progressFn(host));
         case DrawingFormat::Plt:
-            return geometry_.ImportPlt(path, ws.Doc.Shapes, progressFn(host));
         case DrawingFormat::Dst:
-            return geometry_.ImportDst(path, ws.Doc.Shapes, progressFn(host));
+            return readForeignShapes(format, path, ws.Doc.Shapes, host);
         case DrawingFormat::Native: {
             const NativeReadSummary r = readNativeFile(path, ws);
             if (!r.Recognised) return ReadProblem::NotRecognised;
@@ -336,19 +366,8 @@ LoadReport DocumentWorkflow::loadIntoNewDocument(const std::filesystem::path& pa
     if (format == DrawingFormat::Bmp) return openBitmap(path);
 
     auto scratch = scratchWorkspace();
-    busy_ = true;
-    bool finished = true;
-    if (hooks_.runInBackground) {
-        finished = hooks_.runInBackground(
-            [&](Host& host) { report = readDrawing(*scratch, host, format, path); });
-    } else {
-        try {
-            report = readDrawing(*scratch, host_, format, path);
-        } catch (const OperationCancelled&) {
-            finished = false;
-        }
-    }
-    busy_ = false;
+    const bool finished =
+        runReader([&](Host& host) { report = readDrawing(*scratch, host, format, path); });
     if (!finished) {
         report = LoadReport{};
         report.status = LoadStatus::Cancelled;
@@ -413,7 +432,7 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
     }
     host_.progress(ReadingProgressText);
     Document& doc = ws_.Doc;
-    const std::int32_t before = doc.ShapeCount();
+    std::int32_t before = doc.ShapeCount();
     if (format == DrawingFormat::Bmp) {
         // The picture is decoded before it joins the drawing: one that
         // cannot be decoded in full is refused and nothing changes.
@@ -438,8 +457,28 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
         call(hooks_.documentReplaced);
         return ImportOutcome::BitmapPlacement;
     }
-    const std::int32_t objectsBefore = doc.EngraveObjectCount();
-    report.problem = readShapes(ws_, host_, format, path);
+    std::int32_t objectsBefore = doc.EngraveObjectCount();
+    if (format == DrawingFormat::Native || format == DrawingFormat::Wxz) {
+        // Native drawings bring groups and engraving objects that are
+        // numbered after the current ones, so they are read in place.
+        report.problem = readShapes(ws_, host_, format, path);
+    } else {
+        // Foreign drawings can be large: their shapes are read away from the
+        // window into a list of their own (element 0 unused, as in the
+        // document) and appended when the read is done, so the drawing on
+        // screen stays whole and a cancel changes nothing.
+        std::vector<Shape> fresh(1);
+        const bool finished = runReader(
+            [&](Host& host) { report.problem = readForeignShapes(format, path, fresh, host); });
+        host_.progress("");
+        if (!finished) return ImportOutcome::NothingRead;
+        // The window stayed live during the read: count from the drawing as
+        // it is now.
+        before = doc.ShapeCount();
+        objectsBefore = doc.EngraveObjectCount();
+        doc.Shapes.reserve(doc.Shapes.size() + fresh.size() - 1);
+        std::move(fresh.begin() + 1, fresh.end(), std::back_inserter(doc.Shapes));
+    }
     host_.progress("");
     report.shapesRead = doc.ShapeCount() - before + doc.EngraveObjectCount() - objectsBefore;
     if (report.problem != ReadProblem::None)

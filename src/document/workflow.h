@@ -200,6 +200,11 @@ private:
     void resetForOpen();
     ReadProblem readShapes(Workspace& ws, Host& host, DrawingFormat format,
                            const std::filesystem::path& path);
+    ReadProblem readForeignShapes(DrawingFormat format, const std::filesystem::path& path,
+                                  std::vector<Shape>& shapes, Host& host);
+    // Runs a read through runInBackground when set (here otherwise), marked
+    // busy meanwhile; false when the operator cancelled.
+    bool runReader(const std::function<void(Host&)>& work);
     LoadReport readDrawing(Workspace& scratch, Host& host, DrawingFormat format,
                            const std::filesystem::path& path);
     LoadReport openBitmap(const std::filesystem::path& path);

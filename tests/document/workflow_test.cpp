@@ -504,6 +504,32 @@ TEST_F(WorkflowTest, importOfAForeignDrawingIsSortedAndAnUnknownFileAddsNothing)
     EXPECT_EQ(sortSchemes, (std::vector<std::uint8_t>{2}));
 }
 
+TEST_F(WorkflowTest, aForeignImportIsReadAwayFromTheDrawingAndACancelAddsNothing) {
+    const fs::path plt = dir_ / "line.plt";
+    std::ofstream(plt) << "IN;SP1;PU0,0;PD4000,0;PU;";
+    appendShape(ws.Doc, {{100, 100}, {200, 100}}, 0, "Line", false);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "finished");
+        const std::int32_t shapesBefore = ws.Doc.ShapeCount();
+        std::int32_t shapesDuringRead = -1;
+        hooks.runInBackground = [&](const std::function<void(Host&)>& work) {
+            RecordingHost worker;
+            work(worker);
+            // The reader wrote into a list of its own: the drawing on screen
+            // was never touched while it ran.
+            shapesDuringRead = ws.Doc.ShapeCount();
+            return !cancel;
+        };
+        DocumentWorkflow f = flow();
+        EXPECT_EQ(f.importFile(plt, false),
+                  cancel ? ImportOutcome::NothingRead : ImportOutcome::ShapesImported);
+        EXPECT_EQ(shapesDuringRead, shapesBefore);
+        EXPECT_EQ(ws.Doc.ShapeCount(), shapesBefore + (cancel ? 0 : 1));
+        EXPECT_FALSE(f.busy());
+        EXPECT_EQ(host.progressTexts.back(), "");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Save
 
