@@ -8,14 +8,31 @@ namespace lasmira {
 
 namespace {
 
-// FNV-1a, 64 bits.
+// A 64-bit hash taken a word at a time, with four independent lanes over
+// long runs (the vertex tables of a big drawing are hundreds of megabytes and
+// the hash runs on the window's thread after every change). It only has to
+// tell one state of the drawing from another within a run; it is never
+// stored.
 class Hasher {
 public:
     void bytes(const void* data, std::size_t n) {
         const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i) {
-            h_ ^= p[i];
-            h_ *= 0x100000001b3ull;
+        if (n >= 32) {
+            std::uint64_t a = h_, b = h_ ^ 0x6a09e667f3bcc909ull, c = h_ ^ 0xbb67ae8584caa73bull,
+                          d = h_ ^ 0x3c6ef372fe94f82bull;
+            for (; n >= 32; p += 32, n -= 32) {
+                a = mix(a, load(p));
+                b = mix(b, load(p + 8));
+                c = mix(c, load(p + 16));
+                d = mix(d, load(p + 24));
+            }
+            h_ = mix(mix(mix(mix(h_, a), b), c), d);
+        }
+        for (; n >= 8; p += 8, n -= 8) h_ = mix(h_, load(p));
+        if (n > 0) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, n);
+            h_ = mix(h_, w ^ (static_cast<std::uint64_t>(n) << 56));
         }
     }
     template <class T>
@@ -27,9 +44,20 @@ public:
         value(s.size());
         bytes(s.data(), s.size());
     }
-    std::uint64_t result() const { return h_; }
+    std::uint64_t result() const { return h_ ^ (h_ >> 29); }
 
 private:
+    static std::uint64_t load(const unsigned char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    static std::uint64_t mix(std::uint64_t h, std::uint64_t w) {
+        h ^= w * 0x9e3779b97f4a7c15ull;
+        h = (h << 31) | (h >> 33);
+        return h * 0xbf58476d1ce4e5b9ull;
+    }
+
     std::uint64_t h_ = 0xcbf29ce484222325ull;
 };
 
@@ -49,10 +77,9 @@ std::uint64_t drawingFingerprint(const Workspace& ws) {
         h.value(s.Layer);
         h.text(s.Kind);
         h.value(s.PointCount);
-        for (std::size_t i = 1; i < s.Points.size(); ++i) {
-            h.value(s.Points[i].X);
-            h.value(s.Points[i].Y);
-        }
+        static_assert(sizeof(PointD) == 2 * sizeof(double));
+        if (s.Points.size() > 1)
+            h.bytes(s.Points.data() + 1, (s.Points.size() - 1) * sizeof(PointD));
     }
     for (const LayerGroups& lg : d.Groups) {
         h.value(lg.LastGroup);
@@ -60,7 +87,7 @@ std::uint64_t drawingFingerprint(const Workspace& ws) {
              g <= lg.LastGroup && g < static_cast<std::int32_t>(lg.Groups.size()); ++g) {
             const ShapeGroup& group = lg.Groups[static_cast<std::size_t>(g)];
             h.value(group.LastMember);
-            for (std::int32_t m : group.Members) h.value(m);
+            h.bytes(group.Members.data(), group.Members.size() * sizeof(std::int32_t));
         }
     }
     h.value(d.EngraveObjects.size());

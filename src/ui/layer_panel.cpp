@@ -240,6 +240,11 @@ void LayerPanel::buildControls() {
     c.discardButton->setObjectName(QStringLiteral("Command4"));
     c.submitButton = new QPushButton(QStringLiteral("提交"), c.detailFrame);
     c.submitButton->setObjectName(QStringLiteral("Command5"));
+    // Opening a DXF, PLT or DST re-reads the layer file, so what is submitted
+    // here lasts only until then; the parameter dialogs make it the default.
+    c.submitButton->setToolTip(
+        QStringLiteral("提交的参数只用于当前图形，打开DXF、PLT或DST文件时会重新读取图层文件；"
+                       "要长期保留，请在参数设置对话框中点击\"设为默认值\"。"));
     connect(c.discardButton, &QPushButton::clicked, this, [this] { discard(); });
     connect(c.submitButton, &QPushButton::clicked, this, [this] { submit(); });
     auto* buttons = new QHBoxLayout;
