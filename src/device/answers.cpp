@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "device/params.h"
 #include "device/protocol.h"
 #include "model/numeric.h"
 
@@ -60,7 +61,12 @@ SystemParamsRead parseSystemParams(const Bytes& a, std::uint8_t deviceError) {
     return r;
 }
 
-std::array<std::uint8_t, 26> encodeSystemParams(const SystemParams& p) {
+std::optional<std::array<std::uint8_t, 26>> encodeSystemParams(const SystemParams& p,
+                                                               std::string* why) {
+    if (std::string misfit = systemParamsMisfit(p); !misfit.empty()) {
+        if (why) *why = std::move(misfit);
+        return std::nullopt;
+    }
     Bytes b;
     auto f32 = [&b](float v) {
         std::uint32_t bits;

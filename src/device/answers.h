@@ -42,7 +42,10 @@ struct SystemParamsRead {
 SystemParamsRead parseSystemParams(const Bytes& answer, std::uint8_t deviceError);
 
 // The 26 bytes between 0x55 and 0xAA of the write request (values rounded).
-std::array<std::uint8_t, 26> encodeSystemParams(const SystemParams& p);
+// Nothing when a value does not fit its field (`why` then holds the message
+// naming it): a value is never wrapped into range.
+std::optional<std::array<std::uint8_t, 26>> encodeSystemParams(const SystemParams& p,
+                                                               std::string* why = nullptr);
 
 struct DeviceParamsRead {
     int code = 0;

@@ -62,10 +62,15 @@ void takeSystemParams(Settings& s, const SystemParams& p) {
 }
 
 int ReadSystemParams(DeviceLink* link, Settings& s, Host& host, Report report) {
-    exchange(link, frame(Cmd::ReadSystemParams));
-    // Without a link there is no answer: an empty one reads as error 0.
-    const SystemParamsRead r =
-        link ? parseSystemParams(link->Answer, link->DeviceError) : SystemParamsRead{};
+    const std::int16_t result = exchange(link, frame(Cmd::ReadSystemParams));
+    // Without a link there is no answer: an empty one reads as error 0. A
+    // request that did not take place leaves an older answer behind, which
+    // is not this one.
+    SystemParamsRead r;
+    if (result == TransactOk)
+        r = parseSystemParams(link->Answer, link->DeviceError);
+    else
+        r.code = deviceError(link);
     if (!r.params) {
         say(host, report, "提取系统参数失败，错误号：" + std::to_string(r.code), true);
         return r.code == 0 ? -1 : r.code;
@@ -81,7 +86,7 @@ int WriteSystemParams(DeviceLink* link, const Settings& s, Host& host, Report re
         host.message(misfit, MessageButtons::Ok, MessageIcon::Warning);
         return -1;
     }
-    const std::int16_t r = exchange(link, writeSystemParamsRequest(encodeSystemParams(p)));
+    const std::int16_t r = exchange(link, writeSystemParamsRequest(*encodeSystemParams(p)));
     if (r != TransactOk || deviceError(link) != 0) {
         say(host, report, "提交系统参数失败，错误号：" + std::to_string(deviceError(link)), true);
         return deviceError(link) != 0 ? deviceError(link) : -1;

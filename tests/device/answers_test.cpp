@@ -31,7 +31,7 @@ TEST(SystemParamsAnswer, FieldsAndRoundTrip) {
     EXPECT_FLOAT_EQ(p.ReverseOffsetX, 1.0f);
     EXPECT_FLOAT_EQ(p.ReverseOffsetY, 0.0f);
     // The write request carries the same fields one byte later.
-    const Bytes request = writeSystemParamsRequest(encodeSystemParams(p));
+    const Bytes request = writeSystemParamsRequest(encodeSystemParams(p).value());
     Bytes expected = hex(SystemAnswer);
     expected[0] = 0x1C;
     expected.insert(expected.begin(), 0xFF);

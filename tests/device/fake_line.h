@@ -144,9 +144,10 @@ class FakeHost : public Host {
 public:
     std::vector<std::string> messages;
     std::function<void()> onEvents;
+    Answer reply = Answer::Ok;  // to every message
     Answer message(const std::string& text, MessageButtons, MessageIcon) override {
         messages.push_back(text);
-        return Answer::Ok;
+        return reply;
     }
     void progress(const std::string&) override {}
     void processEvents() override {

@@ -76,7 +76,7 @@ TEST(SystemParamsRequest, GoldenBytes) {
     s.ReverseOffsetX = 0.0f;
     s.ReverseOffsetY = 10.0f;  // 250 = 0x00FA
     ASSERT_EQ(systemParamsMisfit(s), "");
-    EXPECT_EQ(writeSystemParamsRequest(encodeSystemParams(s)),
+    EXPECT_EQ(writeSystemParamsRequest(encodeSystemParams(s).value()),
               hex("FF 1C 55 00 00 C0 41 00 00 00 3F 00 19 80 0C 14 05 84 03 05 FB "
                   "32 00 E7 FF 00 00 FA 00 AA 00"));
 }
@@ -98,6 +98,10 @@ TEST(ParamsFit, ValuesThatDoNotFitAreRefused) {
         SystemParams s = ok;
         change(s);
         EXPECT_NE(systemParamsMisfit(s).find(caption), std::string::npos) << caption;
+        // The encoder itself refuses: no wrapped byte can reach the wire.
+        std::string why;
+        EXPECT_FALSE(encodeSystemParams(s, &why)) << caption;
+        EXPECT_EQ(why, systemParamsMisfit(s));
     }
     SystemParams edge = ok;
     edge.BacklashX = -1.28f;

@@ -9,6 +9,10 @@ namespace lasmira {
 
 QtSerialLine::QtSerialLine() : port_(std::make_unique<QSerialPort>()) {}
 
+QtSerialLine::QtSerialLine(std::unique_ptr<QSerialPort> opened) : port_(std::move(opened)) {
+    if (!port_) port_ = std::make_unique<QSerialPort>();
+}
+
 QtSerialLine::~QtSerialLine() { close(); }
 
 PortOpen QtSerialLine::open(const std::string& name, std::string& error) {

@@ -23,6 +23,9 @@ enum class PortOpen { Opened, InUse, Failed };
 class QtSerialLine : public SerialLine {
 public:
     QtSerialLine();
+    // Takes a port already opened with the line settings (the port scan
+    // opens on a worker thread and hands the port over).
+    explicit QtSerialLine(std::unique_ptr<QSerialPort> opened);
     ~QtSerialLine() override;
 
     // Opens `name` (a device path such as /dev/ttyUSB0, or COM3) with the

@@ -1,0 +1,46 @@
+// The machine's serial ports for the port scan: COM1..COM16 on Windows, the
+// ports the system reports elsewhere (/dev/ttyS*, /dev/ttyUSB*,
+// /dev/ttyACM*, ...) in a stable order; the controller simulator last.
+//
+// Opening runs on a short-lived worker thread while the caller lets events
+// run: a port whose driver hangs on open is given up after OpenGiveUpMs (the
+// worker closes it whenever the driver lets go).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "device/clock.h"
+#include "device/discovery.h"
+
+namespace lasmira {
+
+class QtPortProvider : public PortProvider {
+public:
+    static constexpr int OpenGiveUpMs = 1500;
+
+    // `simulatorPort`: the simulator's entry ("SIM", or "SIM:FILE"), empty
+    // for none; "SIM" keeps its state in `defaultSimState`.
+    QtPortProvider(Clock& clock, std::filesystem::path defaultSimState,
+                   std::string simulatorPort = "SIM");
+
+    void setSimulatorPort(std::string port) { simulatorPort_ = std::move(port); }
+    // Replaces the system's list (tests): device paths in the given order.
+    void setSystemPorts(std::vector<std::string> paths) { fixed_ = std::move(paths); }
+
+    std::vector<PortInfo> ports() override;
+    OpenedLine open(const PortInfo& port, Host& host) override;
+
+    // The stable order of device paths: by name, numbers compared by value
+    // (ttyS2 before ttyS10).
+    static void sortPortPaths(std::vector<std::string>& paths);
+
+private:
+    Clock& clock_;
+    std::filesystem::path defaultSimState_;
+    std::string simulatorPort_;
+    std::vector<std::string> fixed_;
+};
+
+}  // namespace lasmira
