@@ -1,8 +1,12 @@
 #include "ui/device_panel.h"
 
+#include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "ui/twips.h"
 
@@ -58,10 +62,29 @@ QFrame* makeBody(const QString& name, QWidget* parent) {
 DevicePanel::DevicePanel(const ImageLists& images, double dpi, QWidget* parent)
     : QWidget(parent), images_(images), dpi_(dpi) {
     setObjectName(QStringLiteral("Picture5"));
-    controlHeader_ = makeHeader(QStringLiteral("设备控制"), QStringLiteral("DeviceControlHeader"), this);
-    controlBody_ = makeBody(QStringLiteral("DeviceControlFrame"), this);
-    paramsHeader_ = makeHeader(QStringLiteral("设备参数"), QStringLiteral("DeviceParamsHeader"), this);
-    paramsBody_ = makeBody(QStringLiteral("DeviceParamsFrame"), this);
+    statusFrame_ = new QGroupBox(QStringLiteral("设备状态"), this);
+    statusFrame_->setObjectName(QStringLiteral("DeviceStatusFrame"));
+    auto* sl = new QVBoxLayout(statusFrame_);
+    sl->setContentsMargins(6, 2, 6, 4);
+    sl->setSpacing(2);
+    combo_ = new QComboBox(statusFrame_);
+    combo_->setObjectName(QStringLiteral("ImageCombo2"));
+    combo_->setIconSize(QSize(16, 16));
+    label4_ = new QLabel(QStringLiteral("无设备！"), statusFrame_);
+    label4_->setObjectName(QStringLiteral("Label4"));
+    label4_->setAlignment(Qt::AlignCenter);
+    QFont bold = label4_->font();
+    bold.setBold(true);
+    label4_->setFont(bold);
+    sl->addWidget(combo_);
+    sl->addWidget(label4_);
+    sections_ = new QWidget(this);
+    controlHeader_ =
+        makeHeader(QStringLiteral("设备控制"), QStringLiteral("DeviceControlHeader"), sections_);
+    controlBody_ = makeBody(QStringLiteral("DeviceControlFrame"), sections_);
+    paramsHeader_ =
+        makeHeader(QStringLiteral("设备参数"), QStringLiteral("DeviceParamsHeader"), sections_);
+    paramsBody_ = makeBody(QStringLiteral("DeviceParamsFrame"), sections_);
     connect(controlHeader_, &QToolButton::clicked, this, [this] {
         fold_.clickControl(panelHeightTw());
         applyFold();
@@ -81,7 +104,9 @@ void DevicePanel::startState() {
 }
 
 int DevicePanel::panelHeightTw() const {
-    return static_cast<int>(pixelsToTwips(height(), dpi_));
+    // The sections fold within what the status frame leaves of the panel.
+    const int statusH = twipsToPixels(StatusFrameTw, dpi_);
+    return static_cast<int>(pixelsToTwips(std::max(0, height() - statusH - 2), dpi_));
 }
 
 void DevicePanel::resizeEvent(QResizeEvent* e) {
@@ -90,6 +115,9 @@ void DevicePanel::resizeEvent(QResizeEvent* e) {
 }
 
 void DevicePanel::applyFold() {
+    const int statusH = twipsToPixels(StatusFrameTw, dpi_);
+    statusFrame_->setGeometry(0, 0, width(), statusH);
+    sections_->setGeometry(0, statusH + 2, width(), std::max(0, height() - statusH - 2));
     const int w = width();
     const int header = twipsToPixels(SectionFold::ClosedTw, dpi_);
     auto place = [&](QToolButton* h, QFrame* body, bool open, int topPx, int heightPx) {

@@ -1,14 +1,18 @@
-// The device panel on the side tab "操作" (Picture5): two folding sections,
-// "设备控制" (machine control) above "设备参数" (device parameters). The
-// sections' contents arrive with the device link; for now they are empty
-// frames under their headers.
+// The device panel on the side tab "操作" (Picture5): the "设备状态" frame
+// (the device list ImageCombo2 and the status label Label4) on top, and below
+// it two folding sections, "设备控制" (machine control) above "设备参数"
+// (device parameters). The panel only lays them out; the device features fill
+// the sections' frames and the list.
 #pragma once
 
 #include <QWidget>
 
 #include "ui/image_list.h"
 
+class QComboBox;
 class QFrame;
+class QGroupBox;
+class QLabel;
 class QToolButton;
 
 namespace lasmira {
@@ -52,6 +56,12 @@ public:
     QToolButton* controlHeader() const { return controlHeader_; }
     QToolButton* paramsHeader() const { return paramsHeader_; }
     QFrame* controlFrame() const { return controlBody_; }
+    QFrame* paramsFrame() const { return paramsBody_; }
+    QComboBox* imageCombo2() const { return combo_; }
+    QLabel* label4() const { return label4_; }
+
+    // Height of the "设备状态" frame above the sections, twips.
+    static constexpr int StatusFrameTw = 900;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -63,6 +73,10 @@ private:
     const ImageLists& images_;
     double dpi_;
     SectionFold fold_;
+    QGroupBox* statusFrame_ = nullptr;
+    QComboBox* combo_ = nullptr;
+    QLabel* label4_ = nullptr;
+    QWidget* sections_ = nullptr;  // the folding sections, below the status frame
     QToolButton* controlHeader_ = nullptr;
     QToolButton* paramsHeader_ = nullptr;
     QFrame* controlBody_ = nullptr;

@@ -26,10 +26,6 @@
 
 #include "canvas/canvas.h"
 #include "canvas/view_transform.h"
-#include "device/link.h"
-#include "device/machine_control.h"
-#include "device/qt_serial/open_port.h"
-#include "device/qt_serial/qt_serial_line.h"
 #include "document/data_dir.h"
 #include "document/file_association.h"
 #include "document/qt_path.h"
@@ -39,15 +35,16 @@
 #include "ui/actions.h"
 #include "ui/canvas_widget.h"
 #include "ui/canvas_wiring.h"
+#include "ui/device_commands.h"
 #include "ui/device_controls.h"
 #include "ui/device_panel.h"
 #include "ui/edit_commands.h"
 #include "ui/file_commands.h"
 #include "ui/icons.h"
+#include "ui/job_preview.h"
 #include "ui/layer_colors.h"
 #include "ui/layer_panel.h"
 #include "ui/object_tree_model.h"
-#include "ui/job_preview.h"
 #include "ui/ordering_commands.h"
 #include "ui/planning_commands.h"
 #include "ui/qt_host.h"
@@ -227,18 +224,23 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     planningCommands_ = new PlanningCommands(
         PlanningParts{ws_, *canvas_, actions_, geo_, *host_, *canvasWidget_}, this);
     attachJobPreview(actions_, ws_, *host_, this);
+    devices_ = std::make_unique<DeviceCommands>(
+        DeviceParts{ws_, *host_, actions_, *devicePanel_, *deviceControls_, images_,
+                    *statusPanels_[0], *statusPanels_[3], *statusPanels_[4], *this},
+        nullptr);
 
-    fileCommands_ = std::make_unique<FileCommands>(FileCommandParts{
-        ws_, geo_, *host_, *canvas_, *sorter_, *layerPanel_, actions_, *this, orderGrid_, promptLabel_});
+    fileCommands_ = std::make_unique<FileCommands>(
+        FileCommandParts{ws_, geo_, *host_, *canvas_, *sorter_, *layerPanel_, actions_, *this,
+                         orderGrid_, promptLabel_});
     // The Edit menu's commands and the command line; a child of the window.
-    new EditCommands({*canvas_, actions_, *canvasView_, *commandLine_,
-                      fileCommands_->workflow().hooks(), this},
-                     this);
+    new EditCommands(
+        {*canvas_, actions_, *canvasView_, *commandLine_, fileCommands_->workflow().hooks(), this},
+        this);
     fileCommands_->summaryChanged = [this] { layoutClient(); };
     // The Settings menu's parameter dialogs and factory parameters; a child too.
     settingsCommands_ = new SettingsCommands(
         SettingsCommandParts{ws_, actions_, *layerPanel_, *host_, recentStore_,
-                             [this] { return deviceLink_.get(); }, this, [this] { close(); }},
+                             [this] { return deviceLink(); }, this, [this] { close(); }},
         this);
 }
 
@@ -246,11 +248,9 @@ void MainWindow::Shield_Layer() { planningCommands_->shield(); }
 void MainWindow::Unshield_Layer() { planningCommands_->unshield(); }
 
 MainWindow::~MainWindow() {
-    // Program exit: a held laser or jog is released while the link still exists.
-    if (deviceControls_) {
-        deviceControls_->releaseHeld();
-        deviceControls_->setControl(nullptr);
-    }
+    // Program exit: a held laser or jog is released while the link still
+    // exists; the device features go before the panel they fill.
+    devices_.reset();
     // The canvas logic goes before its widget.
     if (canvasWidget_) canvasWidget_->setCanvas(nullptr);
 }
@@ -326,45 +326,21 @@ void MainWindow::buildActions() {
     for (int i = 0; i < 8; ++i)
         actions_.onTriggered(nth(ActionId::DrawLayer0, i), this, [this, i] { chooseDrawLayer(i); });
     actions_.onTriggered(ActionId::About, this, [this] { showAbout(); });
-    // Start, pause and stop from the menu and the tool bar run the buttons' handlers.
-    const std::pair<ActionId, ActionId> machine[] = {
-        {ActionId::MachineStart, ActionId::ButtonStart},
-        {ActionId::MachinePause, ActionId::ButtonPause},
-        {ActionId::MachineStop, ActionId::ButtonStop}};
-    const MachineAction what[] = {MachineAction::Start, MachineAction::Pause, MachineAction::Stop};
-    for (int i = 0; i < 3; ++i) {
-        const MachineAction a = what[i];
-        actions_.bind(machine[i].first, machine[i].second, this, [this, a] {
-            if (machine_) machine_->act(a);
-        });
-    }
 }
 
 bool MainWindow::attachDevice(const QString& port, QString& error) {
-    if (deviceControls_) deviceControls_->releaseHeld();
-    if (deviceLink_ && deviceLink_->LinkBusy()) {
-        error = QStringLiteral("设备正忙，请稍候再试");
-        return false;
-    }
-    if (!deviceClock_) deviceClock_ = std::make_unique<SteadyClock>();
-    OpenedPort opened =
-        openPort(port.toStdString(), *deviceClock_, userDataDir() / "simulator.state");
-    if (!opened.line) {
-        error = QString::fromStdString(opened.error);
-        return false;
-    }
-    if (deviceControls_) deviceControls_->setControl(nullptr);
-    linePoller_.reset();
-    machine_.reset();
-    deviceLink_.reset();
-    deviceLine_ = std::move(opened.line);
-    simulator_ = opened.simulator;
-    deviceLink_ = std::make_unique<DeviceLink>(*deviceLine_, *host_, *deviceClock_);
-    machine_ = std::make_unique<MachineControl>(*deviceLink_, *host_);
-    linePoller_ = std::make_unique<LinePoller>(*deviceLink_);
-    if (deviceControls_) deviceControls_->setControl(machine_.get());
-    return true;
+    return devices_->attachDevice(port, error);
 }
+
+sim::Simulator* MainWindow::simulator() const { return devices_->simulator(); }
+
+DeviceLink* MainWindow::deviceLink() const { return devices_ ? &devices_->link() : nullptr; }
+
+void MainWindow::ScanPorts() { devices_->ScanPorts(); }
+
+void MainWindow::ImageCombo2_Click(int index) { devices_->ImageCombo2_Click(index); }
+
+void MainWindow::Command12_Click() { devices_->Command12_Click(); }
 
 void MainWindow::changeEvent(QEvent* event) {
     // Nothing stays held while the window is not the operator's.
@@ -653,8 +629,9 @@ void MainWindow::IniColor() { layerPanel_->IniColor(); }
 void MainWindow::LoadColor() { layerPanel_->LoadColor(); }
 
 void MainWindow::Timer1_Timer() {
-    // Only the device status poller's tick goes here, once the device link
-    // exists; polling and the job clock live below the user interface.
+    // Only the device status poller's tick: polling and the run clock live
+    // below the user interface.
+    if (devices_) devices_->Timer1_Timer();
 }
 
 QString MainWindow::recentFile(int i) const { return fileCommands_->recentFile(i); }
@@ -671,6 +648,7 @@ void MainWindow::windowLoad() {
     step([&] {
         loadSettingsFile(dataFile(ws_.DataDir, SettingsFileName), ws_.Config);
         applySettings(ws_, geo_);
+        devices_->applyDelays();
     });
     // 3. Tab pictures.
     step([&] {
@@ -686,7 +664,8 @@ void MainWindow::windowLoad() {
         root->setData(0, Qt::UserRole, QStringLiteral("F0"));
         root->setIcon(0, images_.ImageList1.icon(QStringLiteral("S11")));
     });
-    // 5. The device parameters in the device panel arrive with the device link.
+    // 5. The device parameters held in memory, in the device panel.
+    step([&] { Command12_Click(); });
     // 6. Layer colours, pens, layer buttons and list.
     step([&] { IniColor(); });
     // 7. Object tree roots and layer nodes; no group in any layer.

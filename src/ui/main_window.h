@@ -37,11 +37,8 @@ namespace lasmira {
 
 class DevicePanel;
 class DeviceControls;
+class DeviceCommands;
 class DeviceLink;
-class LinePoller;
-class MachineControl;
-class SerialLine;
-class SteadyClock;
 namespace sim {
 class Simulator;
 }
@@ -156,16 +153,25 @@ public:
     // desktop's association of ".qxl" with this program.
     std::function<void()> updateAssociation;
 
-    // Opens PORT (a serial device, "SIM" or "SIM:FILE") as the device link
-    // the machine controls use; false with `error` when it cannot be opened.
+    // Opens PORT (a serial device, "SIM" or "SIM:FILE") as the open port of
+    // the device link; false with `error` when it cannot be opened.
     bool attachDevice(const QString& port, QString& error);
-    // The simulator behind the link, when the port is one.
-    sim::Simulator* simulator() const { return simulator_; }
+    // The simulator behind the link, when the open port is one.
+    sim::Simulator* simulator() const;
     DeviceControls* deviceControls() const { return deviceControls_; }
-    // The device link, null while no controller is attached.
-    DeviceLink* deviceLink() const { return deviceLink_.get(); }
+    // The device link (no port open: every request fails at once).
+    DeviceLink* deviceLink() const;
     // The Settings menu's parameter dialogs and factory parameters.
     SettingsCommands& settingsCommands() { return *settingsCommands_; }
+    // The device link, the port list, Timer1's status poller and the device
+    // dialogs.
+    DeviceCommands& devices() { return *devices_; }
+    // Device discovery: scans the serial ports and opens one (start-up and
+    // "刷新设备列表").
+    void ScanPorts();
+    void ImageCombo2_Click(int index);
+    // Shows DeviceParams in the device panel's parameter section.
+    void Command12_Click();
 
     // The width of the side tabs (SSTab1), pixels.
     int tabWidth() const;
@@ -229,14 +235,9 @@ private:
     std::array<QLabel*, 5> statusPanels_{};  // StatusBar1_Panel1..5
     QTimer* statusTimer_ = nullptr;          // Timer1, the device status clock
     std::unique_ptr<QtHost> host_;
-    // The device link (declared after the host it reports through).
+    // The device features (declared after the host they report through).
     DeviceControls* deviceControls_ = nullptr;
-    std::unique_ptr<SteadyClock> deviceClock_;
-    std::unique_ptr<SerialLine> deviceLine_;
-    sim::Simulator* simulator_ = nullptr;
-    std::unique_ptr<DeviceLink> deviceLink_;
-    std::unique_ptr<MachineControl> machine_;
-    std::unique_ptr<LinePoller> linePoller_;
+    std::unique_ptr<DeviceCommands> devices_;
     std::unique_ptr<AutoSorter> sorter_;
     std::unique_ptr<Canvas> canvas_;
     std::unique_ptr<FileCommands> fileCommands_;

@@ -26,8 +26,9 @@ void Session::start(const std::optional<QString>& drawing, bool show) {
     window_->windowLoad();
     if (show) window_->show();
     if (drawing) window_->FileOpen(*drawing);
-    // Device discovery (serial port scan and controller probe) arrives with
-    // the device link.
+    // Device discovery once the window is shown (a session that shows no
+    // window talks to no port); the first timer tick probes the device.
+    if (show) window_->ScanPorts();
     window_->timer1()->start();
 }
 

@@ -29,7 +29,8 @@ public:
     // the data folder where it lacks them, the layer file into the layer table (the window
     // load builds pens and swatches from it), the speed factor 1, the window
     // (load, then shown unless `show` is false), the drawing named on the
-    // command line, device discovery (with the device link), the status timer.
+    // command line, device discovery (only with the window shown), the status
+    // timer.
     void start(const std::optional<QString>& drawing, bool show = true);
 
     // A drawing handed over by a second start of the program: the window

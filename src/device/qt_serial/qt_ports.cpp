@@ -57,7 +57,7 @@ void QtPortProvider::sortPortPaths(std::vector<std::string>& paths) {
 std::vector<PortInfo> QtPortProvider::ports() {
     std::vector<PortInfo> out;
 #ifdef Q_OS_WIN
-    if (fixed_.empty()) {
+    if (!fixed_) {
         for (int p = 1; p <= 16; ++p) {
             const std::string name = "COM" + std::to_string(p);
             out.push_back({name, name, false});
@@ -65,8 +65,8 @@ std::vector<PortInfo> QtPortProvider::ports() {
     }
 #endif
     if (out.empty()) {
-        std::vector<std::string> paths = fixed_;
-        if (paths.empty()) {
+        std::vector<std::string> paths = fixed_.value_or(std::vector<std::string>{});
+        if (!fixed_) {
             for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
                 paths.push_back(info.systemLocation().toStdString());
             sortPortPaths(paths);

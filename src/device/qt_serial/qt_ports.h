@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ public:
                    std::string simulatorPort = "SIM");
 
     void setSimulatorPort(std::string port) { simulatorPort_ = std::move(port); }
-    // Replaces the system's list (tests): device paths in the given order.
+    // Replaces the system's list (tests, service work): device paths in the
+    // given order; an empty list means no serial port at all.
     void setSystemPorts(std::vector<std::string> paths) { fixed_ = std::move(paths); }
 
     std::vector<PortInfo> ports() override;
@@ -40,7 +42,7 @@ private:
     Clock& clock_;
     std::filesystem::path defaultSimState_;
     std::string simulatorPort_;
-    std::vector<std::string> fixed_;
+    std::optional<std::vector<std::string>> fixed_;
 };
 
 }  // namespace lasmira

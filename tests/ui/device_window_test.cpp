@@ -1,0 +1,222 @@
+// The device features of the real main window against the simulated
+// controller: discovery and status, the parameter section and dialogs, the
+// communication settings, jogging and the laser.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include "device/param_io.h"
+#include "device/qt_serial/qt_ports.h"
+#include "device/sim/simulator.h"
+#include "ui/device_commands.h"
+#include "ui/device_dialogs.h"
+#include "ui/device_panel.h"
+#include "ui/device_param_section.h"
+#include "window_fixture.h"
+
+namespace lasmira {
+namespace {
+
+Bytes bytes(std::initializer_list<int> v) { return Bytes(v.begin(), v.end()); }
+
+class DeviceWindowTest : public test::WindowTest {
+protected:
+    // The window as at start-up on a machine without serial ports whose
+    // operator chose the simulator: the scan opens it, the timer probes it.
+    MainWindow& started() {
+        MainWindow& w = loadedWindow();
+        w.host().setAnswerer([this](const std::string& text, MessageButtons) {
+            messages_.push_back(text);
+            return std::optional<Answer>(reply_);
+        });
+        devices().ports().setSystemPorts({});
+        devices().ports().setSimulatorPort("SIM:" + dir_.filePath("ctl.sim").toStdString());
+        ws_.Config.PortName = "SIM";
+        w.ScanPorts();
+        for (int i = 0; i < 10 && !devices().link().DeviceReady; ++i) devices().Timer1_Timer();
+        return w;
+    }
+    DeviceCommands& devices() { return window().devices(); }
+    sim::Simulator& sim() { return *window().simulator(); }
+    QComboBox* combo() { return window().devicePanel()->imageCombo2(); }
+    QString label4() { return window().devicePanel()->label4()->text(); }
+    template <class T>
+    T* child(const char* name) {
+        return window().findChild<T*>(QString::fromLatin1(name));
+    }
+    DeviceParamSection& section() { return devices().paramSection(); }
+
+    std::vector<std::string> messages_;
+    Answer reply_ = Answer::Ok;
+};
+
+TEST_F(DeviceWindowTest, StartsFindsTheControllerAndDrivesIt) {
+    started();
+    ASSERT_NE(window().simulator(), nullptr);
+    EXPECT_TRUE(devices().link().DeviceReady);
+    EXPECT_EQ(label4(), QStringLiteral("设备就绪！"));
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("SIM(LASMIRA SIM)"));
+    EXPECT_EQ(combo()->itemText(combo()->count() - 1), QStringLiteral("刷新设备列表"));
+    EXPECT_EQ(ws_.Config.PulsesPerMmX, 200.0);  // the controller's system parameters
+    EXPECT_EQ(section().box(DeviceParamSection::JogStep)->text(), QStringLiteral("1.00"));
+    EXPECT_EQ(section().box(DeviceParamSection::Power)->text(), QStringLiteral("50"));
+    EXPECT_TRUE(messages_.empty());
+
+    // Device parameters: submitted from the section, read back by "提取".
+    section().box(DeviceParamSection::MoveSpeed)->setText(QStringLiteral("80"));
+    section().box(DeviceParamSection::Power)->setText(QStringLiteral("40"));
+    QTest::mouseClick(section().submitButton(), Qt::LeftButton);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "提交设备参数成功");
+    EXPECT_EQ(sim().state().device[18], 102);  // 40 % × 2.55
+    section().box(DeviceParamSection::MoveSpeed)->setText(QStringLiteral("5"));
+    QTest::mouseClick(section().fetchButton(), Qt::LeftButton);
+    EXPECT_EQ(messages_.back(), "提取设备参数成功");
+    EXPECT_EQ(section().box(DeviceParamSection::MoveSpeed)->text(), QStringLiteral("80.0"));
+
+    // System parameters through the link the parameter dialogs use.
+    ws_.Config.TableWidth = 1000;
+    EXPECT_EQ(WriteSystemParams(window().deviceLink(), ws_.Config, window().host(), Report::Silent),
+              0);
+    ws_.Config.TableWidth = 0;
+    EXPECT_EQ(ReadSystemParams(window().deviceLink(), ws_.Config, window().host(), Report::Silent),
+              0);
+    EXPECT_EQ(ws_.Config.TableWidth, 1000);
+
+    // A step jog to the right moves the head by the jog step.
+    child<QCheckBox>("Check1")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>("Command10"), Qt::LeftButton);
+    EXPECT_EQ(sim().frameLog().back(), bytes({0xFF, 0x0F, 0x01, 0x20, 0x00}));
+    EXPECT_EQ(sim().head().first, 200);
+    child<QCheckBox>("Check1")->setChecked(false);
+
+    // A laser click so short that the release arrives during the press request.
+    QPushButton* laser = child<QPushButton>("Command3");
+    const QPoint at = laser->rect().center();
+    QCoreApplication::postEvent(
+        laser, new QMouseEvent(QEvent::MouseButtonRelease, at, laser->mapToGlobal(at),
+                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QTest::mousePress(laser, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sim().frameLog().back(), bytes({0xFF, 0x0E, 0x83, 0x00}));
+    EXPECT_FALSE(sim().laserOn());
+
+    // The window deactivated while the laser button is held.
+    QTest::mousePress(laser, Qt::LeftButton);
+    ASSERT_TRUE(sim().laserOn());
+    QEvent change(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(&window(), &change);
+    EXPECT_FALSE(sim().laserOn());
+    EXPECT_EQ(sim().frameLog().back(), bytes({0xFF, 0x0E, 0x83, 0x00}));
+    QTest::mouseRelease(laser, Qt::LeftButton);
+}
+
+TEST_F(DeviceWindowTest, StatusFollowsTheMachine) {
+    started();
+    // The controller goes away: the next request marks the port, the label
+    // follows at the next tick, and the timer finds it again once it is back.
+    sim().faults().neverAnswer = true;
+    QTest::mouseClick(child<QPushButton>("Command2"), Qt::LeftButton);  // home: no answer
+    EXPECT_FALSE(devices().link().DeviceReady);
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("SIM(无设备)"));
+    devices().Timer1_Timer();
+    EXPECT_EQ(label4(), QStringLiteral("无设备！"));
+    EXPECT_EQ(child<QLabel>("StatusBar1_Panel1")->text(), QStringLiteral("无设备"));
+    sim().faults().neverAnswer = false;
+    for (int i = 0; i < 10 && !devices().link().DeviceReady; ++i) devices().Timer1_Timer();
+    EXPECT_EQ(label4(), QStringLiteral("设备就绪！"));
+    EXPECT_EQ(child<QLabel>("StatusBar1_Panel1")->text(), QStringLiteral("设备就绪"));
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("SIM(LASMIRA SIM)"));
+}
+
+TEST_F(DeviceWindowTest, ParameterRulesRefuseBadValues) {
+    started();
+    const std::size_t sent = sim().frameLog().size();
+    struct Case {
+        int box;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {DeviceParamSection::Power, "101", "此值必须为介于0到100之间的有效数字"},
+        {DeviceParamSection::JogStep, "0", "此值必须为大于0的有效数字"},
+        {DeviceParamSection::HomeSpeed, "abc", "此值必须为大于0的有效数字"},
+        // 70000 mm/s needs a speed word above 65535: refused, never wrapped.
+        {DeviceParamSection::MoveSpeed, "70000", "最高速度的数值超出设备可接受的范围"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        section().Command12_Click();
+        section().box(c.box)->setText(QString::fromUtf8(c.text));
+        messages_.clear();
+        QTest::mouseClick(section().submitButton(), Qt::LeftButton);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0], c.message);
+    }
+    EXPECT_EQ(sim().frameLog().size(), sent);
+    // "放弃" shows what is held.
+    QTest::mouseClick(section().undoButton(), Qt::LeftButton);
+    EXPECT_EQ(section().box(DeviceParamSection::MoveSpeed)->text(), QStringLiteral("100.0"));
+}
+
+TEST_F(DeviceWindowTest, DeviceParamsDialogReadsPositionAndWrites) {
+    started();
+    // The head one jog step right of the origin.
+    child<QCheckBox>("Check1")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>("Command10"), Qt::LeftButton);
+    int runs = 0;
+    devices().runDialog = [&](QDialog& d) {
+        ++runs;
+        auto& dialog = dynamic_cast<DeviceParamsDialog&>(d);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("设备参数"));
+        EXPECT_EQ(dialog.box(DeviceParamsDialog::MaxSpeed)->text(), QStringLiteral("100.00"));
+        QTest::mouseClick(dialog.positionButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog.box(DeviceParamsDialog::HomeX)->text(), QStringLiteral("1.00"));
+        // A refused value keeps the dialog open.
+        dialog.box(DeviceParamsDialog::Power)->setText(QStringLiteral("120"));
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), std::nullopt);
+        EXPECT_EQ(messages_.front(), "激光功率：此值必须为介于0到100之间的有效数字");
+        dialog.box(DeviceParamsDialog::Power)->setText(QStringLiteral("20"));
+        return int(QDialog::Accepted);
+    };
+    window().action(QStringLiteral("munEquipment"))->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ws_.Config.Device.HomeX, 200);
+    EXPECT_EQ(sim().state().device[18], 51);  // 20 % × 2.55
+    EXPECT_EQ(section().box(DeviceParamSection::HomeX)->text(), QStringLiteral("1.00"));
+}
+
+TEST_F(DeviceWindowTest, CommunicationSettingsSetTheDelaysAndThePort) {
+    started();
+    devices().runDialog = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<CommSettingsDialog&>(d);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("通信设置"));
+        EXPECT_EQ(dialog.portList()->currentText(), QStringLiteral("SIM"));
+        EXPECT_EQ(dialog.deviceBox()->text(), QStringLiteral("LASMIRA SIM"));
+        dialog.sendDelayBox()->setText(QStringLiteral("-3"));
+        dialog.accept();
+        EXPECT_EQ(messages_.back(), DelayRangeMessage);
+        dialog.sendDelayBox()->setText(QStringLiteral("2.6"));
+        dialog.receiveDelayBox()->setText(QStringLiteral("4"));
+        dialog.accept();
+        return dialog.result();
+    };
+    window().action(QStringLiteral("mnuFileSerial"))->trigger();
+    EXPECT_EQ(ws_.Config.SendDelay, 3);
+    EXPECT_EQ(devices().link().SendDelay, 3);
+    EXPECT_EQ(devices().link().ReceiveDelay, 4);
+    // The port chosen again is opened again and probed.
+    EXPECT_TRUE(devices().link().DeviceReady);
+    EXPECT_EQ(ws_.Config.PortName, "SIM");
+}
+
+}  // namespace
+}  // namespace lasmira
