@@ -49,8 +49,16 @@ def mm_per_unit(doc, raw):
     return MM_PER_UNIT.get(doc.header.get("$INSUNITS", 0), 1.0)
 
 
-def expand(entities, depth=0):
+def expand(entities, hidden, depth=0, block_layer=None):
+    """The entities that are cut: block references expanded (entities on layer
+    "0" inside a block take the reference's layer), none on a layer that is
+    off or frozen."""
     for e in entities:
+        layer = e.dxf.get("layer", "0")
+        if block_layer is not None and layer == "0":
+            layer = block_layer
+        if layer.lower() in hidden:
+            continue
         kind = e.dxftype()
         if kind == "INSERT":
             if depth >= MAX_DEPTH:
@@ -61,7 +69,7 @@ def expand(entities, depth=0):
                     subs = list(ins.virtual_entities())
                 except Exception:
                     continue
-                yield from expand(subs, depth + 1)
+                yield from expand(subs, hidden, depth + 1, layer)
         elif kind in TAKEN:
             if kind == "POLYLINE" and (e.is_polygon_mesh or e.is_poly_face_mesh):
                 continue
@@ -91,7 +99,8 @@ def describe(name):
     scale = mm_per_unit(doc, raw)
     counts = {}
     box = [math.inf, math.inf, -math.inf, -math.inf]
-    for e in expand(doc.modelspace()):
+    hidden = {l.dxf.name.lower() for l in doc.layers if l.is_off() or l.is_frozen()}
+    for e in expand(doc.modelspace(), hidden):
         kind = e.dxftype()
         try:
             pts = points(e, 0.0005 / scale)

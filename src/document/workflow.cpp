@@ -9,6 +9,7 @@
 #include "document/layer_file.h"
 #include "document/native_file.h"
 #include "document/wxz_file.h"
+#include "geometry/dxf/dxf_import.h"
 #include "geometry/file_bytes.h"
 #include "model/tree_layout.h"
 
@@ -43,7 +44,15 @@ DrawingFormat drawingFormatOf(std::string_view path) {
     if (ext == "DXF") return DrawingFormat::Dxf;
     if (ext == "PLT") return DrawingFormat::Plt;
     if (ext == "DST") return DrawingFormat::Dst;
-    if (ext == "BMP") return DrawingFormat::Bmp;
+    if (ext == "SVG") return DrawingFormat::Svg;
+    // Pictures Qt decodes go the BMP way (the reader tells them apart by
+    // their signature); ".jpeg" is the one four-letter name among them.
+    if (ext == "BMP" || ext == "PNG" || ext == "JPG" || ext == "GIF") return DrawingFormat::Bmp;
+    if (ext == "PEG" && path.size() >= 5) {
+        std::string tail(path.substr(path.size() - 5));
+        for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (tail == ".JPEG") return DrawingFormat::Bmp;
+    }
     return DrawingFormat::Other;
 }
 
@@ -170,10 +179,16 @@ void DocumentWorkflow::newDocument() {
 
 ReadProblem DocumentWorkflow::readForeignShapes(DrawingFormat format,
                                                 const std::filesystem::path& path,
-                                                std::vector<Shape>& shapes, Host& host) {
+                                                std::vector<Shape>& shapes, Host& host,
+                                                ImportReport* report) {
     switch (format) {
-        case DrawingFormat::Dxf:
-            return geometry_.ImportDxf(path, shapes, progressFn(host));
+        case DrawingFormat::Dxf: {
+            dxf::ConvertOptions options;
+            options.includeHiddenLayers = includeHiddenLayers_;
+            return dxf::importDxfFile(path, shapes, progressFn(host), report, options);
+        }
+        case DrawingFormat::Svg:
+            return geometry_.ImportSvg(path, shapes, progressFn(host), report);
         case DrawingFormat::Plt:
             return geometry_.ImportPlt(path, shapes, progressFn(host));
         case DrawingFormat::Dst:
@@ -200,12 +215,13 @@ bool DocumentWorkflow::runReader(const std::function<void(Host&)>& work) {
 }
 
 ReadProblem DocumentWorkflow::readShapes(Workspace& ws, Host& host, DrawingFormat format,
-                                         const std::filesystem::path& path) {
+                                         const std::filesystem::path& path, ImportReport* report) {
     switch (format) {
         case DrawingFormat::Dxf:
         case DrawingFormat::Plt:
         case DrawingFormat::Dst:
-            return readForeignShapes(format, path, ws.Doc.Shapes, host);
+        case DrawingFormat::Svg:
+            return readForeignShapes(format, path, ws.Doc.Shapes, host, report);
         case DrawingFormat::Native: {
             const NativeReadSummary r = readNativeFile(path, ws);
             if (!r.Recognised) return ReadProblem::NotRecognised;
@@ -284,7 +300,7 @@ LoadReport DocumentWorkflow::readDrawing(Workspace& scratch, Host& host, Drawing
                                          const std::filesystem::path& path) {
     LoadReport report;
     Document& doc = scratch.Doc;
-    report.problem = readShapes(scratch, host, format, path);
+    report.problem = readShapes(scratch, host, format, path, &report.importReport);
     report.shapesRead = doc.ShapeCount() + doc.EngraveObjectCount();
     if (report.shapesRead <= 0) {
         // A whole file with nothing in it is an empty drawing, not a fault.
@@ -406,6 +422,8 @@ LoadReport DocumentWorkflow::fileOpen(const std::filesystem::path& path) {
     recent_ = updatedRecentList(recent_, pathText(path));
     if (hooks_.recentFilesChanged) hooks_.recentFilesChanged(recent_);
     if (hooks_.setCaption) hooks_.setCaption(openCaption(pathText(path)));
+    if (hooks_.showImportReport && !report.importReport.empty())
+        hooks_.showImportReport(path, report.importReport);
     return report;
 }
 
@@ -461,7 +479,7 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
     if (format == DrawingFormat::Native || format == DrawingFormat::Wxz) {
         // Native drawings bring groups and engraving objects that are
         // numbered after the current ones, so they are read in place.
-        report.problem = readShapes(ws_, host_, format, path);
+        report.problem = readShapes(ws_, host_, format, path, &report.importReport);
     } else {
         // Foreign drawings can be large: their shapes are read away from the
         // window into a list of their own (element 0 unused, as in the
@@ -469,7 +487,10 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
         // screen stays whole and a cancel changes nothing.
         std::vector<Shape> fresh(1);
         const bool finished = runReader(
-            [&](Host& host) { report.problem = readForeignShapes(format, path, fresh, host); });
+            [&](Host& host) {
+                report.problem =
+                    readForeignShapes(format, path, fresh, host, &report.importReport);
+            });
         host_.progress("");
         if (!finished) return ImportOutcome::NothingRead;
         // The window stayed live during the read: count from the drawing as
@@ -484,6 +505,9 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
     if (report.problem != ReadProblem::None)
         report.status = report.shapesRead > 0 ? LoadStatus::Partial : LoadStatus::Unreadable;
     tell(path, report);
+    if (hooks_.showImportReport && !report.importReport.empty() &&
+        report.status != LoadStatus::Unreadable)
+        hooks_.showImportReport(path, report.importReport);
     if (doc.ShapeCount() <= before) return ImportOutcome::NothingRead;
     call(hooks_.documentReplaced);
 

@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "geometry/geometry_service.h"
+#include "geometry/import_report.h"
 #include "model/host.h"
 #include "model/workspace.h"
 
 namespace lasmira {
 
-enum class DrawingFormat { Native, Wxz, Dxf, Plt, Dst, Bmp, Other };
+// Bmp stands for every picture format (BMP, PNG, JPEG, GIF): the geometry
+// service tells them apart by their first bytes.
+enum class DrawingFormat { Native, Wxz, Dxf, Plt, Dst, Bmp, Svg, Other };
 
 // The extension test: the last three characters of the path in upper case
 // (so "a.QXL" is native and "a.qxl.bak" is not).
@@ -87,6 +90,9 @@ struct WorkflowHooks {
     std::function<bool(const std::function<void(Host&)>& work)> runInBackground;
     // Any change of the document by the workflow (an open, an import, New).
     std::function<void()> documentReplaced;
+    // What a foreign-format reader read and left out, after an open or an
+    // import that read something (not for native, WXZ and picture files).
+    std::function<void(const std::filesystem::path&, const ImportReport&)> showImportReport;
 };
 
 // What an open or import made of its file.
@@ -101,6 +107,7 @@ struct LoadReport {
     LoadStatus status = LoadStatus::Complete;
     ReadProblem problem = ReadProblem::None;
     std::int32_t shapesRead = 0;  // shapes and engraving objects the reader added
+    ImportReport importReport;    // what a foreign-format reader read and left out
 };
 
 inline constexpr const char* CannotReadFileText = "无法读取文件：";
@@ -187,6 +194,11 @@ public:
     const std::vector<std::string>& recentFiles() const { return recent_; }
     void setRecentFiles(std::vector<std::string> captions) { recent_ = std::move(captions); }
 
+    // DXF entities on layers that are switched off or frozen: left out
+    // (the default) or read.
+    void setIncludeHiddenLayers(bool include) { includeHiddenLayers_ = include; }
+    bool includeHiddenLayers() const { return includeHiddenLayers_; }
+
     // Whether a read is running (a second open is refused meanwhile).
     bool busy() const { return busy_; }
 
@@ -199,9 +211,9 @@ public:
 private:
     void resetForOpen();
     ReadProblem readShapes(Workspace& ws, Host& host, DrawingFormat format,
-                           const std::filesystem::path& path);
+                           const std::filesystem::path& path, ImportReport* report);
     ReadProblem readForeignShapes(DrawingFormat format, const std::filesystem::path& path,
-                                  std::vector<Shape>& shapes, Host& host);
+                                  std::vector<Shape>& shapes, Host& host, ImportReport* report);
     // Runs a read through runInBackground when set (here otherwise), marked
     // busy meanwhile; false when the operator cancelled.
     bool runReader(const std::function<void(Host&)>& work);
@@ -221,6 +233,7 @@ private:
     std::filesystem::path saveTarget_;
     std::vector<std::string> recent_;
     bool busy_ = false;
+    bool includeHiddenLayers_ = false;
     std::uint64_t clean_ = 0;
 };
 

@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <algorithm>
+#include <tuple>
 
 #include "geometry/file_bytes.h"
 #include "geometry/geometry_service.h"
+#include "geometry/picture_formats.h"
 #include "model/bytes.h"
 
 namespace lasmira {
@@ -113,6 +115,18 @@ ReadProblem bmpHeaderProblem(std::span<const std::uint8_t> start, std::uint64_t 
     if (fileSize == 0) return ReadProblem::Empty;
     if (start.size() < 2 || start[0] != 'B' || start[1] != 'M') return ReadProblem::NotRecognised;
     const auto info = parseBmpHeader(start, fileSize);
+    if (!info && start.size() >= 26) {
+        // Width and height of the larger headers, so that a picture refused
+        // for its size says so.
+        ByteReader r(start.data() + 14, start.size() - 14);
+        const std::uint32_t dib = r.u32();
+        if (dib >= 40) {
+            const std::int64_t w = r.i32(), h = r.i32();
+            const std::int64_t aw = w < 0 ? -w : w, ah = h < 0 ? -h : h;
+            if (r.ok() && (aw > MaxBitmapSide || ah > MaxBitmapSide || aw * ah > MaxBitmapPixels))
+                return ReadProblem::TooLarge;
+        }
+    }
     if (!info) {
         // A header that itself ends early, or whose data would start past
         // the end, is a cut-short file; anything else is not a picture we read.
@@ -281,16 +295,23 @@ std::shared_ptr<const Picture> decodeBmp(std::span<const std::uint8_t> bytes) {
 
 void loadBitmap(std::span<const std::uint8_t> bytes, BitmapObject& bitmap) {
     bitmap.Flags = static_cast<std::uint8_t>(bitmap.Flags | BitmapBuilding);
-    bitmap.Pic = decodeBmp(bytes);
+    const bool bmp = pictureKindOf(bytes) == PictureKind::Bmp;
+    bitmap.Pic = bmp ? decodeBmp(bytes) : decodePicture(bytes);
     if (bitmap.Pic) {
         bitmap.PixelWidth = bitmap.Pic->Width;
         bitmap.PixelHeight = bitmap.Pic->Height;
         bitmap.Rows = buildBitmapRows(*bitmap.Pic);
         if (bitmap.Width <= 0.0 || bitmap.Height <= 0.0) {
-            const auto info =
-                parseBmpHeader(bytes.first(std::min(bytes.size(), BmpHeaderBytes)), bytes.size());
-            bitmap.Width = placedSize(bitmap.PixelWidth, info ? info->pixelsPerMetreX : 0);
-            bitmap.Height = placedSize(bitmap.PixelHeight, info ? info->pixelsPerMetreY : 0);
+            std::int32_t ppmX = 0, ppmY = 0;
+            if (bmp) {
+                const auto info = parseBmpHeader(
+                    bytes.first(std::min(bytes.size(), BmpHeaderBytes)), bytes.size());
+                if (info) ppmX = info->pixelsPerMetreX, ppmY = info->pixelsPerMetreY;
+            } else {
+                std::tie(ppmX, ppmY) = pictureResolution(bytes);
+            }
+            bitmap.Width = placedSize(bitmap.PixelWidth, ppmX);
+            bitmap.Height = placedSize(bitmap.PixelHeight, ppmY);
         }
     } else {
         bitmap.PixelWidth = bitmap.PixelHeight = 0;
@@ -308,6 +329,28 @@ ReadProblem GeometryService::ReadBitmapHeader(const std::filesystem::path& path,
         applyBmpHeader(std::nullopt, header);
         return ReadProblem::Unreadable;
     }
+    const PictureKind kind = pictureKindOf(*start);
+    if (kind != PictureKind::Bmp && kind != PictureKind::Unknown) {
+        // Qt's readers need the whole file for some headers (a JPEG's size
+        // may follow a long metadata segment) and the end for the check
+        // that the file is complete.
+        const auto whole =
+            size > MaxBmpFileBytes ? std::nullopt : readFileBytes(path, MaxBmpFileBytes);
+        ReadProblem problem =
+            size > MaxBmpFileBytes ? ReadProblem::TooLarge : ReadProblem::Unreadable;
+        const auto info = whole ? readPictureHeader(*whole, problem) : std::nullopt;
+        if (!info) {
+            applyBmpHeader(std::nullopt, header);
+            return problem;
+        }
+        BmpInfo asBmp;
+        asBmp.width = info->width;
+        asBmp.height = info->height;
+        asBmp.pixelsPerMetreX = info->pixelsPerMetreX;
+        asBmp.pixelsPerMetreY = info->pixelsPerMetreY;
+        applyBmpHeader(asBmp, header);
+        return ReadProblem::None;
+    }
     const ReadProblem problem = bmpHeaderProblem(*start, size);
     applyBmpHeader(problem == ReadProblem::None ? parseBmpHeader(*start, size) : std::nullopt,
                    header);
@@ -320,9 +363,13 @@ ReadProblem GeometryService::LoadBitmap(const std::filesystem::path& path, Bitma
                bitmap);
     if (bitmap.Pic) return ReadProblem::None;
     if (!bytes) return ReadProblem::Unreadable;
-    const ReadProblem header = bmpHeaderProblem(
-        std::span<const std::uint8_t>(*bytes).first(std::min(bytes->size(), BmpHeaderBytes)),
-        bytes->size());
+    ReadProblem header = ReadProblem::None;
+    if (pictureKindOf(*bytes) == PictureKind::Bmp || pictureKindOf(*bytes) == PictureKind::Unknown)
+        header = bmpHeaderProblem(
+            std::span<const std::uint8_t>(*bytes).first(std::min(bytes->size(), BmpHeaderBytes)),
+            bytes->size());
+    else
+        readPictureHeader(*bytes, header);
     // A header that passes but data that does not decode: compressed data
     // cut short, or damage the decoder refused.
     return header != ReadProblem::None ? header : ReadProblem::Truncated;

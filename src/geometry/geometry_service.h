@@ -17,6 +17,8 @@
 
 namespace lasmira {
 
+struct ImportReport;
+
 // Circle or arc: angles in radians counter-clockwise from +X; the arc runs
 // counter-clockwise from StartAngle to EndAngle; equal angles: full circle.
 struct ArcSpec {
@@ -62,6 +64,9 @@ public:
                           const ProgressFn& progress = {});
     ReadProblem ImportDst(const std::filesystem::path& path, std::vector<Shape>& shapes,
                           const ProgressFn& progress = {});
+    // SVG (svg/svg_import.h); `report` receives what was read and left out.
+    ReadProblem ImportSvg(const std::filesystem::path& path, std::vector<Shape>& shapes,
+                          const ProgressFn& progress = {}, ImportReport* report = nullptr);
     // Writes every live shape as HPGL; false when the file cannot be written.
     bool ExportPlt(const std::filesystem::path& path, const Document& doc);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "geometry/dither.h"
 #include "geometry/scan_lines.h"
 #include "job/compiler_impl.h"
 #include "model/numeric.h"
@@ -213,10 +214,8 @@ void Compiler::compileBitmap(std::int32_t n) {
     const auto rowCount = static_cast<std::int32_t>(bm.Rows.size());
 
     // The burning intervals of pixel row r, in mm (empty: skipped).
-    auto rowSpans = [&](std::int32_t r) {
+    auto spansOf = [&](const ScanLine& row) {
         std::vector<std::pair<double, double>> spans;
-        if (r < 0 || r >= rowCount) return spans;
-        const ScanLine& row = bm.Rows[static_cast<std::size_t>(r)];
         const std::int32_t xc = row.XCount;
         if (xc < 1 || static_cast<std::size_t>(xc) >= row.Xs.size()) return spans;
         auto xs = [&](std::int32_t k) { return row.Xs[static_cast<std::size_t>(k)]; };
@@ -235,6 +234,10 @@ void Compiler::compileBitmap(std::int32_t n) {
         }
         return spans;
     };
+    auto rowSpans = [&](std::int32_t r) {
+        if (r < 0 || r >= rowCount) return std::vector<std::pair<double, double>>{};
+        return spansOf(bm.Rows[static_cast<std::size_t>(r)]);
+    };
 
     moveTo(rec::IdleMove, PointD{bm.Left, bm.Bottom + bm.Height});
     code(rec::Power1);
@@ -248,18 +251,31 @@ void Compiler::compileBitmap(std::int32_t n) {
     std::vector<Sweep> sweeps;
     std::vector<double> heights;      // B of each sweep
     std::vector<std::int32_t> rowOf;  // pixel row of each sweep
+    // A dithered picture is dotted at the spacing of the engraving lines:
+    // the pixel rows the lines sample are dithered together as one picture,
+    // and each line burns its own row of dots.
+    const auto dither = static_cast<DitherMode>(bm.Dither);
+    const bool dithered = dither != DitherMode::Threshold && bm.Pic && bm.Pic->Width > 0 &&
+                          bm.Pic->Width == bm.PixelWidth;
+    std::vector<ScanLine> lineRows;
     if (pitch > 0.0 && bm.Height > 0.0 && bm.PixelHeight > 0) {
+        std::vector<double> lineHeights;
+        std::vector<std::int32_t> lineRowOf;
         for (std::int64_t k = 0;; ++k) {
             const double B = bm.Height - static_cast<double>(k) * pitch;
             if (!(B >= 0.0)) break;
-            const std::int32_t r = roundToInt32(B * bm.PixelHeight / bm.Height);
+            lineHeights.push_back(B);
+            lineRowOf.push_back(roundToInt32(B * bm.PixelHeight / bm.Height));
+        }
+        if (dithered) lineRows = ditheredRows(*bm.Pic, lineRowOf, dither);
+        for (std::size_t k = 0; k < lineHeights.size(); ++k) {
             Sweep sw;
-            sw.y = bm.Bottom + B;
-            sw.spans = rowSpans(r);
+            sw.y = bm.Bottom + lineHeights[k];
+            sw.spans = dithered ? spansOf(lineRows[k]) : rowSpans(lineRowOf[k]);
             if (!sw.spans.empty()) {
                 sweeps.push_back(std::move(sw));
-                heights.push_back(B);
-                rowOf.push_back(r);
+                heights.push_back(lineHeights[k]);
+                rowOf.push_back(lineRowOf[k]);
             }
             keepAlive();
         }
@@ -289,6 +305,11 @@ void Compiler::compileBitmap(std::int32_t n) {
     };
     Sweep lookahead;
     auto next = [&](std::size_t k) -> std::optional<std::pair<const Sweep*, double>> {
+        if (dithered) {
+            // The rows are the lines themselves: the next line with dots.
+            if (k + 1 >= sweeps.size()) return std::nullopt;
+            return std::make_pair(&sweeps[k + 1], heights[k] - heights[k + 1]);
+        }
         const std::int32_t q = nextRowBelow(rowOf[k]);
         if (q < 0) return std::nullopt;
         lookahead.y = 0.0;

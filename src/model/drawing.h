@@ -131,6 +131,10 @@ struct BitmapObject {
     std::uint8_t CutLayer = 0;
     std::int32_t PixelWidth = 0, PixelHeight = 0;
     double Left = 0.0, Bottom = 0.0, Width = 0.0, Height = 0.0;
+    // How grey becomes dots when the job is compiled (DitherMode of
+    // geometry/dither.h, 0 the 50 % threshold). Chosen for the session: no
+    // drawing file has a field for it, so a reopened picture is thresholded.
+    std::uint8_t Dither = 0;
     std::vector<ScanLine> Rows;
     std::shared_ptr<const Picture> Pic;
 };

@@ -84,6 +84,15 @@ void BitmapPropertiesDialog::buildControls() {
     cuttingLayer_->setObjectName(QStringLiteral("Combo1"));
     for (int i = 0; i < 8; ++i) cuttingLayer_->addItem(QStringLiteral("切割层%1").arg(i));
     layers->addRow(QStringLiteral("切割层："), cuttingLayer_);
+    // How grey becomes dots; in the order of DitherMode.
+    dither_ = new QComboBox(this);
+    dither_->setObjectName(QStringLiteral("ComboDither"));
+    dither_->addItem(QStringLiteral("阈值 (50%)"));
+    dither_->addItem(QStringLiteral("误差扩散 Floyd–Steinberg"));
+    dither_->addItem(QStringLiteral("误差扩散 Jarvis–Judice–Ninke"));
+    dither_->addItem(QStringLiteral("有序抖动 Bayer 8×8"));
+    dither_->setToolTip(QStringLiteral("灰度图像转换为雕刻网点的方式（不保存到图形文件）"));
+    layers->addRow(QStringLiteral("网点方式："), dither_);
     outer->addLayout(layers);
 
     auto* size = new QGroupBox(QStringLiteral("图像大小"), this);
@@ -133,6 +142,7 @@ void BitmapPropertiesDialog::showRecord() {
     negativeEngraving_->setChecked((b.Flags & BitmapPositive) == 0);
     engravingLayer_->setCurrentIndex(b.Layer >= 8 && b.Layer <= 10 ? b.Layer - 8 : 0);
     cuttingLayer_->setCurrentIndex(b.CutLayer <= 7 ? b.CutLayer : 0);
+    dither_->setCurrentIndex(b.Dither <= 3 ? b.Dither : 0);
     widthBox_->setText(numberText(b.Width));
     heightBox_->setText(numberText(b.Height));
     leftBox_->setText(numberText(b.Left));
@@ -174,6 +184,7 @@ void BitmapPropertiesDialog::store() {
     b.Flags = flags;
     b.Layer = b.Pen = static_cast<std::uint8_t>(engravingLayer_->currentIndex() + 8);
     b.CutLayer = static_cast<std::uint8_t>(cuttingLayer_->currentIndex());
+    b.Dither = static_cast<std::uint8_t>(dither_->currentIndex());
     // The boxes show 3 decimals: a value left as shown keeps its full
     // precision.
     const auto take = [](QLineEdit* box, double& value) {

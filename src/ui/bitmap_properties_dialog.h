@@ -1,5 +1,5 @@
 // The bitmap-properties dialog "位图属性": outline cut, negative or positive
-// engraving, engraving and cutting layer, placed size (optionally in
+// engraving, engraving and cutting layer, dithering, placed size (optionally in
 // proportion) and lower-left corner of bitmap Doc.BitmapSelection[0].
 // OK stores every field and recomputes the drawing extent; closing the
 // dialog in any way clears BitmapSelection[0].
@@ -56,6 +56,7 @@ private:
     QRadioButton* positiveEngraving_ = nullptr;  // Option2 阳雕
     QComboBox* engravingLayer_ = nullptr;        // Combo2
     QComboBox* cuttingLayer_ = nullptr;          // Combo1
+    QComboBox* dither_ = nullptr;                // ComboDither 网点方式
     QLineEdit* widthBox_ = nullptr;              // Text7
     QLineEdit* heightBox_ = nullptr;             // Text8
     QCheckBox* keepAspect_ = nullptr;            // Check2 按比例调整

@@ -13,10 +13,11 @@
 #include "document/qt_path.h"
 #include "planning/auto_sort.h"
 #include "planning/smoothing.h"
+#include "ui/actions.h"
 #include "ui/background_read.h"
 #include "ui/bitmap_properties_dialog.h"
+#include "ui/import_report_panel.h"
 #include "ui/layer_panel.h"
-#include "ui/actions.h"
 #include "ui/qt_host.h"
 #include "ui/recent_files.h"
 
@@ -26,7 +27,8 @@ namespace {
 
 constexpr const char* OpenFilter =
     "All Files (*.*)|*.*|QXL/DXF/PLT/DST/BMP/WXZ "
-    "Files(*.qxl/*.dxf/*.plt/*wxz/*.dst/*.bmp)|*.qxl;*.dxf;*.plt;*.dst;*.bmp;*.wxz|";
+    "Files(*.qxl/*.dxf/*.plt/*wxz/*.dst/*.bmp)|*.qxl;*.dxf;*.plt;*.dst;*.bmp;*.wxz|"
+    "SVG/PNG/JPEG/GIF Files(*.svg/*.png/*.jpg/*.jpeg/*.gif)|*.svg;*.png;*.jpg;*.jpeg;*.gif|";
 constexpr const char* SaveAsFilter = "qxl Files(*.qxl)|*.qxl|wxz Files(*.wxz)|*.wxz|";
 constexpr const char* PltFilter = "PLT Files(*.plt)|*.plt";
 
@@ -114,6 +116,9 @@ FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
     };
     hooks.documentReplaced = [this] { refreshCaption(); };
     hooks.showBitmapProperties = [this](std::int32_t index) { showBitmapProperties(index); };
+    hooks.showImportReport = [this](const std::filesystem::path& path, const ImportReport& report) {
+        showImportReport(toQtPath(path.filename()), report);
+    };
     // DST drawings are smoothed shape by shape when DstAutoSmooth is on; the
     // opener normalises afterwards.
     hooks.smoothShape = [](Workspace& w, std::int32_t n) {
@@ -188,8 +193,8 @@ void FileCommands::refreshCaption() {
 
 bool FileCommands::confirmDiscard() {
     if (!workflow_->modified()) return true;
-    const Answer a =
-        parts_.host.message(SaveChangesQuestion, MessageButtons::YesNoCancel, MessageIcon::Question);
+    const Answer a = parts_.host.message(SaveChangesQuestion, MessageButtons::YesNoCancel,
+                                         MessageIcon::Question);
     if (a == Answer::No) return true;
     if (a != Answer::Yes) return false;
     return save();
@@ -286,6 +291,19 @@ bool FileCommands::SaveFile() {
 void FileCommands::saveAsPlt() {
     const QString path = askFile(pltDialogSpec(saveTargetText()));
     if (!path.isEmpty()) workflow_->savePlt(fromQtPath(path));
+}
+
+void FileCommands::showImportReport(const QString& fileName, const ImportReport& report) {
+    if (!reportPanel_) {
+        reportPanel_ = new ImportReportPanel(&parts_.dialogParent);
+        reportPanel_->setIncludeHiddenLayers(workflow_->includeHiddenLayers());
+        reportPanel_->includeHiddenLayersChanged = [this](bool on) {
+            workflow_->setIncludeHiddenLayers(on);
+        };
+    }
+    reportPanel_->showReport(fileName, report);
+    reportPanel_->show();
+    reportPanel_->raise();
 }
 
 void FileCommands::showBitmapProperties(std::int32_t index) {

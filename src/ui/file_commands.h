@@ -27,6 +27,7 @@ class ActionSet;
 class AutoSorter;
 class BackgroundRead;
 class BitmapPropertiesDialog;
+class ImportReportPanel;
 class Canvas;
 class LayerPanel;
 
@@ -48,8 +49,8 @@ struct FileCommandParts {
     AutoSorter& sorter;  // the workspace's one automatic sorter
     LayerPanel& layerPanel;
     ActionSet& actions;
-    QWidget& dialogParent;       // the main window: dialogs and the caption
-    QGridLayout* summaryGrid;    // Frame7's grid; Label7 goes under its buttons
+    QWidget& dialogParent;     // the main window: dialogs and the caption
+    QGridLayout* summaryGrid;  // Frame7's grid; Label7 goes under its buttons
     // Label2: the progress of a read; the cancel button goes next to it.
     QLabel* progressLabel = nullptr;
 };
@@ -119,6 +120,9 @@ public:
         bitmapRunner_ = std::move(fn);
     }
 
+    // The import report window, once a foreign drawing was read (else null).
+    ImportReportPanel* importReportPanel() const { return reportPanel_; }
+
     // Whether the canvas is in a command or one of its sub-states (Import
     // refuses to start then). Empty: the canvas's CommandMode and CommandStep.
     std::function<bool()> commandRunning;
@@ -126,6 +130,7 @@ public:
 private:
     QString askFile(const FileDialogSpec& request);
     void showBitmapProperties(std::int32_t index);
+    void showImportReport(const QString& fileName, const ImportReport& report);
     void showRecentFiles();
     void endCommand();
     QString saveTargetText() const;
@@ -137,6 +142,7 @@ private:
     std::function<void(BitmapPropertiesDialog&)> bitmapRunner_;
     QLabel* label7_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    ImportReportPanel* reportPanel_ = nullptr;
     std::unique_ptr<BackgroundRead> background_;
     QTimer* captionTimer_ = nullptr;
     std::string captionBase_ = ProgramCaption;

@@ -132,7 +132,11 @@ TEST(WorkflowNames, extensionTestLooksAtTheLastThreeCharactersInAnyCase) {
         {"C:\\d\\b.wxz", DrawingFormat::Wxz}, {"b.Dxf", DrawingFormat::Dxf},
         {"b.plt", DrawingFormat::Plt},        {"b.DST", DrawingFormat::Dst},
         {"b.bmp", DrawingFormat::Bmp},        {"drawingqxl", DrawingFormat::Native},
-        {"b.dat", DrawingFormat::Other},      {"xl", DrawingFormat::Other}};
+        {"b.dat", DrawingFormat::Other},      {"xl", DrawingFormat::Other},
+        {"p.PNG", DrawingFormat::Bmp},        {"p.jpg", DrawingFormat::Bmp},
+        {"p.Jpeg", DrawingFormat::Bmp},       {"p.mpeg", DrawingFormat::Other},
+        {"p.gif", DrawingFormat::Bmp},        {"p.png.bak", DrawingFormat::Other},
+        {"d.SVG", DrawingFormat::Svg}};
     for (const auto& [path, format] : cases)
         EXPECT_EQ(drawingFormatOf(std::string_view(path)), format) << path;
 }

@@ -346,7 +346,14 @@ TEST(DxfLayers, byLayerAndByBlockResolveToTheEffectiveColour) {
         line(0, 0, 1, 0, 0) +           // 7 at top level
         groups({{0, "INSERT"}, {8, "OFF"}, {62, "3"}, {2, "B"}, {10, "0"}, {20, "0"}}) +  // 3, 4
         line(0, 0, 1, 0, 3);
-    const auto im = import(file(entities, blocks, layers));
+    // The layer that is off is read here (it is left out by default) so that
+    // its colour rule can be seen.
+    dxf::ConvertOptions withHidden;
+    withHidden.includeHiddenLayers = true;
+    Imported im;
+    const std::string text = file(entities, blocks, layers);
+    im.result = dxf::importDxf(std::vector<std::uint8_t>(text.begin(), text.end()), im.shapes, {},
+                               nullptr, withHidden);
     ASSERT_EQ(im.shapes.size(), 7u);
     // Colours in order: 2, 4, 7, 3, 4, 3 -> layers 0, 1, 2, 3, 1, 3.
     const int want[] = {0, 1, 2, 3, 1, 3};

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +12,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +23,7 @@
 #include "document/native_file.h"
 #include "model/tree_layout.h"
 #include "ui/bitmap_properties_dialog.h"
+#include "ui/import_report_panel.h"
 #include "ui/session.h"
 #include "window_fixture.h"
 
@@ -140,7 +145,8 @@ TEST_F(FileCommandsTest, theOpenDialogOffersDrawingFilesAndCancellingChangesNoth
     EXPECT_EQ(asked[0].kind, FileDialogSpec::Kind::Open);
     EXPECT_EQ(asked[0].filter,
               "All Files (*.*)|*.*|QXL/DXF/PLT/DST/BMP/WXZ Files(*.qxl/*.dxf/*.plt/*wxz/*.dst/"
-              "*.bmp)|*.qxl;*.dxf;*.plt;*.dst;*.bmp;*.wxz|");
+              "*.bmp)|*.qxl;*.dxf;*.plt;*.dst;*.bmp;*.wxz|SVG/PNG/JPEG/GIF Files(*.svg/*.png/"
+              "*.jpg/*.jpeg/*.gif)|*.svg;*.png;*.jpg;*.jpeg;*.gif|");
     EXPECT_EQ(asked[0].filterIndex, 2);
     EXPECT_TRUE(asked[0].hideReadOnly);
     EXPECT_EQ(ws_.Doc.ShapeCount(), 2);
@@ -345,6 +351,78 @@ TEST_F(BitmapTest, openingABitmapShowsItsPropertiesAndStoresWhatWasConfirmed) {
     ASSERT_NE(node, NoNode);
     EXPECT_EQ(ws_.Tree.node(ws_.Tree.parent(node)).Key, "E10");
     EXPECT_EQ(ws_.Tree.node(node).Text, "Bitmap1");
+}
+
+TEST_F(BitmapTest, aPngOpensLikeABitmapAndTheDialogChoosesItsDithering) {
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(qRgb(90, 90, 90));
+    img.setDotsPerMeterX(3937);  // 100 dpi
+    img.setDotsPerMeterY(3937);
+    const QString png = toQtPath(fs::temp_directory_path() / "lasmira_ui_grey.png");
+    ASSERT_TRUE(img.save(png, "PNG"));
+    int shown = 0;
+    commands().setBitmapPropertiesRunner([&](BitmapPropertiesDialog& d) {
+        ++shown;
+        auto* dither = d.findChild<QComboBox*>("ComboDither");
+        ASSERT_NE(dither, nullptr);
+        EXPECT_EQ(dither->count(), 4);
+        EXPECT_EQ(dither->currentIndex(), 0);  // the threshold by default
+        dither->setCurrentIndex(2);
+        if (qEnvironmentVariableIsSet("LASMIRA_SCREENSHOTS"))
+            d.grab().save(qEnvironmentVariable("LASMIRA_SCREENSHOTS") + "/bitmap_properties.png");
+        d.accept();
+    });
+    answers = {png};
+    trigger("mnuFileOpen");
+    QFile::remove(png);
+
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(ws_.Doc.BitmapCount(), 1);
+    const BitmapObject& b = ws_.Doc.Bitmaps[1];
+    EXPECT_EQ(b.Dither, 2);
+    EXPECT_EQ(b.PixelWidth, 40);
+    EXPECT_NEAR(b.Width, 40 * 0.254, 1e-3);
+    EXPECT_EQ(window().windowTitle(), "lasmira-[" + png + "]");
+}
+
+TEST_F(FileCommandsTest, aForeignDrawingShowsItsImportReportBesideTheWindow) {
+    // A line to cut, a circle on a layer that is off, a text.
+    const fs::path dxf = fs::temp_directory_path() / "lasmira_ui_report.dxf";
+    std::ofstream(dxf) << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n"
+                          "0\nLAYER\n2\nAUX\n70\n0\n62\n-3\n0\nENDTAB\n0\nENDSEC\n"
+                          "0\nSECTION\n2\nENTITIES\n"
+                          "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n"
+                          "0\nCIRCLE\n8\nAUX\n10\n0\n20\n0\n40\n5\n"
+                          "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n1\nhello\n"
+                          "0\nENDSEC\n0\nEOF\n";
+    window().FileOpen(toQtPath(dxf));
+    ImportReportPanel* panel = commands().importReportPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isModal());
+    EXPECT_EQ(panel->windowTitle(), "导入报告");
+    auto* list = panel->findChild<QTreeWidget*>("ReportList");
+    ASSERT_NE(list, nullptr);
+    QStringList shown;
+    for (QTreeWidgetItemIterator it(list); *it; ++it)
+        shown << (*it)->text(0) + "=" + (*it)->text(1);
+    EXPECT_TRUE(shown.contains("TEXT=1")) << shown.join(' ').toStdString();
+    EXPECT_TRUE(shown.contains("layer AUX (off)=1")) << shown.join(' ').toStdString();
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 1);
+    if (qEnvironmentVariableIsSet("LASMIRA_SCREENSHOTS"))
+        panel->grab().save(qEnvironmentVariable("LASMIRA_SCREENSHOTS") + "/import_report.png");
+
+    // The window stays usable while it is open; its box reads hidden layers
+    // on the next open.
+    auto* include = panel->findChild<QCheckBox*>("CheckHiddenLayers");
+    ASSERT_NE(include, nullptr);
+    include->setChecked(true);
+    EXPECT_TRUE(commands().workflow().includeHiddenLayers());
+    window().FileOpen(toQtPath(dxf));
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 2);
+    panel->findChild<QPushButton*>("CloseButton")->click();
+    EXPECT_FALSE(panel->isVisible());
+    fs::remove(dxf);
 }
 
 TEST_F(BitmapTest, aSizeOfZeroIsReportedButStoredAndCancelKeepsTheRecord) {

@@ -12,22 +12,21 @@
 #include <memory>
 #include <ostream>
 
+#include "cli/data_files.h"
+#include "cli/defaults_command.h"
 #include "cli/device_command.h"
 #include "cli/job_commands.h"
 #include "cli/smooth_option.h"
-#include "cli/data_files.h"
-#include "cli/defaults_command.h"
 #include "cli/factory_file_command.h"
 #include "cli/factory_password_command.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
 #include "document/workflow.h"
 #include "geometry/geometry_service.h"
+#include "json_out.h"
 #include "model/tree_layout.h"
 #include "planning/auto_sort.h"
 #include "planning/order_summary.h"
-
-#include "json_out.h"
 
 namespace lasmira::cli {
 
@@ -35,6 +34,7 @@ namespace {
 
 constexpr const char* Usage =
     "usage: lasmira-cli info FILE [--json] [--shapes] [--order [--scheme N] [--node-spacing MM]]\n"
+    "                        [--include-hidden-layers]\n"
     "       lasmira-cli convert IN OUT [--smooth [--angle DEG] [--tolerance MM]]\n"
     "       lasmira-cli compile|decode|estimate|preview ... (run without arguments for details)\n"
     "       lasmira-cli device --port PORT COMMAND   (lasmira-cli device for more)\n"
@@ -44,7 +44,7 @@ constexpr const char* Usage =
     "       lasmira-cli defaults DIR\n"
     "       lasmira-cli factory-password [--stdin] [--json]\n"
     "       lasmira-cli factory-file show FILE [--json] | make OUT [--layers L] [--settings S]\n"
-    "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp\n"
+    "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp, .png, .jpg/.jpeg, .gif, .svg\n"
     "OUT: *.plt PLT export, *.qxl native drawing, any other name WXZ\n";
 
 std::string lower(std::string s) {
@@ -111,7 +111,12 @@ DrawingFormat workflowFormat(Format f) {
         case Format::Wxz:
             return DrawingFormat::Wxz;
         case Format::Bmp:
+        case Format::Png:
+        case Format::Jpeg:
+        case Format::Gif:
             return DrawingFormat::Bmp;
+        case Format::Svg:
+            return DrawingFormat::Svg;
         default:
             return DrawingFormat::Other;
     }
@@ -186,8 +191,20 @@ void jsonBox(std::ostream& o, double minX, double minY, double maxX, double maxY
     o << '}';
 }
 
+void writeCounts(std::ostream& o, const ImportReport::Counts& counts) {
+    o << '[';
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        if (k) o << ',';
+        o << "{\"type\":";
+        jsonString(o, counts[k].first);
+        o << ",\"count\":" << counts[k].second << '}';
+    }
+    o << ']';
+}
+
 void writeJson(std::ostream& o, const std::string& fileName, Format format, const Document& doc,
-               const InfoOptions& options, const std::vector<std::string>& warnings) {
+               const InfoOptions& options, const std::vector<std::string>& warnings,
+               const ImportReport* report) {
     const Summary sum = summarise(doc);
     o << "{\"file\":";
     jsonString(o, fileName);
@@ -265,6 +282,20 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
         o << ']';
     }
     o << ",\"bitmapCount\":" << doc.BitmapCount();
+    if (report && !report->empty()) {
+        o << ",\"report\":{\"format\":";
+        jsonString(o, report->format);
+        o << ",\"read\":";
+        writeCounts(o, report->read);
+        o << ",\"skipped\":";
+        writeCounts(o, report->skipped);
+        o << ",\"notes\":[";
+        for (std::size_t k = 0; k < report->notes.size(); ++k) {
+            if (k) o << ',';
+            jsonString(o, report->notes[k]);
+        }
+        o << "]}";
+    }
     if (!warnings.empty()) {
         o << ",\"warnings\":[";
         for (std::size_t w = 0; w < warnings.size(); ++w) {
@@ -279,12 +310,25 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
 // --- text ------------------------------------------------------------------
 
 void writeText(std::ostream& o, const std::string& fileName, Format format, const Document& doc,
-               const InfoOptions& options, const std::vector<std::string>& warnings) {
+               const InfoOptions& options, const std::vector<std::string>& warnings,
+               const ImportReport* report) {
     const Summary sum = summarise(doc);
     o << std::fixed << std::setprecision(3);
     o << "file:     " << fileName << '\n';
     o << "format:   " << formatName(format) << '\n';
     for (const std::string& w : warnings) o << "warning:  " << w << '\n';
+    if (report && !report->empty()) {
+        auto line = [&o](const char* label, const ImportReport::Counts& counts) {
+            if (counts.empty()) return;
+            o << label;
+            for (std::size_t k = 0; k < counts.size(); ++k)
+                o << (k ? ", " : "") << counts[k].first << ' ' << counts[k].second;
+            o << '\n';
+        };
+        line("read:     ", report->read);
+        line("skipped:  ", report->skipped);
+        for (const std::string& n : report->notes) o << "note:     " << n << '\n';
+    }
     o << "shapes:   " << sum.live << " (" << sum.deleted << " deleted)\n";
     o << "vertices: " << sum.vertices << '\n';
     if (doc.BitmapCount() > 0) o << "bitmaps:  " << doc.BitmapCount() << '\n';
@@ -351,6 +395,10 @@ Format formatForPath(const std::filesystem::path& path) {
     if (ext == ".qxl") return Format::Qxl;
     if (ext == ".wxz") return Format::Wxz;
     if (ext == ".bmp") return Format::Bmp;
+    if (ext == ".png") return Format::Png;
+    if (ext == ".jpg" || ext == ".jpeg") return Format::Jpeg;
+    if (ext == ".gif") return Format::Gif;
+    if (ext == ".svg") return Format::Svg;
     return Format::Unknown;
 }
 
@@ -368,14 +416,22 @@ const char* formatName(Format f) {
             return "wxz";
         case Format::Bmp:
             return "bmp";
+        case Format::Png:
+            return "png";
+        case Format::Jpeg:
+            return "jpeg";
+        case Format::Gif:
+            return "gif";
+        case Format::Svg:
+            return "svg";
         default:
             return "unknown";
     }
 }
 
 int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryService& geometry,
-                std::string& error, const DataFiles& dataFiles,
-                std::vector<std::string>* warnings) {
+                std::string& error, const DataFiles& dataFiles, std::vector<std::string>* warnings,
+                ImportReport* importReport, bool includeHiddenLayers) {
     const Format format = formatForPath(path);
     if (format == Format::Unknown) {
         error = "unknown file type: " + path.string();
@@ -400,11 +456,13 @@ int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryServic
     // was given (the load defaults without --layers).
     hooks.reloadLayerTable = [layerFile](Workspace& w) { w.Layers = layerFile; };
     DocumentWorkflow flow(ws, geometry, host, std::move(hooks));
+    flow.setIncludeHiddenLayers(includeHiddenLayers);
     const LoadReport report = flow.loadIntoNewDocument(path, workflowFormat(format));
     if (report.status == LoadStatus::Unreadable) {
         error = "cannot read " + path.string() + ": " + readProblemEnglish(report.problem);
         return ExitUnreadable;
     }
+    if (importReport) *importReport = report.importReport;
     if (report.status == LoadStatus::Partial && warnings)
         warnings->push_back(readProblemEnglish(report.problem) + ": " +
                             std::to_string(report.shapesRead) + " shapes read");
@@ -412,11 +470,12 @@ int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryServic
 }
 
 void writeInfo(std::ostream& out, const std::string& fileName, Format format, const Document& doc,
-               const InfoOptions& options, const std::vector<std::string>& warnings) {
+               const InfoOptions& options, const std::vector<std::string>& warnings,
+               const ImportReport* importReport) {
     if (options.json) {
-        writeJson(out, fileName, format, doc, options, warnings);
+        writeJson(out, fileName, format, doc, options, warnings, importReport);
     } else {
-        writeText(out, fileName, format, doc, options, warnings);
+        writeText(out, fileName, format, doc, options, warnings, importReport);
     }
 }
 
@@ -460,6 +519,7 @@ int run(const std::vector<std::string>& commandLine, std::ostream& out, std::ost
     if (command == "factory-file") return runFactoryFile(args, out, err);
     if (command == "info") {
         InfoOptions options;
+        bool includeHidden = false;
         std::vector<std::string> files;
         for (std::size_t i = 1; i < args.size(); ++i) {
             if (args[i] == "--json") {
@@ -468,6 +528,8 @@ int run(const std::vector<std::string>& commandLine, std::ostream& out, std::ost
                 options.shapes = true;
             } else if (args[i] == "--order") {
                 options.order = true;
+            } else if (args[i] == "--include-hidden-layers") {
+                includeHidden = true;
             } else if (args[i] == "--scheme" || args[i] == "--node-spacing") {
                 // Both take a value: a scheme 0..2, a spacing in mm (0..100).
                 const std::string& name = args[i];
@@ -503,20 +565,27 @@ int run(const std::vector<std::string>& commandLine, std::ostream& out, std::ost
         GeometryService geometry;
         std::string error;
         std::vector<std::string> warnings;
-        const int rc = loadDrawing(path, *ws, geometry, error, dataFiles, &warnings);
+        ImportReport importReport;
+        const int rc = loadDrawing(path, *ws, geometry, error, dataFiles, &warnings, &importReport,
+                                   includeHidden);
         if (rc != ExitOk) {
             err << "lasmira-cli: " << error << '\n';
             return rc;
         }
-        writeInfo(out, files[0], formatForPath(path), ws->Doc, options, warnings);
+        writeInfo(out, files[0], formatForPath(path), ws->Doc, options, warnings, &importReport);
         return ExitOk;
     }
     if (command == "convert") {
         std::vector<std::string> files;
         SmoothOption smooth;
+        bool includeHidden = false;
         std::string bad;
         for (std::size_t i = 1; i < args.size(); ++i) {
             if (takeSmoothOption(args, i, smooth, bad)) continue;
+            if (args[i] == "--include-hidden-layers") {
+                includeHidden = true;
+                continue;
+            }
             if (args[i].starts_with("--")) bad = "unknown option " + args[i];
             files.push_back(args[i]);
         }
@@ -530,7 +599,8 @@ int run(const std::vector<std::string>& commandLine, std::ostream& out, std::ost
         GeometryService geometry;
         std::string error;
         std::vector<std::string> warnings;
-        const int rc = loadDrawing(in, *ws, geometry, error, dataFiles, &warnings);
+        const int rc =
+            loadDrawing(in, *ws, geometry, error, dataFiles, &warnings, nullptr, includeHidden);
         if (rc != ExitOk) {
             err << "lasmira-cli: " << error << '\n';
             return rc;

@@ -9,12 +9,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 
 #include "cli/cli.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
+#include "geometry/dither.h"
 #include "job/compiler.h"
 #include "job/job_reader.h"
 #include "job/job_trace.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr const char* JobUsage =
     "usage: lasmira-cli compile DRAWING -o JOB [--settings QXsystem.sys] [--layers zLayer.lyr]\n"
     "                           [--selection-only [--selection-corner]] [--seed N]\n"
+    "                           [--dither threshold|floyd|jarvis|bayer]\n"
     "       lasmira-cli decode JOB [--json] [--settings QXsystem.sys]\n"
     "       lasmira-cli estimate JOB [--json] [--settings QXsystem.sys]\n"
     "       lasmira-cli preview JOB -o PNG [--width PX] [--settings QXsystem.sys]\n";
@@ -77,6 +80,7 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
     std::string drawing, output, settingsFile, layersFile;
     bool selectionOnly = false, selectionCorner = false, seeded = false;
     std::uint32_t seed = 0;
+    std::optional<DitherMode> dither;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& into) {
@@ -95,6 +99,9 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
             selectionOnly = true;
         } else if (a == "--selection-corner") {
             selectionCorner = true;
+        } else if (a == "--dither") {
+            std::string text;
+            ok = value(text) && (dither = ditherFromName(text)).has_value();
         } else if (a == "--seed") {
             std::string text;
             ok = value(text);
@@ -127,6 +134,10 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "lasmira-cli: " << error << '\n';
         return rc;
     }
+    // Every picture of the drawing dotted the same way (drawing files do
+    // not store the choice).
+    if (dither)
+        for (BitmapObject& b : ws->Doc.Bitmaps) b.Dither = static_cast<std::uint8_t>(*dither);
     if (!layersFile.empty()) {
         std::vector<std::uint8_t> bytes;
         if (!readFile(pathFromUtf8(layersFile), bytes, LayerTableSize * 4)) {

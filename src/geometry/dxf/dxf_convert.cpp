@@ -197,8 +197,8 @@ KindOf kindOf(const Entity& e) {
 class Converter {
 public:
     Converter(const Drawing& d, std::vector<Shape>& shapes, const ProgressFn& progress,
-              const ConvertLimits& limits)
-        : d_(d), shapes_(shapes), progress_(progress), limits_(limits) {
+              const ConvertLimits& limits, const ConvertOptions& options)
+        : d_(d), shapes_(shapes), progress_(progress), limits_(limits), options_(options) {
         if (shapes_.empty()) shapes_.emplace_back();
     }
 
@@ -211,6 +211,7 @@ public:
             entity(e, root);
         }
         result_.work = work_;
+        result_.instances = instances_;
         return result_;
     }
 
@@ -253,6 +254,16 @@ private:
 
     void entity(const Entity& e, const Context& ctx) {
         if (!charge(1)) return;
+        // A layer switched off or frozen is not shown, so it is not cut
+        // either (a construction layer); a block reference on such a layer
+        // hides its whole content.
+        if (!options_.includeHiddenLayers && !d_.hiddenLayers.empty()) {
+            const std::string key = nameKey(effectiveLayer(e, ctx));
+            if (d_.hiddenLayers.count(key)) {
+                ++result_.hiddenSkipped[key];
+                return;
+            }
+        }
         if (const auto* ins = std::get_if<InsertEntity>(&e.shape)) {
             insert(e, *ins, ctx);
             return;
@@ -508,6 +519,7 @@ private:
     std::vector<Shape>& shapes_;
     const ProgressFn& progress_;
     ConvertLimits limits_;
+    ConvertOptions options_;
     ConvertResult result_;
     ColourLayerMap colours_;
     std::vector<const Block*> stack_;
@@ -526,8 +538,9 @@ private:
 }  // namespace
 
 ConvertResult convertDrawing(const Drawing& drawing, std::vector<Shape>& shapes,
-                             const ProgressFn& progress, const ConvertLimits& limits) {
-    return Converter(drawing, shapes, progress, limits).run();
+                             const ProgressFn& progress, const ConvertLimits& limits,
+                             const ConvertOptions& options) {
+    return Converter(drawing, shapes, progress, limits, options).run();
 }
 
 }  // namespace lasmira::dxf

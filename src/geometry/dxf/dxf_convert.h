@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/dxf/dxf_drawing.h"
@@ -25,6 +27,10 @@ const char* sourceTypeName(SourceType t);
 // small file that expands into millions of instances or curves from
 // running for minutes (about a second of work on this machine; a drawing
 // of 200,000 entities and 7.8 million vertices takes about 9.6 million units).
+struct ConvertOptions {
+    bool includeHiddenLayers = false;  // entities on layers off or frozen are imported too
+};
+
 struct ConvertLimits {
     std::size_t maxShapes = 2'000'000;
     std::size_t maxPoints = 20'000'000;
@@ -40,7 +46,11 @@ struct ConvertResult {
     std::array<std::size_t, static_cast<std::size_t>(SourceType::Count)> taken{};
     bool limited = false;  // a limit was reached
     double mmPerUnit = 1.0;
-    std::size_t work = 0;  // units of work done, as counted against maxWork
+    std::size_t work = 0;       // units of work done, as counted against maxWork
+    std::size_t instances = 0;  // block references expanded, all levels
+    // Entities left out because their layer is off or frozen, per layer
+    // (by nameKey; inside blocks, once per instance).
+    std::unordered_map<std::string, std::size_t> hiddenSkipped;
 };
 
 // Appends the drawing's shapes to `shapes` (element 0 must exist). Progress
@@ -48,6 +58,7 @@ struct ConvertResult {
 // ProgressInterval shapes.
 inline constexpr std::size_t ProgressInterval = 4096;
 ConvertResult convertDrawing(const Drawing& drawing, std::vector<Shape>& shapes,
-                             const ProgressFn& progress = {}, const ConvertLimits& limits = {});
+                             const ProgressFn& progress = {}, const ConvertLimits& limits = {},
+                             const ConvertOptions& options = {});
 
 }  // namespace lasmira::dxf

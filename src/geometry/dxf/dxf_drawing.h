@@ -4,10 +4,12 @@
 // (drawing units; object coordinate system where the entity type uses one).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -97,7 +99,11 @@ struct Drawing {
     std::vector<Entity> model;
     std::unordered_map<std::string, Block> blocks;      // by nameKey
     std::unordered_map<std::string, int> layerColours;  // by nameKey; ACI 1..255
-    int insunits = 0;                                   // $INSUNITS, 0 when absent
+    // Layers switched off (negative colour) or frozen (flag 1), by nameKey:
+    // the name as written and why ("off", "frozen", "off, frozen").
+    std::unordered_map<std::string, std::pair<std::string, std::string>> hiddenLayers;
+    std::size_t paperSpaceEntities = 0;  // drawn on a layout, left out
+    int insunits = 0;                    // $INSUNITS, 0 when absent
 };
 
 }  // namespace lasmira::dxf

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -10,8 +11,63 @@
 
 namespace lasmira::dxf {
 
+namespace {
+
+std::string unitName(int insunits) {
+    switch (insunits) {
+        case 1:
+            return "inches";
+        case 2:
+            return "feet";
+        case 4:
+            return "millimetres";
+        case 5:
+            return "centimetres";
+        case 6:
+            return "metres";
+        default:
+            return "code " + std::to_string(insunits);
+    }
+}
+
+void fillReport(ImportReport& report, const ReadInfo& info, const Drawing& drawing,
+                const ConvertResult& converted) {
+    report.format = "DXF";
+    for (const auto& [type, n] : info.entityTypes) {
+        if (isReadEntityType(type))
+            report.countRead(type, static_cast<std::int64_t>(n));
+        else
+            report.countSkipped(type, static_cast<std::int64_t>(n));
+    }
+    if (drawing.paperSpaceEntities > 0)
+        report.countSkipped("paper space", static_cast<std::int64_t>(drawing.paperSpaceEntities));
+    std::vector<std::string> hidden;
+    for (const auto& [key, layer] : drawing.hiddenLayers) hidden.push_back(key);
+    std::sort(hidden.begin(), hidden.end());
+    for (const std::string& key : hidden) {
+        const auto& [name, why] = drawing.hiddenLayers.at(key);
+        const auto it = converted.hiddenSkipped.find(key);
+        const std::size_t n = it == converted.hiddenSkipped.end() ? 0 : it->second;
+        if (n > 0)
+            report.countSkipped("layer " + name + " (" + why + ")", static_cast<std::int64_t>(n));
+        report.notes.push_back("layer " + name + " is " + why + ": " + std::to_string(n) +
+                               " entities left out");
+    }
+    if (converted.instances > 0)
+        report.notes.push_back("block references expanded: " + std::to_string(converted.instances));
+    if (drawing.insunits != 0)
+        report.notes.push_back("units: " + unitName(drawing.insunits) + " ($INSUNITS " +
+                               std::to_string(drawing.insunits) +
+                               "), 1 unit = " + std::to_string(converted.mmPerUnit) + " mm");
+    else
+        report.notes.push_back("units: none given, 1 unit = 1 mm");
+}
+
+}  // namespace
+
 DxfImportResult importDxf(std::span<const std::uint8_t> bytes, std::vector<Shape>& shapes,
-                          const ProgressFn& progress) {
+                          const ProgressFn& progress, ImportReport* report,
+                          const ConvertOptions& options) {
     DxfImportResult result;
     if (shapes.empty()) shapes.emplace_back();
     try {
@@ -19,7 +75,8 @@ DxfImportResult importDxf(std::span<const std::uint8_t> bytes, std::vector<Shape
         const Drawing drawing = readDrawing(bytes, &info);
         result.binary = info.binary;
         result.reachedEof = info.reachedEof;
-        const ConvertResult converted = convertDrawing(drawing, shapes, progress);
+        const ConvertResult converted = convertDrawing(drawing, shapes, progress, {}, options);
+        if (report) fillReport(*report, info, drawing, converted);
         result.shapesAdded = converted.shapesAdded;
         result.taken = converted.taken;
         result.limited = converted.limited;
@@ -47,8 +104,11 @@ bool looksLikeDxf(std::span<const std::uint8_t> bytes, bool binary) {
 
 }  // namespace
 
-ReadProblem GeometryService::ImportDxf(const std::filesystem::path& path,
-                                       std::vector<Shape>& shapes, const ProgressFn& progress) {
+namespace dxf {
+
+ReadProblem importDxfFile(const std::filesystem::path& path, std::vector<Shape>& shapes,
+                          const ProgressFn& progress, ImportReport* report,
+                          const ConvertOptions& options) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) return ReadProblem::Unreadable;
@@ -64,12 +124,19 @@ ReadProblem GeometryService::ImportDxf(const std::filesystem::path& path,
     }
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    const dxf::DxfImportResult result = dxf::importDxf(bytes, shapes, progress);
+    const dxf::DxfImportResult result = dxf::importDxf(bytes, shapes, progress, report, options);
     if (!result.reachedEof)
         return looksLikeDxf(bytes, result.binary) ? ReadProblem::Truncated
                                                   : ReadProblem::NotRecognised;
     if (result.limited) return ReadProblem::TooLarge;
     return ReadProblem::None;
+}
+
+}  // namespace dxf
+
+ReadProblem GeometryService::ImportDxf(const std::filesystem::path& path,
+                                       std::vector<Shape>& shapes, const ProgressFn& progress) {
+    return dxf::importDxfFile(path, shapes, progress);
 }
 
 }  // namespace lasmira

@@ -110,7 +110,18 @@ public:
     void finish() { flush(); }
 
     void addLayer(const DL_LayerData& data) override {
-        int colour = std::abs(getAttributes().getColor());
+        const int signedColour = getAttributes().getColor();
+        const bool off = data.off || signedColour < 0;
+        const bool frozen = (data.flags & 1) != 0;
+        if (off || frozen)
+            d_.hiddenLayers.insert_or_assign(
+                nameKey(data.name),
+                std::make_pair(data.name, std::string(off && frozen ? "off, frozen"
+                                                      : off         ? "off"
+                                                                    : "frozen")));
+        else
+            d_.hiddenLayers.erase(nameKey(data.name));
+        int colour = std::abs(signedColour);
         if (colour < 1 || colour > 255) colour = 7;
         d_.layerColours.insert_or_assign(nameKey(data.name), colour);
     }
@@ -260,6 +271,8 @@ private:
             block_->push_back(std::move(e));
         } else if (!e.paperSpace) {
             d_.model.push_back(std::move(e));
+        } else {
+            ++d_.paperSpaceEntities;
         }
     }
 
@@ -271,6 +284,15 @@ private:
 };
 
 enum class Section { None, Header, Tables, Blocks, Entities, Other };
+
+}  // namespace
+
+bool isReadEntityType(std::string_view t) {
+    return t == "LINE" || t == "ARC" || t == "CIRCLE" || t == "ELLIPSE" || t == "LWPOLYLINE" ||
+           t == "POLYLINE" || t == "SPLINE" || t == "INSERT";
+}
+
+namespace {
 
 bool isKeptEntity(std::string_view t) {
     return t == "LINE" || t == "ARC" || t == "CIRCLE" || t == "ELLIPSE" || t == "LWPOLYLINE" ||
@@ -296,7 +318,8 @@ int toInt(std::string_view s) {
 // Filters and repairs the group stream into clean ASCII DXF for dxflib.
 class Feeder {
 public:
-    explicit Feeder(std::string& out) : out_(out) {}
+    Feeder(std::string& out, std::vector<std::pair<std::string, std::size_t>>& types)
+        : out_(out), types_(types) {}
 
     // Returns false once the EOF marker was seen.
     bool group(int code, std::string_view value) {
@@ -365,9 +388,11 @@ private:
             case Section::Tables:
                 keep_ = type == "LAYER";
                 return;
+            case Section::Entities:
+                if (type != "VERTEX" && type != "SEQEND" && type != "ATTRIB") countType(type);
+                [[fallthrough]];
             case Section::None:
             case Section::Blocks:
-            case Section::Entities:
                 keep_ = type == "BLOCK" || type == "ENDBLK" || isKeptEntity(type);
                 return;
         }
@@ -471,7 +496,17 @@ private:
         out_ += '\n';
     }
 
+    void countType(const std::string& type) {
+        for (auto& [name, n] : types_)
+            if (name == type) {
+                ++n;
+                return;
+            }
+        if (types_.size() < 200) types_.emplace_back(type, 1);  // a hostile file's names end here
+    }
+
     std::string& out_;
+    std::vector<std::pair<std::string, std::size_t>>& types_;
     Section section_ = Section::None;
     bool expectSectionName_ = false;
     bool keepVariable_ = false;
@@ -501,7 +536,7 @@ Drawing readDrawing(std::span<const std::uint8_t> bytes, ReadInfo* info) {
     std::string clean;
     clean.reserve(text.size() / 2);
     {
-        Feeder feeder(clean);
+        Feeder feeder(clean, inf.entityTypes);
         GroupTokenizer tokens(text);
         int code = 0;
         std::string_view value;

@@ -16,6 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "geometry/dxf/dxf_drawing.h"
 
@@ -25,7 +29,13 @@ struct ReadInfo {
     bool binary = false;
     bool reachedEof = false;  // the EOF marker was read (else the file ended early)
     std::size_t groups = 0;   // group code / value pairs read
+    // Records of the ENTITIES section by type, in order of first appearance
+    // (VERTEX and SEQEND belong to their POLYLINE, ATTRIB to its INSERT).
+    std::vector<std::pair<std::string, std::size_t>> entityTypes;
 };
+
+// Whether entities of this type are read (the others are counted as left out).
+bool isReadEntityType(std::string_view type);
 
 Drawing readDrawing(std::span<const std::uint8_t> bytes, ReadInfo* info = nullptr);
 

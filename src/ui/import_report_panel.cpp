@@ -1,0 +1,79 @@
+#include "ui/import_report_panel.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace lasmira {
+
+ImportReportPanel::ImportReportPanel(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ImportReport"));
+    setWindowTitle(QStringLiteral("导入报告"));
+    setModal(false);
+    // It appears beside the drawing without taking the keyboard from it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* layout = new QVBoxLayout(this);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("ReportTitle"));
+    title_->setWordWrap(true);
+    layout->addWidget(title_);
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("ReportList"));
+    list_->setColumnCount(2);
+    list_->setHeaderLabels({QStringLiteral("项目"), QStringLiteral("数量")});
+    list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    list_->header()->setStretchLastSection(false);
+    list_->setRootIsDecorated(true);
+    layout->addWidget(list_);
+    includeHidden_ = new QCheckBox(QStringLiteral("打开DXF时包括关闭或冻结的图层"), this);
+    includeHidden_->setObjectName(QStringLiteral("CheckHiddenLayers"));
+    includeHidden_->setToolTip(
+        QStringLiteral("关闭或冻结的图层（如辅助线图层）默认不导入；选中后下次打开时一并导入"));
+    connect(includeHidden_, &QCheckBox::toggled, this, [this](bool on) {
+        if (includeHiddenLayersChanged) includeHiddenLayersChanged(on);
+    });
+    layout->addWidget(includeHidden_);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("CloseButton"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    layout->addWidget(buttons);
+    resize(420, 360);
+}
+
+void ImportReportPanel::setIncludeHiddenLayers(bool include) {
+    const QSignalBlocker block(includeHidden_);
+    includeHidden_->setChecked(include);
+}
+
+void ImportReportPanel::showReport(const QString& fileName, const ImportReport& report) {
+    title_->setText(
+        QStringLiteral("%1（%2）").arg(fileName, QString::fromStdString(report.format)));
+    list_->clear();
+    auto group = [this](const QString& caption, const ImportReport::Counts& counts) {
+        if (counts.empty()) return;
+        auto* top = new QTreeWidgetItem(list_, {caption});
+        std::int64_t total = 0;
+        for (const auto& [name, n] : counts) {
+            new QTreeWidgetItem(top, {QString::fromStdString(name), QString::number(n)});
+            total += n;
+        }
+        top->setText(1, QString::number(total));
+        top->setExpanded(true);
+    };
+    group(QStringLiteral("已读取"), report.read);
+    group(QStringLiteral("已跳过"), report.skipped);
+    if (!report.notes.empty()) {
+        auto* top = new QTreeWidgetItem(list_, {QStringLiteral("说明")});
+        for (const std::string& note : report.notes)
+            new QTreeWidgetItem(top, {QString::fromStdString(note)});
+        top->setExpanded(true);
+    }
+}
+
+}  // namespace lasmira

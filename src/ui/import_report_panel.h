@@ -1,0 +1,40 @@
+// The import report "导入报告": after a drawing in a foreign format was
+// opened or imported, what its reader read and left out, with counts. A
+// window of its own that stays open beside the main window (not modal)
+// until the operator closes it; the next report replaces its content.
+//
+// It also carries the option for DXF layers that are switched off or
+// frozen: left out by default, read on the next open when the box
+// "打开DXF时包括关闭或冻结的图层" is checked (`includeHiddenLayersChanged`).
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+#include "geometry/import_report.h"
+
+class QCheckBox;
+class QLabel;
+class QTreeWidget;
+
+namespace lasmira {
+
+class ImportReportPanel : public QDialog {
+    Q_OBJECT
+public:
+    explicit ImportReportPanel(QWidget* parent = nullptr);
+
+    // Shows `report` for the file named `fileName` (replacing the last one).
+    void showReport(const QString& fileName, const ImportReport& report);
+
+    void setIncludeHiddenLayers(bool include);
+    std::function<void(bool)> includeHiddenLayersChanged;
+
+private:
+    QLabel* title_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    QCheckBox* includeHidden_ = nullptr;
+};
+
+}  // namespace lasmira
