@@ -21,15 +21,6 @@ namespace {
 
 constexpr int ShapeCount = 200000;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "ui_bench";
-    static char* argv[] = {name, nullptr};
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication a(argc, argv);
-    return a;
-}
-
 // 200,000 lines over the eight cutting layers, three of every four in groups
 // of three, the rest alone; the tree laid out and shown in a view with the
 // first cutting layer expanded.
@@ -40,7 +31,6 @@ struct Drawing {
     std::unique_ptr<QTreeView> view;
 
     Drawing() {
-        app();
         ws.Doc.Shapes.reserve(ShapeCount + 1);
         for (int i = 0; i < ShapeCount; ++i) {
             const double y = i * 0.01;
@@ -71,9 +61,17 @@ struct Drawing {
     }
 };
 
-Drawing& drawing() {
-    static Drawing d;
+// The drawing, made by the first benchmark that needs it. It holds widgets,
+// so main() drops it while the application object still exists.
+std::unique_ptr<Drawing>& drawingSlot() {
+    static std::unique_ptr<Drawing> d;
     return d;
+}
+
+Drawing& drawing() {
+    std::unique_ptr<Drawing>& d = drawingSlot();
+    if (!d) d = std::make_unique<Drawing>();
+    return *d;
 }
 
 void BM_FullTreeRebuild200kShapes(benchmark::State& state) {
@@ -112,3 +110,17 @@ void BM_DropShapeOnLayer200kShapes(benchmark::State& state) {
 BENCHMARK(BM_DropShapeOnLayer200kShapes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The application object lives on main's stack: Qt's own globals are gone by
+// the time function-local statics are destroyed, so neither the application
+// nor any widget may be one.
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    drawingSlot().reset();
+    return 0;
+}

@@ -167,6 +167,9 @@ void applySettingsDefaults(Settings& s) {
     if (s.SpeedDivisor <= 0) s.SpeedDivisor = 10;
     if (!positive(s.SmoothMaxDeviation)) s.SmoothMaxDeviation = 0.02f;
     if (!(s.SmoothMinAngle > 90.0f && s.SmoothMinAngle < 180.0f)) s.SmoothMinAngle = 135.0f;
+    // Opening schemes 0..3 exist; a value this program does not know (a newer
+    // program's scheme, a damaged byte) sorts from the top down.
+    if (s.SortScheme > 3) s.SortScheme = 1;
 
     RootOrderBytes& o = s.RootOrder;
     if (o[0] == o[1] || o[0] == o[2] || o[1] == o[2]) o = DefaultRootOrder;

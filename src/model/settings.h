@@ -15,10 +15,10 @@ struct DeviceParams {
     std::int32_t JogStep = 0;  // X pulses
     float StartSpeed = 0.0f;   // mm/s
     float Accel = 0.0f;
-    float MaxSpeed = 0.0f;   // mm/s
-    float HomeSpeed = 0.0f;  // mm/s
-    std::int32_t HomeX = 0;  // X pulses
-    std::int32_t HomeY = 0;  // Y pulses
+    float MaxSpeed = 0.0f;        // mm/s
+    float HomeSpeed = 0.0f;       // mm/s
+    std::int32_t HomeX = 0;       // X pulses
+    std::int32_t HomeY = 0;       // Y pulses
     std::uint8_t LaserPower = 0;  // 0..255 = 0..100 %
     std::uint8_t LaserMode = 0;   // 0 automatic, 255 manual
     friend bool operator==(const DeviceParams&, const DeviceParams&) = default;
@@ -30,7 +30,7 @@ struct Settings {
     float MmPerRev = 0.0f;
     std::int32_t PulsesPerRevX = 0;
     std::int32_t PulsesPerRevY = 0;
-    std::int32_t TableWidth = 0;  // mm
+    std::int32_t TableWidth = 0;   // mm
     std::int32_t TableHeight = 0;  // mm
     float BacklashX = 0.0f, BacklashY = 0.0f;
     float CompRangeX = 0.0f, CompRangeY = 0.0f;
@@ -42,12 +42,13 @@ struct Settings {
     // PortNames element 0: the selected serial port number as text (UTF-8
     // here; the settings file stores it in the system code page, 16 bytes).
     std::string PortName;
-    std::uint8_t SortScheme = 0;  // 0 drawing order, 1 top to bottom, 2 left to right
+    std::uint8_t SortScheme = 0;  // 0 drawing order, 1 top to bottom, 2 left to right,
+                                  // 3 shortest idle travel
     RootOrderBytes RootOrder = DefaultRootOrder;
     float OvercutLength = 0.0f;
     float NodeSpacingSq = 0.0f;  // mm²
     float SmoothMaxDeviation = 0.0f;
-    float SmoothMinAngle = 0.0f;  // degrees
+    float SmoothMinAngle = 0.0f;     // degrees
     std::int16_t DstAutoSmooth = 0;  // 0 or -1
 
     // Derived after loading.

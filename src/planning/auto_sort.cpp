@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 
 #include "model/numeric.h"
 #include "model/tree_layout.h"
 #include "planning/ordering_ops.h"
+#include "planning/sort_improve.h"
 #include "planning/sort_order.h"
 #include "planning/sort_paths.h"
 
@@ -14,6 +16,7 @@ namespace lasmira {
 struct AutoSorter::Buffers {
     sorting::PathChainer chainer;
     sorting::PathOrderer orderer;
+    sorting::OrderImprover improver;
     sorting::PathSet paths;
     std::vector<sorting::Placement> placed;
     std::vector<std::int32_t> list;
@@ -53,16 +56,20 @@ std::string sortProgressPrefix(int list) {
 AutoSorter::AutoSorter() : buffers_(std::make_unique<Buffers>()) {}
 AutoSorter::~AutoSorter() = default;
 
-void AutoSorter::run(Document& doc, Host& host, std::uint8_t scheme, float nodeSpacingSq) {
+std::exception_ptr AutoSorter::run(Document& doc, Host& host, std::uint8_t scheme,
+                                   float nodeSpacingSq) {
     Buffers& b = *buffers_;
     // The head starts at the top-left corner of the drawing and carries over
     // from list to list.
     PointD head{doc.DrawingExtent.MinX, doc.DrawingExtent.MaxY};
     std::string prefix;
     std::string shown;
-    const sorting::PathOrderer::ProgressFn progress = [&](std::int32_t placed, std::int32_t total) {
-        const std::int32_t percent =
-            total > 0 ? roundToInt32(static_cast<double>(placed) * 100.0 / total) : 0;
+    // Set once the host cancelled the optimisation of scheme 3: the rest is
+    // sorted without it and without asking the host again.
+    bool cancelled = false;
+    std::exception_ptr cancel;
+    auto show = [&](std::int32_t percent) {
+        if (cancelled) return;
         std::string text = prefix + std::to_string(percent) + "%";
         // The label changes a hundred times at most; repeating the same text
         // would only cost repaints.
@@ -71,10 +78,20 @@ void AutoSorter::run(Document& doc, Host& host, std::uint8_t scheme, float nodeS
             shown = std::move(text);
         }
     };
+    const sorting::PathOrderer::ProgressFn progress = [&](std::int32_t placed, std::int32_t total) {
+        show(total > 0 ? roundToInt32(static_cast<double>(placed) * 100.0 / total) : 0);
+    };
+    // The optimisation runs long enough that the window must stay alive
+    // through it: pending events run with every progress report.
+    const sorting::OrderImprover::ProgressFn improving = [&](double done) {
+        if (cancelled) return;
+        show(roundToInt32(done * 100.0));
+        host.processEvents();
+    };
 
     for (int l = 0; l < GroupListCount; ++l) {
         prefix = sortProgressPrefix(l);
-        host.processEvents();
+        if (!cancelled) host.processEvents();
 
         // Read the list only now: the events that just ran may have changed
         // the drawing. Indices outside the shape table and repeated indices
@@ -105,25 +122,39 @@ void AutoSorter::run(Document& doc, Host& host, std::uint8_t scheme, float nodeS
         if (!b.list.empty()) {
             const sorting::GridGeometry grid = sorting::makeGrid(doc, b.list, nodeSpacingSq);
             b.chainer.build(doc, b.list, grid, nodeSpacingSq, b.paths);
+            const PointD listStart = head;
             b.orderer.order(doc, grid, b.paths, head, progress, b.placed);
+            if (scheme == SortShortestTravel && !cancelled) {
+                try {
+                    b.improver.improve(doc, b.paths, listStart, b.placed, head, improving);
+                } catch (...) {
+                    // The placements are complete; the cancel is passed on
+                    // once every list has its groups.
+                    cancelled = true;
+                    cancel = std::current_exception();
+                }
+            }
             sorting::emitGroups(doc, l, b.paths, b.placed);
         }
         for (std::int32_t a : b.unusable) doc.appendGroup(l, a);
     }
+    return cancel;
 }
 
 bool AutoSorter::sortLists(Document& doc, Host& host, std::uint8_t scheme, float nodeSpacingSq) {
     if (running_) return false;
     const RunningFlag flag(running_);
-    run(doc, host, scheme, nodeSpacingSq);
+    if (const std::exception_ptr cancel = run(doc, host, scheme, nodeSpacingSq))
+        std::rethrow_exception(cancel);
     return true;
 }
 
 bool AutoSorter::sortAll(Workspace& ws, Host& host, std::uint8_t scheme) {
     if (running_) return false;
     const RunningFlag flag(running_);
-    run(ws.Doc, host, scheme, ws.Config.NodeSpacingSq);
+    const std::exception_ptr cancel = run(ws.Doc, host, scheme, ws.Config.NodeSpacingSq);
     rebuildTreeFull(ws.Tree, ws.Doc, ws.Config.RootOrder);
+    if (cancel) std::rethrow_exception(cancel);
     return true;
 }
 
@@ -161,14 +192,15 @@ bool AutoSorter::sortFromScratch(Workspace& ws, Host& host, std::uint8_t scheme,
         from.assign(1, 0);
     }
 
-    run(doc, host, scheme, ws.Config.NodeSpacingSq);
+    const std::exception_ptr cancel = run(doc, host, scheme, ws.Config.NodeSpacingSq);
 
     for (int layer = 0; layer < 8; ++layer) {
         if (!aside[static_cast<std::size_t>(layer)].empty())
             appendGroup(doc, layer, std::move(aside[static_cast<std::size_t>(layer)]));
     }
-    host.progress("");
+    if (!cancel) host.progress("");
     rebuildTreeFull(ws.Tree, doc, ws.Config.RootOrder);
+    if (cancel) std::rethrow_exception(cancel);
     return true;
 }
 

@@ -6,10 +6,14 @@
 // becomes one group, its members turned in the cutting direction.
 //
 // Schemes: 0 "源作图顺序" keeps the list order (one group per shape);
-// 1 "由上到下" and 2 "由左到右" run the same chaining and ordering.
+// 1 "由上到下" and 2 "由左到右" run the same chaining and ordering;
+// 3 "最短空程" improves that order for the shortest idle travel (best
+// start vertex of every closed path, best end of every open one, local
+// search), still cutting inner paths first. Any other value runs scheme 1.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@ namespace lasmira {
 inline constexpr std::uint8_t SortKeepDrawingOrder = 0;
 inline constexpr std::uint8_t SortTopDown = 1;
 inline constexpr std::uint8_t SortLeftToRight = 2;
+inline constexpr std::uint8_t SortShortestTravel = 3;
 
 // The progress label's text while list `list` (0..8) is sorted; the
 // percentage of placed paths and "%" follow it.
@@ -60,8 +65,15 @@ public:
 
     bool running() const { return running_; }
 
+    // Scheme 3: the host's cancel (an exception thrown by its progress or
+    // processEvents) ends the optimisation; every list is still given a
+    // complete order (the lists after it keep scheme 1's order) before the
+    // exception is passed on.
+
 private:
-    void run(Document& doc, Host& host, std::uint8_t scheme, float nodeSpacingSq);
+    // The host's cancel, if it cancelled scheme 3's optimisation (the order
+    // is complete all the same).
+    std::exception_ptr run(Document& doc, Host& host, std::uint8_t scheme, float nodeSpacingSq);
 
     struct Buffers;
     std::unique_ptr<Buffers> buffers_;

@@ -21,6 +21,10 @@ void reverseShape(Document& doc, std::int32_t n);
 // closed bit, with fewer than two vertices or outside the table is left alone.
 void moveStartPoint(Document& doc, std::int32_t n);
 
+// Moves the start of closed shape n `steps` vertices on, as that many calls
+// of moveStartPoint would (steps taken modulo the outline's length).
+void rotateStart(Document& doc, std::int32_t n, std::int32_t steps);
+
 // Number of usable vertices of a shape: PointCount, limited to the vertices
 // actually held (a shape read from a damaged file may claim more).
 inline std::int32_t usableVertexCount(const Shape& s) {

@@ -422,6 +422,8 @@ void emitGroups(Document& doc, int list, const PathSet& paths,
             for (std::int32_t k = from; k <= p.count; ++k) add(k, false);
             for (std::int32_t k = 1; k < from; ++k) add(k, false);
         }
+        if (pl.startVertex > 1 && members.size() == 1)
+            rotateStart(doc, members.front(), pl.startVertex - 1);
         lg.LastGroup += 1;
         lg.Groups.resize(static_cast<std::size_t>(lg.LastGroup) + 1);
         ShapeGroup& g = lg.Groups.back();

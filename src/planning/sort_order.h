@@ -17,10 +17,13 @@
 namespace lasmira::sorting {
 
 // A placed path and the member at which it is entered: 0 its end (cut
-// backwards), 1 its start, k >= 2 member k of a closed path.
+// backwards), 1 its start, k >= 2 member k of a closed path. A path of one
+// closed shape may start at another vertex than its first: `startVertex`,
+// counted in the cutting direction (1: the first).
 struct Placement {
     std::int32_t path = 0;
     std::int32_t entered = 1;
+    std::int32_t startVertex = 1;
     friend bool operator==(const Placement&, const Placement&) = default;
 };
 

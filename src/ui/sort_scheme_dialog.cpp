@@ -99,9 +99,12 @@ SortSchemeDialog::SortSchemeDialog(Workspace& ws, AutoSorter& sorter, Host& host
 
     scheme_ = new QComboBox(this);
     scheme_->setObjectName(QStringLiteral("SchemeBox"));
-    scheme_->addItems(
-        {QStringLiteral("源作图顺序"), QStringLiteral("由上到下"), QStringLiteral("由左到右")});
-    scheme_->setCurrentIndex(ws_.Config.SortScheme <= 2 ? ws_.Config.SortScheme : 0);
+    scheme_->addItems({QStringLiteral("源作图顺序"), QStringLiteral("由上到下"),
+                       QStringLiteral("由左到右"), QStringLiteral("最短空程")});
+    // A scheme this program does not know is taken as "由上到下", as the
+    // settings reader does.
+    scheme_->setCurrentIndex(ws_.Config.SortScheme <= SortShortestTravel ? ws_.Config.SortScheme
+                                                                         : SortTopDown);
 
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("OkButton"));

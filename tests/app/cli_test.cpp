@@ -291,11 +291,32 @@ TEST(CliOrder, reportsGroupsPerListMembersPerGroupAndIdleTravel) {
     EXPECT_EQ(runCli({"info", DataDir + "two_layers.plt"}).out.find("order:"), std::string::npos);
 }
 
+TEST(CliOrder, schemeThreeEntersTheSquareAtTheCornerThatShortensTheWay) {
+    // The drawing of the test above: the square first, entered at its
+    // corner (10, 10), then the line from (50, 50): 41.231 + 56.569 mm.
+    const auto path = temp("order3.plt");
+    std::ofstream(path) << "IN;PU0,0;PD400,0;PU0,400;PD400,400;PU400,400;PD400,0;PU0,0;PD0,400;"
+                           "PU2000,2000;PD2400,2000;";
+    const CliRun r = runCli({"info", path.string(), "--order", "--scheme", "3"});
+    std::filesystem::remove(path);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("order:    scheme 3, node spacing 0.100 mm
+"
+                         "list  groups  shapes  members per group
+"
+                         "0     2       5       4 x 1, 1 x 1
+"
+                         "idle travel: 97.800 mm (drawing order 138.173 mm)
+"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(CliOrder, schemeAndSpacingNeedValidValues) {
     const std::string file = DataDir + "two_layers.plt";
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"info", file, "--order", "--scheme"},
-             {"info", file, "--order", "--scheme", "3"},
+             {"info", file, "--order", "--scheme", "4"},
              {"info", file, "--order", "--scheme", "1.5"},
              {"info", file, "--order", "--node-spacing", "-1"},
              {"info", file, "--order", "--node-spacing", "0.1mm"}}) {

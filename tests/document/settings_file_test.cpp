@@ -1,16 +1,16 @@
+#include "document/settings_file.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
 #include <vector>
-
-#include "document/settings_file.h"
 
 using namespace lasmira;
 namespace fs = std::filesystem;
@@ -27,14 +27,14 @@ void put(Bytes& b, std::size_t offset, std::initializer_list<std::uint8_t> v) {
 // at (k - 1) * 128, little-endian, binary32 floats, zeros elsewhere.
 Bytes handBuiltFile() {
     Bytes b(3072, 0);
-    put(b, 0, {0xE8, 0x03, 0x00, 0x00,   // JogStep 1000
-               0x00, 0x00, 0x20, 0x41,   // StartSpeed 10.0
-               0x00, 0x00, 0xFA, 0x43,   // Accel 500.0
-               0x00, 0x00, 0xC8, 0x42,   // MaxSpeed 100.0
-               0x00, 0x00, 0x48, 0x42,   // HomeSpeed 50.0
-               0xFF, 0xFF, 0xFF, 0xFF,   // HomeX -1
-               0x02, 0x00, 0x00, 0x00,   // HomeY 2
-               0x80, 0xFF});             // LaserPower 128, LaserMode 255
+    put(b, 0, {0xE8, 0x03, 0x00, 0x00,       // JogStep 1000
+               0x00, 0x00, 0x20, 0x41,       // StartSpeed 10.0
+               0x00, 0x00, 0xFA, 0x43,       // Accel 500.0
+               0x00, 0x00, 0xC8, 0x42,       // MaxSpeed 100.0
+               0x00, 0x00, 0x48, 0x42,       // HomeSpeed 50.0
+               0xFF, 0xFF, 0xFF, 0xFF,       // HomeX -1
+               0x02, 0x00, 0x00, 0x00,       // HomeY 2
+               0x80, 0xFF});                 // LaserPower 128, LaserMode 255
     put(b, 128, {0x00, 0x00, 0xC0, 0x41});   // MmPerRev 24.0
     put(b, 256, {0x00, 0x19, 0x00, 0x00});   // PulsesPerRevX 6400
     put(b, 384, {0x00, 0x19, 0x00, 0x00});   // PulsesPerRevY 6400
@@ -214,27 +214,25 @@ struct RootOrderCase {
 
 TEST(SettingsDefaults, rootOrderIsAlwaysAPermutationOfTheThreeRoots) {
     const RootOrderCase cases[] = {
-        {{2, 2, 3}, {1, 2, 3}},  // two equal
-        {{3, 1, 2}, {3, 1, 2}},  // valid, kept
-        {{2, 1, 3}, {2, 1, 3}},
-        {{0, 0, 0}, {1, 2, 3}},  // empty file
-        {{7, 5, 6}, {3, 1, 2}},  // distinct, valid after & 3
-        {{4, 5, 6}, {1, 2, 3}},  // distinct, but 0, 1, 2 after & 3
-        {{1, 2, 7}, {1, 2, 3}},
-        {{1, 2, 5}, {1, 2, 3}},  // 1, 2, 1 after & 3
+        {{2, 2, 3}, {1, 2, 3}},                          // two equal
+        {{3, 1, 2}, {3, 1, 2}},                          // valid, kept
+        {{2, 1, 3}, {2, 1, 3}}, {{0, 0, 0}, {1, 2, 3}},  // empty file
+        {{7, 5, 6}, {3, 1, 2}},                          // distinct, valid after & 3
+        {{4, 5, 6}, {1, 2, 3}},                          // distinct, but 0, 1, 2 after & 3
+        {{1, 2, 7}, {1, 2, 3}}, {{1, 2, 5}, {1, 2, 3}},  // 1, 2, 1 after & 3
     };
     for (const auto& c : cases) {
         Settings s;
         s.RootOrder = c.stored;
         applySettingsDefaults(s);
-        EXPECT_EQ(s.RootOrder, c.loaded) << int(c.stored[0]) << int(c.stored[1])
-                                          << int(c.stored[2]);
+        EXPECT_EQ(s.RootOrder, c.loaded)
+            << int(c.stored[0]) << int(c.stored[1]) << int(c.stored[2]);
     }
 }
 
 TEST(SettingsDefaults, smoothMinAngleMustLieStrictlyBetween90And180) {
     const std::pair<float, float> cases[] = {
-        {90.0f, 135.0f}, {180.0f, 135.0f}, {91.0f, 91.0f},     {179.5f, 179.5f},
+        {90.0f, 135.0f}, {180.0f, 135.0f},  {91.0f, 91.0f}, {179.5f, 179.5f},
         {0.0f, 135.0f},  {-120.0f, 135.0f}, {NAN, 135.0f},
     };
     for (auto [stored, loaded] : cases) {
@@ -242,6 +240,17 @@ TEST(SettingsDefaults, smoothMinAngleMustLieStrictlyBetween90And180) {
         s.SmoothMinAngle = stored;
         applySettingsDefaults(s);
         EXPECT_EQ(s.SmoothMinAngle, loaded) << stored;
+    }
+}
+
+TEST(SettingsDefaults, anOpeningSchemeThisProgramDoesNotKnowSortsFromTheTopDown) {
+    const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0, 0}, {1, 1}, {2, 2},
+                                                           {3, 3}, {4, 1}, {255, 1}};
+    for (auto [stored, loaded] : cases) {
+        Settings s;
+        s.SortScheme = stored;
+        applySettingsDefaults(s);
+        EXPECT_EQ(s.SortScheme, loaded) << int(stored);
     }
 }
 

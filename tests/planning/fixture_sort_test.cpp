@@ -5,6 +5,7 @@
 
 #include "geometry/geometry_service.h"
 #include "planning/auto_sort.h"
+#include "planning/order_summary.h"
 #include "sort_test_util.h"
 
 using namespace lasmira;
@@ -24,10 +25,15 @@ TEST(AutoSortFixtures, everyDxfSampleSortsIntoAValidOrder) {
         service.ImportDxf(path, d.doc.Shapes);
         if (d.doc.ShapeCount() <= 0) continue;
         for (float spacing : {0.0064f, 0.25f}) {
-            Drawing copy;
-            copy.doc = d.doc;
+            Drawing copy, shortest;
+            copy.doc = shortest.doc = d.doc;
             copy.sort(SortTopDown, spacing);
             expectValidOrder(copy.doc, spacing);
+            // Scheme 3 keeps every shape and never travels farther.
+            shortest.sort(SortShortestTravel, spacing);
+            expectValidOrder(shortest.doc, spacing);
+            EXPECT_LE(summariseOrder(shortest.doc, sortStart(shortest.doc)).idleTravel,
+                      summariseOrder(copy.doc, sortStart(copy.doc)).idleTravel + 1e-6);
         }
         ++sorted;
     }

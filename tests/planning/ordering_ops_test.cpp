@@ -67,3 +67,21 @@ TEST(MoveStartPoint, leavesOpenShapesAndBadIndicesAlone) {
     moveStartPoint(doc, 5);
     EXPECT_EQ(verticesOf(doc.Shapes[static_cast<std::size_t>(n)]), open);
 }
+
+TEST(RotateStart, equalsMovingTheStartPointThatManyTimes) {
+    const std::vector<PointD> square{{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}};
+    for (const int steps : {0, 1, 2, 3, 4, 5, 9, -1}) {
+        Document byRotate, byMoves;
+        const auto n = appendShape(byRotate, square, 0, "Polyline", true);
+        appendShape(byMoves, square, 0, "Polyline", true);
+        rotateStart(byRotate, n, steps);
+        for (int i = 0; i < ((steps % 4) + 4) % 4; ++i) moveStartPoint(byMoves, n);
+        EXPECT_EQ(byRotate.Shapes[1].Points, byMoves.Shapes[1].Points) << steps << " steps";
+    }
+    // Open shapes are left alone.
+    Document doc;
+    const std::vector<PointD> open{{0, 0}, {4, 0}, {4, 3}};
+    const auto n = appendShape(doc, open, 0, "Polyline", false);
+    rotateStart(doc, n, 1);
+    EXPECT_EQ(verticesOf(doc.Shapes[static_cast<std::size_t>(n)]), open);
+}

@@ -531,7 +531,7 @@ int run(const std::vector<std::string>& commandLine, std::ostream& out, std::ost
             } else if (args[i] == "--include-hidden-layers") {
                 includeHidden = true;
             } else if (args[i] == "--scheme" || args[i] == "--node-spacing") {
-                // Both take a value: a scheme 0..2, a spacing in mm (0..100).
+                // Both take a value: a scheme 0..3, a spacing in mm (0..100).
                 const std::string& name = args[i];
                 double value = -1.0;
                 if (i + 1 < args.size()) {
@@ -539,8 +539,9 @@ int run(const std::vector<std::string>& commandLine, std::ostream& out, std::ost
                     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
                     if (r.ec != std::errc{} || r.ptr != text.data() + text.size()) value = -1.0;
                 }
-                const bool ok = name == "--scheme" ? (value == 0.0 || value == 1.0 || value == 2.0)
-                                                   : (value >= 0.0 && value <= 100.0);
+                const bool ok = name == "--scheme"
+                                    ? (value == 0.0 || value == 1.0 || value == 2.0 || value == 3.0)
+                                    : (value >= 0.0 && value <= 100.0);
                 if (!ok) {
                     err << "bad value for " << name << '\n' << Usage;
                     return ExitUsage;

@@ -1,0 +1,530 @@
+// Idle travel of the cutting order: scheme 1 "由上到下" and scheme 3
+// "最短空程" against two baselines written here, on the same paths (scheme
+// 1's chaining), the same entry places (any vertex of a closed shape, any
+// member of a chained outline, either end of an open path) and the same
+// containment pairs (inner paths first):
+//   NN      greedy nearest neighbour: from the head, the nearest entry of a
+//           path whose inner paths are all cut;
+//   NN+2opt that order improved by 2-opt (reversing a run turns its open
+//           paths round) over the 8 nearest paths, to a local optimum.
+// The timed part is the whole sort of the scheme; the baselines are worked
+// out once per drawing and reported as counters.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../geometry/generated_dxf.h"
+#include "geometry/dxf/dxf_import.h"
+#include "model/drawing.h"
+#include "model/host.h"
+#include "planning/auto_sort.h"
+#include "planning/order_summary.h"
+#include "planning/ordering_ops.h"
+#include "planning/sort_improve.h"
+#include "planning/sort_order.h"
+#include "planning/sort_paths.h"
+
+using namespace lasmira;
+
+namespace {
+
+constexpr float NodeSpacingSq = 0.01f;  // 0.1 mm
+
+class Dice {
+public:
+    explicit Dice(unsigned seed) : rng_(seed) {}
+    double real(double lo, double hi) {
+        return lo + (hi - lo) * (static_cast<double>(rng_()) / 4294967296.0);
+    }
+    template <typename T>
+    void shuffle(std::vector<T>& v) {
+        for (std::size_t i = v.size(); i > 1; --i)
+            std::swap(v[i - 1], v[static_cast<std::size_t>(rng_() % i)]);
+    }
+    unsigned bit() { return rng_() & 1u; }
+
+private:
+    std::mt19937 rng_;
+};
+
+Document finish(Document doc) {
+    normalise(doc, 1, doc.DrawingExtent);
+    for (LayerGroups& lg : doc.Groups) {
+        lg.LastGroup = -1;
+        lg.Groups.clear();
+    }
+    return doc;
+}
+
+std::vector<PointD> circle(double cx, double cy, double r) {
+    std::vector<PointD> v;
+    for (int i = 0; i <= 36; ++i) {
+        const double t = 2 * std::numbers::pi * (i % 36) / 36;
+        v.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+    }
+    return v;
+}
+
+std::vector<PointD> rectangle(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+}
+
+// Random circles and rectangles (1 to 10 mm across), as many per square
+// metre whatever their number: overlaps and a little incidental nesting.
+Document randomContours(int count, unsigned seed) {
+    Dice dice(seed);
+    const double side = std::sqrt(count / 5000.0) * 1000.0;
+    Document doc;
+    doc.Shapes.reserve(static_cast<std::size_t>(count) + 1);
+    for (int i = 0; i < count; ++i) {
+        const double x = dice.real(0, side), y = dice.real(0, side * 0.7), r = dice.real(0.5, 5);
+        if (dice.bit())
+            appendShape(doc, circle(x, y, r), 0, "Circle", true);
+        else
+            appendShape(doc, rectangle(x - r, y - r * 0.6, x + r, y + r * 0.6), 0, "Polyline",
+                        true);
+    }
+    return finish(std::move(doc));
+}
+
+// Rectangles (random 4 to 9 mm sides on a 10 mm pitch) drawn as four loose
+// lines each, shuffled, half against the travel.
+Document looseLineRectangles(int count) {
+    Dice dice(4);
+    struct Line {
+        PointD a, b;
+    };
+    std::vector<Line> lines;
+    const int perRow = static_cast<int>(std::sqrt(count * 1.5));
+    for (int i = 0; i < count; ++i) {
+        const double x = (i % perRow) * 10.0, y = (i / perRow) * 10.0;
+        const double w = dice.real(4, 9), h = dice.real(4, 9);
+        const PointD c[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        for (int k = 0; k < 4; ++k) {
+            Line l{c[k], c[(k + 1) % 4]};
+            if (dice.bit()) std::swap(l.a, l.b);
+            lines.push_back(l);
+        }
+    }
+    dice.shuffle(lines);
+    Document doc;
+    for (const Line& l : lines) appendShape(doc, {l.a, l.b}, 0, "Line", false);
+    return finish(std::move(doc));
+}
+
+// 20 outlines each holding 50 rectangles each holding 4 circles, shuffled.
+Document nested() {
+    struct Item {
+        std::vector<PointD> v;
+        const char* kind;
+    };
+    std::vector<Item> items;
+    for (int o = 0; o < 20; ++o) {
+        const double ox = (o % 5) * 260.0, oy = (o / 5) * 150.0;
+        items.push_back({rectangle(ox, oy, ox + 250, oy + 140), "Polyline"});
+        for (int r = 0; r < 50; ++r) {
+            const double rx = ox + 5 + (r % 5) * 49.0, ry = oy + 5 + (r / 5) * 13.0;
+            items.push_back({rectangle(rx, ry, rx + 45, ry + 11), "Polyline"});
+            for (int c = 0; c < 4; ++c)
+                items.push_back({circle(rx + 6 + c * 11.0, ry + 5.5, 3), "Circle"});
+        }
+    }
+    Dice dice(5);
+    dice.shuffle(items);
+    Document doc;
+    for (const Item& it : items) appendShape(doc, it.v, 0, it.kind, true);
+    return finish(std::move(doc));
+}
+
+Document fromDxf(const std::vector<std::uint8_t>& bytes) {
+    Document doc;
+    dxf::importDxf(bytes, doc.Shapes);
+    return finish(std::move(doc));
+}
+
+Document fixtureDxf(const char* name) {
+    const std::filesystem::path path = std::filesystem::path(LASMIRA_FIXTURES_DIR) / "dxf" / name;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    return fromDxf(bytes);
+}
+
+double dist(const PointD& a, const PointD& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
+// ---------------------------------------------------------------------------
+// Baselines
+
+// One list's paths, as the sort chains them, with their entry places and
+// the containment pairs scheme 3 keeps.
+struct ListPaths {
+    struct Place {
+        PointD in, out;
+        std::int32_t path;
+    };
+    std::int32_t count = 0;
+    std::vector<std::vector<Place>> places;  // per path
+    std::vector<std::vector<std::int32_t>> outer, inner;
+};
+
+ListPaths listPaths(Document& doc, int list, PointD head) {
+    ListPaths out;
+    const std::vector<std::int32_t>& source = doc.Lists[static_cast<std::size_t>(list)];
+    std::vector<std::int32_t> shapes;
+    for (std::size_t i = 1; i < source.size(); ++i)
+        if (usableVertexCount(doc.Shapes[static_cast<std::size_t>(source[i])]) >= 1)
+            shapes.push_back(source[i]);
+    if (shapes.empty()) return out;
+    const sorting::GridGeometry grid = sorting::makeGrid(doc, shapes, NodeSpacingSq);
+    sorting::PathChainer chainer;
+    sorting::PathSet paths;
+    chainer.build(doc, shapes, grid, NodeSpacingSq, paths);
+    sorting::PathOrderer orderer;
+    std::vector<sorting::Placement> placed;
+    PointD h = head;
+    orderer.order(
+        doc, grid, paths, h, [](std::int32_t, std::int32_t) {}, placed);
+    sorting::OrderImprover improver;
+    improver.improve(doc, paths, head, placed, h, [](double) {});
+
+    const std::int32_t n = paths.count();
+    out.count = n;
+    out.places.resize(static_cast<std::size_t>(n) + 1);
+    out.outer.resize(static_cast<std::size_t>(n) + 1);
+    out.inner.resize(static_cast<std::size_t>(n) + 1);
+    for (const auto& [q, p] : improver.precedencePairs()) {
+        out.outer[static_cast<std::size_t>(q)].push_back(p);
+        out.inner[static_cast<std::size_t>(p)].push_back(q);
+    }
+    auto vertex = [&](sorting::PathMember m) {
+        return doc.Shapes[static_cast<std::size_t>(m.shape)]
+            .Points[static_cast<std::size_t>(m.vertex)];
+    };
+    for (std::int32_t p = 1; p <= n; ++p) {
+        const sorting::CutPath& c = paths.paths[static_cast<std::size_t>(p)];
+        auto& pl = out.places[static_cast<std::size_t>(p)];
+        const sorting::PathMember first = paths.member(c, 1);
+        const Shape& s = doc.Shapes[static_cast<std::size_t>(first.shape)];
+        const std::int32_t last = usableVertexCount(s);
+        if (c.closed) {
+            for (std::int32_t k = 1; k <= c.count; ++k) {
+                const PointD at = vertex(paths.member(c, k));
+                pl.push_back({at, at, p});
+            }
+        } else if (c.count == 1 && (s.Flags & ShapeClosed) && last >= 4 &&
+                   s.Points[1] == s.Points[static_cast<std::size_t>(last)]) {
+            for (std::int32_t v = 1; v < last; ++v)
+                pl.push_back({s.Points[static_cast<std::size_t>(v)],
+                              s.Points[static_cast<std::size_t>(v)], p});
+        } else {
+            const PointD a = vertex(first), b = vertex(c.end);
+            pl.push_back({a, b, p});
+            pl.push_back({b, a, p});
+        }
+    }
+    return out;
+}
+
+// Uniform grid of points for nearest searches.
+struct PointGrid {
+    double x0 = 0, y0 = 0, cell = 1;
+    std::int64_t w = 1, h = 1;
+    std::vector<std::vector<std::int32_t>> cells;
+
+    void build(const std::vector<PointD>& pts) {
+        double x1 = -1e300, y1 = -1e300;
+        x0 = y0 = 1e300;
+        for (const PointD& p : pts) {
+            x0 = std::min(x0, p.X);
+            y0 = std::min(y0, p.Y);
+            x1 = std::max(x1, p.X);
+            y1 = std::max(y1, p.Y);
+        }
+        const double wd = std::max(x1 - x0, 1e-6), ht = std::max(y1 - y0, 1e-6);
+        cell = std::max(std::sqrt(wd * ht * 2.0 / std::max<std::size_t>(pts.size(), 1)), 1e-3);
+        w = std::min<std::int64_t>(static_cast<std::int64_t>(wd / cell) + 1, 4096);
+        h = std::min<std::int64_t>(static_cast<std::int64_t>(ht / cell) + 1, 4096);
+        cell = std::max(wd / static_cast<double>(w), ht / static_cast<double>(h)) * 1.000001;
+        cells.assign(static_cast<std::size_t>(w * h), {});
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            cells[static_cast<std::size_t>(cx(pts[i].X) * h + cy(pts[i].Y))].push_back(
+                static_cast<std::int32_t>(i));
+    }
+    std::int64_t cx(double x) const {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>((x - x0) / cell), 0, w - 1);
+    }
+    std::int64_t cy(double y) const {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>((y - y0) / cell), 0, h - 1);
+    }
+    // Visits the cells of ring r around (hx, hy); f may erase entries.
+    template <typename F>
+    bool ring(std::int64_t hx, std::int64_t hy, std::int64_t r, F&& f) {
+        bool any = false;
+        for (std::int64_t x = hx - r; x <= hx + r; ++x) {
+            if (x < 0 || x >= w) continue;
+            const bool side = x == hx - r || x == hx + r;
+            for (std::int64_t y = hy - r; y <= hy + r; y += (side || r == 0) ? 1 : 2 * r) {
+                if (y < 0 || y >= h) continue;
+                any = true;
+                f(cells[static_cast<std::size_t>(x * h + y)]);
+            }
+        }
+        return any;
+    }
+};
+
+struct Step {
+    PointD in, out;
+    std::int32_t path;
+};
+
+double travelOf(PointD head, const std::vector<Step>& tour) {
+    double sum = 0;
+    for (const Step& s : tour) {
+        sum += dist(head, s.in);
+        head = s.out;
+    }
+    return sum;
+}
+
+std::vector<Step> nearestNeighbour(const ListPaths& lp, PointD& head) {
+    std::vector<ListPaths::Place> all;
+    std::vector<PointD> pts;
+    for (std::int32_t p = 1; p <= lp.count; ++p)
+        for (const auto& pl : lp.places[static_cast<std::size_t>(p)]) {
+            all.push_back(pl);
+            pts.push_back(pl.in);
+        }
+    PointGrid grid;
+    grid.build(pts);
+    std::vector<std::int32_t> blockers(static_cast<std::size_t>(lp.count) + 1);
+    for (std::int32_t p = 1; p <= lp.count; ++p)
+        blockers[static_cast<std::size_t>(p)] =
+            static_cast<std::int32_t>(lp.inner[static_cast<std::size_t>(p)].size());
+    std::vector<char> done(static_cast<std::size_t>(lp.count) + 1, 0);
+    std::vector<Step> tour;
+    for (std::int32_t placed = 0; placed < lp.count; ++placed) {
+        const std::int64_t hx = grid.cx(head.X), hy = grid.cy(head.Y);
+        double best = 1e300;
+        std::int32_t bestIndex = -1;
+        for (std::int64_t r = 0;; ++r) {
+            const bool any = grid.ring(hx, hy, r, [&](std::vector<std::int32_t>& c) {
+                for (std::size_t i = 0; i < c.size();) {
+                    const auto& pl = all[static_cast<std::size_t>(c[i])];
+                    if (done[static_cast<std::size_t>(pl.path)]) {
+                        c[i] = c.back();
+                        c.pop_back();
+                        continue;
+                    }
+                    if (blockers[static_cast<std::size_t>(pl.path)] == 0) {
+                        const double d = dist(head, pl.in);
+                        if (d < best) {
+                            best = d;
+                            bestIndex = c[i];
+                        }
+                    }
+                    ++i;
+                }
+            });
+            if (bestIndex >= 0 && best <= static_cast<double>(r) * grid.cell) break;
+            if (!any && r > std::max(grid.w, grid.h) + 1) break;
+        }
+        const auto& pl = all[static_cast<std::size_t>(bestIndex)];
+        tour.push_back({pl.in, pl.out, pl.path});
+        done[static_cast<std::size_t>(pl.path)] = 1;
+        for (std::int32_t o : lp.outer[static_cast<std::size_t>(pl.path)])
+            --blockers[static_cast<std::size_t>(o)];
+        head = pl.out;
+    }
+    return tour;
+}
+
+void twoOpt(const ListPaths& lp, PointD start, std::vector<Step>& tour) {
+    const auto m = static_cast<std::int64_t>(tour.size());
+    std::vector<std::int32_t> pos(static_cast<std::size_t>(lp.count) + 1);
+    for (std::int64_t i = 0; i < m; ++i)
+        pos[static_cast<std::size_t>(tour[static_cast<std::size_t>(i)].path)] =
+            static_cast<std::int32_t>(i);
+    // The 8 nearest paths of every path, by its entry and exit.
+    std::vector<PointD> pts;
+    std::vector<std::int32_t> owner;
+    for (const Step& s : tour) {
+        pts.push_back(s.in);
+        owner.push_back(s.path);
+        pts.push_back(s.out);
+        owner.push_back(s.path);
+    }
+    PointGrid grid;
+    grid.build(pts);
+    std::vector<std::vector<std::int32_t>> near(static_cast<std::size_t>(lp.count) + 1);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        std::vector<std::pair<double, std::int32_t>> found;
+        const std::int64_t hx = grid.cx(pts[i].X), hy = grid.cy(pts[i].Y);
+        for (std::int64_t r = 0;; ++r) {
+            const bool any = grid.ring(hx, hy, r, [&](std::vector<std::int32_t>& c) {
+                for (std::int32_t j : c)
+                    if (owner[static_cast<std::size_t>(j)] != owner[i])
+                        found.push_back({dist(pts[i], pts[static_cast<std::size_t>(j)]),
+                                         owner[static_cast<std::size_t>(j)]});
+            });
+            std::sort(found.begin(), found.end());
+            if (found.size() >= 8 && found[7].first <= static_cast<double>(r) * grid.cell) break;
+            if (!any && r > std::max(grid.w, grid.h) + 1) break;
+        }
+        auto& mine = near[static_cast<std::size_t>(owner[i])];
+        for (std::size_t k = 0; k < std::min<std::size_t>(8, found.size()); ++k)
+            mine.push_back(found[k].second);
+    }
+    auto exitAt = [&](std::int64_t i) {
+        return i < 0 ? start : tour[static_cast<std::size_t>(i)].out;
+    };
+    auto tryMove = [&](std::int64_t x, std::int64_t y) {
+        if (x < -1 || y >= m || y <= x || y - x > 50000) return false;
+        const Step& f = tour[static_cast<std::size_t>(x + 1)];
+        const Step& l = tour[static_cast<std::size_t>(y)];
+        const PointD a = exitAt(x);
+        double before = dist(a, f.in), after = dist(a, l.out);
+        if (y + 1 < m) {
+            const PointD b = tour[static_cast<std::size_t>(y + 1)].in;
+            before += dist(l.out, b);
+            after += dist(f.in, b);
+        }
+        if (after >= before - 1e-7) return false;
+        for (std::int64_t i = x + 1; i <= y; ++i)
+            for (std::int32_t o :
+                 lp.outer[static_cast<std::size_t>(tour[static_cast<std::size_t>(i)].path)])
+                if (pos[static_cast<std::size_t>(o)] <= y) return false;
+        std::reverse(tour.begin() + x + 1, tour.begin() + y + 1);
+        for (std::int64_t i = x + 1; i <= y; ++i) {
+            Step& s = tour[static_cast<std::size_t>(i)];
+            std::swap(s.in, s.out);
+            pos[static_cast<std::size_t>(s.path)] = static_cast<std::int32_t>(i);
+        }
+        return true;
+    };
+    for (bool improved = true; improved;) {
+        improved = false;
+        for (std::int64_t i = 0; i < m; ++i) {
+            const std::int32_t a = tour[static_cast<std::size_t>(i)].path;
+            for (std::int32_t c : near[static_cast<std::size_t>(a)]) {
+                const std::int64_t pa = pos[static_cast<std::size_t>(a)];
+                const std::int64_t pc = pos[static_cast<std::size_t>(c)];
+                const std::int64_t lo = std::min(pa, pc), hi = std::max(pa, pc);
+                if (tryMove(lo, hi) || tryMove(lo - 1, hi - 1)) improved = true;
+            }
+        }
+    }
+}
+
+struct Baselines {
+    double nn = 0, nn2opt = 0;
+    std::int64_t paths = 0;
+};
+
+Baselines baselines(const Document& prepared) {
+    Document doc = prepared;
+    Baselines b;
+    PointD headNn = sortStart(doc), head2 = headNn;
+    for (int l = 0; l < GroupListCount; ++l) {
+        const ListPaths lp = listPaths(doc, l, headNn);
+        b.paths += lp.count;
+        const PointD startNn = headNn;
+        std::vector<Step> tour = nearestNeighbour(lp, headNn);
+        b.nn += travelOf(startNn, tour);
+        // The 2-opt order starts where its own previous list ended.
+        PointD h = head2;
+        tour = nearestNeighbour(lp, h);
+        twoOpt(lp, head2, tour);
+        b.nn2opt += travelOf(head2, tour);
+        if (!tour.empty()) head2 = tour.back().out;
+    }
+    return b;
+}
+
+double idleTravelAfter(const Document& prepared, std::uint8_t scheme) {
+    Document doc = prepared;
+    AutoSorter sorter;
+    SilentHost host;
+    sorter.sortLists(doc, host, scheme, NodeSpacingSq);
+    return summariseOrder(doc, sortStart(doc)).idleTravel;
+}
+
+void runTravel(benchmark::State& state, const Document& prepared, std::uint8_t scheme) {
+    AutoSorter sorter;
+    SilentHost host;
+    Document doc;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc = prepared;
+        state.ResumeTiming();
+        sorter.sortLists(doc, host, scheme, NodeSpacingSq);
+        benchmark::DoNotOptimize(doc.Groups[0].LastGroup);
+    }
+    const double travel = summariseOrder(doc, sortStart(doc)).idleTravel;
+    state.counters["shapes"] = prepared.ShapeCount();
+    state.counters["idle_mm"] = travel;
+    if (scheme == SortShortestTravel) {
+        const Baselines b = baselines(prepared);
+        state.counters["paths"] = static_cast<double>(b.paths);
+        state.counters["idle_mm_scheme1"] = idleTravelAfter(prepared, SortTopDown);
+        state.counters["idle_mm_nn"] = b.nn;
+        state.counters["idle_mm_nn_2opt"] = b.nn2opt;
+        state.counters["vs_nn_2opt"] = b.nn2opt > 0 ? travel / b.nn2opt : 0.0;
+    }
+}
+
+const Document& drawing(int which) {
+    static std::map<int, Document> cache;
+    auto it = cache.find(which);
+    if (it != cache.end()) return it->second;
+    Document d;
+    switch (which) {
+        case 0:
+            d = randomContours(5000, 1);
+            break;
+        case 1:
+            d = looseLineRectangles(2000);
+            break;
+        case 2:
+            d = nested();
+            break;
+        case 3:
+            d = fixtureDxf("dxfparser-api-cw750-details.dxf");
+            break;
+        case 4:
+            d = fixtureDxf("skymakerolof-floorplan.dxf");
+            break;
+        case 5:
+            d = fromDxf(bench::generatedDxf200k());
+            break;
+        default:
+            d = randomContours(100000, 2);
+            break;
+    }
+    return cache.emplace(which, std::move(d)).first->second;
+}
+
+// Drawings: 0 5,000 random contours; 1 2,000 rectangles of 8,000 loose
+// lines; 2 20 outlines x 50 rectangles x 4 circles; 3, 4 the two largest DXF
+// samples; 5 the generated 200,000-entity DXF; 6 100,000 random contours.
+void BM_TravelScheme1(benchmark::State& state) {
+    runTravel(state, drawing(static_cast<int>(state.range(0))), SortTopDown);
+}
+BENCHMARK(BM_TravelScheme1)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TravelScheme3(benchmark::State& state) {
+    runTravel(state, drawing(static_cast<int>(state.range(0))), SortShortestTravel);
+}
+BENCHMARK(BM_TravelScheme3)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,669 @@
+#include "planning/sort_improve.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "model/numeric.h"
+#include "planning/ordering_ops.h"
+
+namespace lasmira::sorting {
+
+namespace {
+
+double dist(const PointD& a, const PointD& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
+// A move must gain more than this (mm) to be taken: rounding noise must not
+// make the search go round in circles.
+constexpr double MinGain = 1e-7;
+
+// Moves shift at most this many positions of the sequence (and 2-opt
+// reverses at most this many paths), so that one move stays cheap.
+constexpr std::int64_t MaxShift = 20000;
+
+// Nearby paths looked at per entry point.
+constexpr std::size_t NearbyPerPoint = 8;
+
+// The progress callback runs after every this many work units.
+constexpr std::int64_t ReportEvery = std::int64_t{1} << 16;
+
+// The search stops when its work budget is spent.
+struct BudgetSpent {};
+
+const PointD& vertexAt(const Document& doc, PathMember m) {
+    return doc.Shapes[static_cast<std::size_t>(m.shape)].Points[static_cast<std::size_t>(m.vertex)];
+}
+
+// The vertex at which a member is left: the other end of its shape.
+PointD exitOfMember(const Document& doc, PathMember m) {
+    const Shape& s = doc.Shapes[static_cast<std::size_t>(m.shape)];
+    const std::int32_t last = usableVertexCount(s);
+    return s.Points[static_cast<std::size_t>(m.vertex == 1 ? last : 1)];
+}
+
+}  // namespace
+
+std::int64_t OrderImprover::budgetFor(std::int32_t paths) {
+    return 2'000'000 + std::int64_t{400} * std::max(paths, 0);
+}
+
+std::int32_t OrderImprover::placesOf(std::int32_t path) const {
+    const CutPath& p = paths_->paths[static_cast<std::size_t>(path)];
+    if (p.closed) return p.count;
+    if (p.count != 1) return 0;
+    const Shape& s = doc_->Shapes[static_cast<std::size_t>(paths_->member(p, 1).shape)];
+    const std::int32_t last = usableVertexCount(s);
+    // A closed shape whose outline returns exactly to its first vertex can
+    // start anywhere ("移动起点" moves its start the same way).
+    if ((s.Flags & ShapeClosed) == 0 || last < 4 ||
+        !(s.Points[1] == s.Points[static_cast<std::size_t>(last)]))
+        return 0;
+    return last - 1;
+}
+
+PointD OrderImprover::placePoint(std::int32_t path, std::int32_t place) const {
+    const CutPath& p = paths_->paths[static_cast<std::size_t>(path)];
+    if (p.closed) return vertexAt(*doc_, paths_->member(p, place));
+    const PathMember m = paths_->member(p, 1);
+    const Shape& s = doc_->Shapes[static_cast<std::size_t>(m.shape)];
+    const std::int32_t last = usableVertexCount(s);
+    // Vertex `place` counted in the cutting direction (the path may enter
+    // the shape at its last vertex).
+    const std::int32_t v = m.vertex == 1 ? place : last + 1 - place;
+    return s.Points[static_cast<std::size_t>(v)];
+}
+
+void OrderImprover::setEntry(std::int32_t path, bool forwards, std::int32_t place) {
+    const auto i = static_cast<std::size_t>(path);
+    forwards_[i] = forwards ? 1 : 0;
+    place_[i] = place;
+    if (place > 0) {
+        // A closed path is left where it was entered (a chained outline
+        // within the node spacing of it).
+        in_[i] = out_[i] = placePoint(path, place);
+        return;
+    }
+    const CutPath& p = paths_->paths[static_cast<std::size_t>(path)];
+    const PointD a = vertexAt(*doc_, paths_->member(p, 1));
+    const PointD b = vertexAt(*doc_, p.end);
+    in_[i] = forwards ? a : b;
+    out_[i] = forwards ? b : a;
+}
+
+void OrderImprover::flip(std::int32_t path) {
+    const auto i = static_cast<std::size_t>(path);
+    if (place_[i] > 0) return;
+    forwards_[i] = forwards_[i] ? 0 : 1;
+    std::swap(in_[i], out_[i]);
+}
+
+PointD OrderImprover::exitAt(std::int64_t i) const {
+    return i < 0 ? start_ : outOf(tour_[static_cast<std::size_t>(i)]);
+}
+
+// Idle travel of the current order as it will be cut: a chained outline is
+// left at the exit of the member before its entry member, which may differ
+// from its entry within the node spacing.
+double OrderImprover::travel() const {
+    PointD head = start_;
+    double sum = 0.0;
+    for (const std::int32_t p : tour_) {
+        sum += dist(head, inOf(p));
+        head = outOf(p);
+        const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
+        if (c.closed) {
+            const std::int32_t k = place_[static_cast<std::size_t>(p)];
+            head = exitOfMember(*doc_, paths_->member(c, k == 1 ? c.count : k - 1));
+        }
+    }
+    return sum;
+}
+
+bool OrderImprover::spend(std::int64_t units) {
+    used_ += units;
+    if (used_ >= nextReport_) {
+        nextReport_ = used_ + ReportEvery;
+        (*progress_)(std::min(1.0, static_cast<double>(used_) / static_cast<double>(budget_)));
+    }
+    return used_ < budget_;
+}
+
+// Paths that lie inside a closed path are kept before it. The inside test is
+// the one of the ordering (box within the outline's box, points of the path
+// on inside pixels of the outline's raster), taken for any way the path may
+// be entered; only pairs that the starting order already has inner first are
+// recorded, so the starting order is always a valid one.
+void OrderImprover::findPrecedence(const std::vector<Placement>& initial) {
+    const std::int32_t n = paths_->count();
+    std::vector<std::int32_t> initPos(static_cast<std::size_t>(n) + 1, 0);
+    for (std::size_t i = 0; i < initial.size(); ++i)
+        initPos[static_cast<std::size_t>(initial[i].path)] = static_cast<std::int32_t>(i);
+
+    // Paths bucketed by the lower-left corner of their boxes.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (std::int32_t p = 1; p <= n; ++p) {
+        const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
+        x0 = std::min(x0, c.MinX);
+        y0 = std::min(y0, c.MinY);
+        x1 = std::max(x1, c.MinX);
+        y1 = std::max(y1, c.MinY);
+    }
+    const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
+    const double cellSize = std::max(std::sqrt(w * h / std::max(n, 1)), 1e-6);
+    const auto gw = static_cast<std::int64_t>(std::min(w / cellSize, 4096.0)) + 1;
+    const auto gh = static_cast<std::int64_t>(std::min(h / cellSize, 4096.0)) + 1;
+    auto cellX = [&](double x) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>((x - x0) / w * (gw - 1) + 0.5), 0,
+                                        gw - 1);
+    };
+    auto cellY = [&](double y) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>((y - y0) / h * (gh - 1) + 0.5), 0,
+                                        gh - 1);
+    };
+    std::vector<std::int32_t> cellStart(static_cast<std::size_t>(gw * gh) + 1, 0);
+    std::vector<std::int32_t> items(static_cast<std::size_t>(n));
+    for (std::int32_t p = 1; p <= n; ++p) {
+        const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
+        ++cellStart[static_cast<std::size_t>(cellX(c.MinX) * gh + cellY(c.MinY)) + 1];
+    }
+    for (std::size_t i = 1; i < cellStart.size(); ++i) cellStart[i] += cellStart[i - 1];
+    {
+        std::vector<std::int32_t> fill(cellStart.begin(), cellStart.end() - 1);
+        for (std::int32_t p = 1; p <= n; ++p) {
+            const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
+            const auto cell = static_cast<std::size_t>(cellX(c.MinX) * gh + cellY(c.MinY));
+            items[static_cast<std::size_t>(fill[cell]++)] = p;
+        }
+    }
+
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // (inner, outer)
+    for (std::int32_t p = 1; p <= n; ++p) {
+        const CutPath& outer = paths_->paths[static_cast<std::size_t>(p)];
+        if (outer.count == 1 &&
+            usableVertexCount(
+                doc_->Shapes[static_cast<std::size_t>(paths_->member(outer, 1).shape)]) == 2)
+            continue;
+        RasterGeometry geometry;
+        if (!containmentGeometry(outer.MaxX, outer.MinX, outer.MaxY, outer.MinY, geometry))
+            continue;
+        bool drawn = false;
+        const std::int64_t cx0 = cellX(outer.MinX), cx1 = cellX(outer.MaxX);
+        const std::int64_t cy0 = cellY(outer.MinY), cy1 = cellY(outer.MaxY);
+        for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+            for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+                const auto cell = static_cast<std::size_t>(cx * gh + cy);
+                for (std::int32_t i = cellStart[cell]; i < cellStart[cell + 1]; ++i) {
+                    const std::int32_t q = items[static_cast<std::size_t>(i)];
+                    if (q == p) continue;
+                    const CutPath& c = paths_->paths[static_cast<std::size_t>(q)];
+                    if (initPos[static_cast<std::size_t>(q)] > initPos[static_cast<std::size_t>(p)])
+                        continue;
+                    if (!(c.MaxX <= outer.MaxX && c.MaxY <= outer.MaxY && c.MinX >= outer.MinX &&
+                          c.MinY >= outer.MinY))
+                        continue;
+                    if (!drawn) {
+                        outline_.clear();
+                        for (std::int32_t k = 1; k <= outer.count; ++k) {
+                            const PathMember m = paths_->member(outer, k);
+                            const Shape& s = doc_->Shapes[static_cast<std::size_t>(m.shape)];
+                            const std::int32_t last = usableVertexCount(s);
+                            if (m.vertex == 1) {
+                                for (std::int32_t v = 1; v < last; ++v)
+                                    outline_.push_back(s.Points[static_cast<std::size_t>(v)]);
+                            } else {
+                                for (std::int32_t v = last; v >= 2; --v)
+                                    outline_.push_back(s.Points[static_cast<std::size_t>(v)]);
+                            }
+                        }
+                        outline_.push_back(vertexAt(*doc_, outer.end));
+                        raster_.build(geometry, outline_);
+                        drawn = true;
+                    }
+                    const PathMember first = paths_->member(c, 1);
+                    const Shape& s = doc_->Shapes[static_cast<std::size_t>(first.shape)];
+                    const std::int32_t last = usableVertexCount(s);
+                    if (raster_.inside(vertexAt(*doc_, first)) ||
+                        raster_.inside(s.Points[static_cast<std::size_t>(std::min(2, last))]) ||
+                        raster_.inside(s.Points[static_cast<std::size_t>(std::max(1, last - 1))]) ||
+                        raster_.inside(vertexAt(*doc_, c.end)))
+                        pairs.emplace_back(q, p);
+                }
+            }
+        }
+    }
+
+    auto compress = [&](bool byInner, std::vector<std::int32_t>& start,
+                        std::vector<std::int32_t>& list) {
+        start.assign(static_cast<std::size_t>(n) + 2, 0);
+        for (const auto& [q, p] : pairs) ++start[static_cast<std::size_t>(byInner ? q : p) + 1];
+        for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        list.resize(pairs.size());
+        std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
+        for (const auto& [q, p] : pairs)
+            list[static_cast<std::size_t>(fill[static_cast<std::size_t>(byInner ? q : p)]++)] =
+                byInner ? p : q;
+    };
+    compress(true, outerStart_, outer_);
+    compress(false, innerStart_, inner_);
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> OrderImprover::precedencePairs() const {
+    std::vector<std::pair<std::int32_t, std::int32_t>> out;
+    for (std::size_t q = 1; q + 1 < outerStart_.size(); ++q)
+        for (std::int32_t i = outerStart_[q]; i < outerStart_[q + 1]; ++i)
+            out.emplace_back(static_cast<std::int32_t>(q), outer_[static_cast<std::size_t>(i)]);
+    return out;
+}
+
+// Nearby paths: for every entry point of a path (both ends of an open path;
+// the current entry and the box centre of a closed one) the paths owning the
+// nearest entry points around it.
+void OrderImprover::findNeighbours() {
+    const std::int32_t n = paths_->count();
+    struct Pt {
+        PointD p;
+        std::int32_t path;
+    };
+    std::vector<Pt> pts;
+    pts.reserve(static_cast<std::size_t>(n) * 2);
+    for (std::int32_t p = 1; p <= n; ++p) {
+        const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
+        if (place_[static_cast<std::size_t>(p)] > 0) {
+            pts.push_back({inOf(p), p});
+            pts.push_back({{(c.MinX + c.MaxX) / 2.0, (c.MinY + c.MaxY) / 2.0}, p});
+        } else {
+            pts.push_back({inOf(p), p});
+            pts.push_back({outOf(p), p});
+        }
+    }
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const Pt& t : pts) {
+        x0 = std::min(x0, t.p.X);
+        y0 = std::min(y0, t.p.Y);
+        x1 = std::max(x1, t.p.X);
+        y1 = std::max(y1, t.p.Y);
+    }
+    const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
+    const double cs = std::max(std::sqrt(w * h * 2.0 / static_cast<double>(pts.size())), 1e-6);
+    const auto gw = static_cast<std::int64_t>(std::min(w / cs, 8192.0)) + 1;
+    const auto gh = static_cast<std::int64_t>(std::min(h / cs, 8192.0)) + 1;
+    const double sx = static_cast<double>(gw - 1) / w, sy = static_cast<double>(gh - 1) / h;
+    auto cx = [&](double x) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>((x - x0) * sx + 0.5), 0, gw - 1);
+    };
+    auto cy = [&](double y) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>((y - y0) * sy + 0.5), 0, gh - 1);
+    };
+    std::vector<std::int32_t> start(static_cast<std::size_t>(gw * gh) + 1, 0);
+    for (const Pt& t : pts) ++start[static_cast<std::size_t>(cx(t.p.X) * gh + cy(t.p.Y)) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<std::int32_t> items(pts.size());
+    {
+        std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const auto cell = static_cast<std::size_t>(cx(pts[i].p.X) * gh + cy(pts[i].p.Y));
+            items[static_cast<std::size_t>(fill[cell]++)] = static_cast<std::int32_t>(i);
+        }
+    }
+    // Width of a cell in mm (the smaller side), for the stopping rule.
+    const double cellMm = std::min(gw > 1 ? w / static_cast<double>(gw - 1) : 1e300,
+                                   gh > 1 ? h / static_cast<double>(gh - 1) : 1e300);
+
+    nbStart_.assign(static_cast<std::size_t>(n) + 2, 0);
+    nb_.clear();
+    std::array<std::pair<double, std::int32_t>, NearbyPerPoint> best{};
+    std::vector<std::int32_t> mine;
+    for (std::int32_t p = 1; p <= n; ++p) {
+        mine.clear();
+        for (int which = 0; which < 2; ++which) {
+            const PointD q = pts[static_cast<std::size_t>(2 * (p - 1) + which)].p;
+            std::size_t found = 0;
+            const std::int64_t hx = cx(q.X), hy = cy(q.Y);
+            for (std::int64_t r = 0;; ++r) {
+                bool any = false;
+                for (std::int64_t x = hx - r; x <= hx + r; ++x) {
+                    if (x < 0 || x >= gw) continue;
+                    const bool edge = x == hx - r || x == hx + r;
+                    for (std::int64_t y = hy - r; y <= hy + r; y += edge ? 1 : 2 * r) {
+                        if (y < 0 || y >= gh) {
+                            if (r == 0) break;
+                            continue;
+                        }
+                        any = true;
+                        const auto cell = static_cast<std::size_t>(x * gh + y);
+                        for (std::int32_t i = start[cell]; i < start[cell + 1]; ++i) {
+                            const Pt& t =
+                                pts[static_cast<std::size_t>(items[static_cast<std::size_t>(i)])];
+                            if (t.path == p) continue;
+                            const double d = sq(t.p.X - q.X) + sq(t.p.Y - q.Y);
+                            if (found < best.size()) {
+                                best[found++] = {d, t.path};
+                            } else if (d < best[found - 1].first) {
+                                best[found - 1] = {d, t.path};
+                            } else {
+                                continue;
+                            }
+                            for (std::size_t k = found - 1;
+                                 k > 0 && best[k].first < best[k - 1].first; --k)
+                                std::swap(best[k], best[k - 1]);
+                        }
+                        if (r == 0) break;
+                    }
+                }
+                if (!any && r > std::max(gw, gh)) break;
+                if (found == best.size() &&
+                    best[found - 1].first <= sq(static_cast<double>(r) * cellMm))
+                    break;
+            }
+            for (std::size_t k = 0; k < found; ++k) mine.push_back(best[k].second);
+        }
+        std::sort(mine.begin(), mine.end());
+        mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+        nb_.insert(nb_.end(), mine.begin(), mine.end());
+        nbStart_[static_cast<std::size_t>(p) + 1] = static_cast<std::int32_t>(nb_.size());
+    }
+}
+
+bool OrderImprover::mustPrecede(std::int32_t inner, std::int32_t outer) const {
+    for (std::int32_t i = outerStart_[static_cast<std::size_t>(inner)];
+         i < outerStart_[static_cast<std::size_t>(inner) + 1]; ++i)
+        if (outer_[static_cast<std::size_t>(i)] == outer) return true;
+    return false;
+}
+
+// Every path's entry chosen for its neighbours in the sequence: the best
+// place of a closed path, the better end of an open one.
+bool OrderImprover::chooseEntries() {
+    bool improved = false;
+    const auto m = static_cast<std::int64_t>(tour_.size());
+    for (std::int64_t i = 0; i < m; ++i) {
+        const std::int32_t p = tour_[static_cast<std::size_t>(i)];
+        const PointD prev = exitAt(i - 1);
+        const bool hasNext = i + 1 < m;
+        const PointD next = hasNext ? inOf(tour_[static_cast<std::size_t>(i + 1)]) : PointD{};
+        const std::int32_t places = placesOf(p);
+        if (!spend(1 + places)) throw BudgetSpent{};
+        if (places > 0) {
+            const auto cost = [&](const PointD& at) {
+                return dist(prev, at) + (hasNext ? dist(at, next) : 0.0);
+            };
+            const std::int32_t current = place_[static_cast<std::size_t>(p)];
+            double best = cost(inOf(p));
+            std::int32_t bestPlace = current;
+            for (std::int32_t k = 1; k <= places; ++k) {
+                const double c = cost(placePoint(p, k));
+                if (c < best - MinGain) {
+                    best = c;
+                    bestPlace = k;
+                }
+            }
+            if (bestPlace != current) {
+                setEntry(p, true, bestPlace);
+                improved = true;
+            }
+        } else {
+            const double now = dist(prev, inOf(p)) + (hasNext ? dist(outOf(p), next) : 0.0);
+            const double flipped = dist(prev, outOf(p)) + (hasNext ? dist(inOf(p), next) : 0.0);
+            if (flipped < now - MinGain) {
+                flip(p);
+                improved = true;
+            }
+        }
+    }
+    return improved;
+}
+
+void OrderImprover::reverseRange(std::int64_t a, std::int64_t b) {
+    std::reverse(tour_.begin() + a, tour_.begin() + b + 1);
+    for (std::int64_t i = a; i <= b; ++i) {
+        const std::int32_t p = tour_[static_cast<std::size_t>(i)];
+        pos_[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(i);
+        flip(p);
+    }
+}
+
+// 2-opt: the paths at x + 1 .. y are cut in reverse order, each in reverse.
+bool OrderImprover::tryTwoOpt(std::int64_t x, std::int64_t y) {
+    const auto m = static_cast<std::int64_t>(tour_.size());
+    if (x < -1 || y >= m || y <= x || y - x > MaxShift) return false;
+    if (!spend(1)) throw BudgetSpent{};
+    const PointD a = exitAt(x);
+    const std::int32_t first = tour_[static_cast<std::size_t>(x + 1)];
+    const std::int32_t last = tour_[static_cast<std::size_t>(y)];
+    double before = dist(a, inOf(first));
+    double after = dist(a, outOf(last));
+    if (y + 1 < m) {
+        const PointD b = inOf(tour_[static_cast<std::size_t>(y + 1)]);
+        before += dist(outOf(last), b);
+        after += dist(inOf(first), b);
+    }
+    if (after >= before - MinGain) return false;
+    // No inner path and its outline may both lie in the reversed run.
+    for (std::int64_t i = x + 1; i <= y; ++i) {
+        const std::int32_t p = tour_[static_cast<std::size_t>(i)];
+        const auto from = outerStart_[static_cast<std::size_t>(p)];
+        const auto to = outerStart_[static_cast<std::size_t>(p) + 1];
+        if (!spend(1 + to - from)) throw BudgetSpent{};
+        for (std::int32_t k = from; k < to; ++k)
+            if (pos_[static_cast<std::size_t>(outer_[static_cast<std::size_t>(k)])] <= y)
+                return false;
+    }
+    if (!spend(y - x)) throw BudgetSpent{};
+    reverseRange(x + 1, y);
+    return true;
+}
+
+bool OrderImprover::twoOptPass() {
+    bool improved = false;
+    for (std::size_t i = 0; i < tour_.size(); ++i) {
+        const std::int32_t a = tour_[i];
+        for (std::int32_t k = nbStart_[static_cast<std::size_t>(a)];
+             k < nbStart_[static_cast<std::size_t>(a) + 1]; ++k) {
+            const std::int32_t c = nb_[static_cast<std::size_t>(k)];
+            const std::int64_t pa = pos_[static_cast<std::size_t>(a)];
+            const std::int64_t pc = pos_[static_cast<std::size_t>(c)];
+            const std::int64_t lo = std::min(pa, pc), hi = std::max(pa, pc);
+            // The exits of a and c joined, or their entries joined.
+            if (tryTwoOpt(lo, hi) || tryTwoOpt(lo - 1, hi - 1)) improved = true;
+        }
+    }
+    return improved;
+}
+
+// Or-opt: the run s..e moved elsewhere in the sequence, possibly reversed.
+bool OrderImprover::tryMove(std::int64_t s, std::int64_t e) {
+    const auto m = static_cast<std::int64_t>(tour_.size());
+    const std::int32_t head = tour_[static_cast<std::size_t>(s)];
+    const std::int32_t tail = tour_[static_cast<std::size_t>(e)];
+    const PointD prev = exitAt(s - 1);
+    const bool hasNext = e + 1 < m;
+    const PointD next = hasNext ? inOf(tour_[static_cast<std::size_t>(e + 1)]) : PointD{};
+    const double gain =
+        dist(prev, inOf(head)) + (hasNext ? dist(outOf(tail), next) - dist(prev, next) : 0.0);
+    if (gain <= MinGain) return false;
+    // Reversing a run of several paths turns their order: allowed only
+    // without an inner/outer pair inside it.
+    bool mayReverse = true;
+    for (std::int64_t i = s; i < e && mayReverse; ++i)
+        for (std::int64_t j = i + 1; j <= e; ++j)
+            if (mustPrecede(tour_[static_cast<std::size_t>(i)], tour_[static_cast<std::size_t>(j)]))
+                mayReverse = false;
+
+    double bestDelta = -MinGain;
+    std::int64_t bestX = 0;
+    bool bestReversed = false;
+    auto consider = [&](std::int64_t x) {
+        if (x < -1 || x >= m || (x >= s - 1 && x <= e)) return;
+        if (std::abs(x - s) > MaxShift) return;
+        const PointD a = exitAt(x);
+        const bool hasB = x + 1 < m;
+        const PointD b = hasB ? inOf(tour_[static_cast<std::size_t>(x + 1)]) : PointD{};
+        const double base = hasB ? dist(a, b) : 0.0;
+        const double fwd = dist(a, inOf(head)) + (hasB ? dist(outOf(tail), b) : 0.0) - base - gain;
+        if (fwd < bestDelta) {
+            bestDelta = fwd;
+            bestX = x;
+            bestReversed = false;
+        }
+        if (mayReverse) {
+            const double rev =
+                dist(a, outOf(tail)) + (hasB ? dist(inOf(head), b) : 0.0) - base - gain;
+            if (rev < bestDelta) {
+                bestDelta = rev;
+                bestX = x;
+                bestReversed = true;
+            }
+        }
+    };
+    for (const std::int32_t end : {head, tail}) {
+        for (std::int32_t k = nbStart_[static_cast<std::size_t>(end)];
+             k < nbStart_[static_cast<std::size_t>(end) + 1]; ++k) {
+            if (!spend(2)) throw BudgetSpent{};
+            const std::int64_t pc =
+                pos_[static_cast<std::size_t>(nb_[static_cast<std::size_t>(k)])];
+            consider(pc);
+            consider(pc - 1);
+        }
+    }
+    if (bestDelta >= -MinGain) return false;
+
+    const std::int64_t x = bestX;
+    if (x > e) {
+        // Moving later: no path passed over may be an outline of the run.
+        for (std::int64_t i = s; i <= e; ++i) {
+            const std::int32_t p = tour_[static_cast<std::size_t>(i)];
+            for (std::int32_t k = outerStart_[static_cast<std::size_t>(p)];
+                 k < outerStart_[static_cast<std::size_t>(p) + 1]; ++k)
+                if (pos_[static_cast<std::size_t>(outer_[static_cast<std::size_t>(k)])] <= x)
+                    return false;
+        }
+    } else {
+        // Moving earlier: no path passed over may lie inside one of the run.
+        for (std::int64_t i = s; i <= e; ++i) {
+            const std::int32_t p = tour_[static_cast<std::size_t>(i)];
+            const auto from = innerStart_[static_cast<std::size_t>(p)];
+            const auto to = innerStart_[static_cast<std::size_t>(p) + 1];
+            if (!spend(to - from)) throw BudgetSpent{};
+            for (std::int32_t k = from; k < to; ++k)
+                if (pos_[static_cast<std::size_t>(inner_[static_cast<std::size_t>(k)])] > x)
+                    return false;
+        }
+    }
+    if (!spend(std::abs(x - s) + 1)) throw BudgetSpent{};
+    const std::int64_t len = e - s + 1;
+    std::int64_t from = 0, to = 0;  // the run's new place
+    if (x > e) {
+        std::rotate(tour_.begin() + s, tour_.begin() + e + 1, tour_.begin() + x + 1);
+        from = x - len + 1;
+        to = x;
+        for (std::int64_t i = s; i <= x; ++i)
+            pos_[static_cast<std::size_t>(tour_[static_cast<std::size_t>(i)])] =
+                static_cast<std::int32_t>(i);
+    } else {
+        std::rotate(tour_.begin() + x + 1, tour_.begin() + s, tour_.begin() + e + 1);
+        from = x + 1;
+        to = x + len;
+        for (std::int64_t i = x + 1; i <= e; ++i)
+            pos_[static_cast<std::size_t>(tour_[static_cast<std::size_t>(i)])] =
+                static_cast<std::int32_t>(i);
+    }
+    if (bestReversed) reverseRange(from, to);
+    return true;
+}
+
+bool OrderImprover::orOptPass() {
+    bool improved = false;
+    const auto m = static_cast<std::int64_t>(tour_.size());
+    for (std::int64_t s = 0; s < m; ++s)
+        for (std::int64_t len = 1; len <= 3 && s + len <= m; ++len)
+            if (tryMove(s, s + len - 1)) improved = true;
+    return improved;
+}
+
+void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD start,
+                            std::vector<Placement>& placed, PointD& head,
+                            const ProgressFn& progress) {
+    doc_ = &doc;
+    paths_ = &paths;
+    progress_ = &progress;
+    start_ = start;
+    const std::int32_t n = paths.count();
+    budget_ = budgetFor(n);
+    used_ = 0;
+    nextReport_ = ReportEvery;
+
+    tour_.clear();
+    pos_.assign(static_cast<std::size_t>(n) + 1, 0);
+    forwards_.assign(static_cast<std::size_t>(n) + 1, 1);
+    place_.assign(static_cast<std::size_t>(n) + 1, 0);
+    in_.assign(static_cast<std::size_t>(n) + 1, PointD{});
+    out_.assign(static_cast<std::size_t>(n) + 1, PointD{});
+    for (const Placement& pl : placed) {
+        pos_[static_cast<std::size_t>(pl.path)] = static_cast<std::int32_t>(tour_.size());
+        tour_.push_back(pl.path);
+        // The starting order's entries, in this search's terms: a closed
+        // shape entered at either end starts at its first vertex in cutting
+        // direction (the same point).
+        const std::int32_t places = placesOf(pl.path);
+        const CutPath& c = paths.paths[static_cast<std::size_t>(pl.path)];
+        if (places == 0)
+            setEntry(pl.path, pl.entered != 0, 0);
+        else
+            setEntry(pl.path, true, c.closed ? std::clamp(pl.entered, 1, c.count) : 1);
+    }
+    const std::vector<std::int32_t> startTour = tour_;
+    const std::vector<char> startForwards = forwards_;
+    const std::vector<std::int32_t> startPlace = place_;
+    const double startTravel = travel();
+
+    // Keeps the better of the order found and the starting order, and hands
+    // it over.
+    auto settle = [&] {
+        if (travel() >= startTravel) {
+            tour_ = startTour;
+            for (std::int32_t p = 1; p <= n; ++p)
+                setEntry(p, startForwards[static_cast<std::size_t>(p)] != 0,
+                         startPlace[static_cast<std::size_t>(p)]);
+        }
+        placed.clear();
+        for (const std::int32_t p : tour_) {
+            const auto i = static_cast<std::size_t>(p);
+            if (place_[i] == 0)
+                placed.push_back({p, forwards_[i] ? 1 : 0, 1});
+            else if (paths.paths[i].closed)
+                placed.push_back({p, place_[i], 1});
+            else
+                placed.push_back({p, 1, place_[i]});
+        }
+        head = start;
+        if (!tour_.empty()) {
+            const std::int32_t p = tour_.back();
+            const CutPath& c = paths.paths[static_cast<std::size_t>(p)];
+            const std::int32_t k = place_[static_cast<std::size_t>(p)];
+            head =
+                c.closed ? exitOfMember(doc, paths.member(c, k == 1 ? c.count : k - 1)) : outOf(p);
+        }
+    };
+
+    try {
+        findPrecedence(placed);
+        chooseEntries();
+        findNeighbours();
+        for (int round = 0; round < 50; ++round) {
+            bool improved = orOptPass();
+            improved = twoOptPass() || improved;
+            improved = chooseEntries() || improved;
+            if (!improved) break;
+        }
+    } catch (const BudgetSpent&) {
+        // Moves are whole before the budget is checked: the order is complete.
+    } catch (...) {
+        // A cancel from the host: hand over the complete order held now,
+        // then pass the cancel on.
+        settle();
+        throw;
+    }
+    settle();
+}
+
+}  // namespace lasmira::sorting

@@ -1,0 +1,90 @@
+// Scheme 3 "最短空程": the order of scheme 1 improved for the shortest idle
+// travel. Every closed path may start at any of its entry places (a single
+// closed shape at any vertex, a chained outline at any member), every open
+// path may be cut from either end, and the sequence is improved by local
+// search (2-opt and moves of runs of one to three paths) that never puts a
+// path after a closed path it lies inside.
+//
+// The search is bounded by a work budget that grows with the number of
+// paths (deterministic: no clock), and it stops early when the host reports
+// a cancel; the order it holds at that moment is a complete, valid order.
+//
+// Internal to the planning module (auto_sort.h is the public entry point).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "model/drawing.h"
+#include "planning/containment_raster.h"
+#include "planning/sort_order.h"
+#include "planning/sort_paths.h"
+
+namespace lasmira::sorting {
+
+class OrderImprover {
+public:
+    // Called now and then with the fraction of the budget used (0..1). It may
+    // throw to cancel (the host's cancel); the improver then keeps the best
+    // order so far and lets the exception through.
+    using ProgressFn = std::function<void(double done)>;
+
+    // Improves `placed` (an order of every path of `paths`, as scheme 1 left
+    // it, starting from `start`) in place. `head` is set to the exit of the
+    // last path. The result never travels farther than the order it started
+    // from.
+    void improve(const Document& doc, const PathSet& paths, PointD start,
+                 std::vector<Placement>& placed, PointD& head, const ProgressFn& progress);
+
+    // Work units (move evaluations) allowed for `paths` paths.
+    static std::int64_t budgetFor(std::int32_t paths);
+
+    // Pairs (inner path, outer path) the search kept in order in the last
+    // run; for tests.
+    std::vector<std::pair<std::int32_t, std::int32_t>> precedencePairs() const;
+
+private:
+    // Entry places of a closed path: members of a chained outline, vertices
+    // of a single closed shape (in cutting direction); 0 for an open path.
+    std::int32_t placesOf(std::int32_t path) const;
+    PointD placePoint(std::int32_t path, std::int32_t place) const;
+    void setEntry(std::int32_t path, bool forwards, std::int32_t place);
+    PointD inOf(std::int32_t path) const { return in_[static_cast<std::size_t>(path)]; }
+    PointD outOf(std::int32_t path) const { return out_[static_cast<std::size_t>(path)]; }
+    // Exit of the path at position i (-1: the start point).
+    PointD exitAt(std::int64_t i) const;
+    double travel() const;
+
+    void findPrecedence(const std::vector<Placement>& initial);
+    void findNeighbours();
+    bool mustPrecede(std::int32_t inner, std::int32_t outer) const;
+    bool chooseEntries();
+    bool twoOptPass();
+    bool orOptPass();
+    bool tryTwoOpt(std::int64_t x, std::int64_t y);
+    bool tryMove(std::int64_t s, std::int64_t e);
+    void reverseRange(std::int64_t a, std::int64_t b);
+    void flip(std::int32_t path);
+    bool spend(std::int64_t units);
+
+    const Document* doc_ = nullptr;
+    const PathSet* paths_ = nullptr;
+    const ProgressFn* progress_ = nullptr;
+    PointD start_;
+    std::int64_t budget_ = 0, used_ = 0, nextReport_ = 0;
+
+    std::vector<std::int32_t> tour_;   // path numbers in cutting order
+    std::vector<std::int32_t> pos_;    // per path: its position in tour_
+    std::vector<char> forwards_;       // per path
+    std::vector<std::int32_t> place_;  // per path
+    std::vector<PointD> in_, out_;     // per path, for the current entry
+    // Per path: the outer paths it must precede, and the inner paths that
+    // must precede it (compressed lists, indexed from *Start_[path]).
+    std::vector<std::int32_t> outerStart_, outer_, innerStart_, inner_;
+    std::vector<std::int32_t> nbStart_, nb_;  // per path: nearby paths
+    ContainmentRaster raster_;
+    std::vector<PointD> outline_;
+};
+
+}  // namespace lasmira::sorting

@@ -1,0 +1,204 @@
+// Scheme 3 "最短空程": scheme 1's chaining and containment, then the order
+// improved for idle travel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "planning/auto_sort.h"
+#include "planning/order_summary.h"
+#include "sort_test_util.h"
+
+using namespace lasmira;
+using namespace lasmira::sorttest;
+
+namespace {
+
+double travelOf(const Document& doc) { return summariseOrder(doc, sortStart(doc)).idleTravel; }
+
+// Even-odd test of p against the outline of shape `outer`.
+bool insideOutline(const Shape& outer, const PointD& p) {
+    bool in = false;
+    const std::int32_t n = usableVertexCount(outer);
+    for (std::int32_t i = 1, j = n; i <= n; j = i++) {
+        const PointD& a = outer.Points[static_cast<std::size_t>(i)];
+        const PointD& b = outer.Points[static_cast<std::size_t>(j)];
+        if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y) + a.X)
+            in = !in;
+    }
+    return in;
+}
+
+// Distance of p from the outline of shape `outer`.
+double distanceToOutline(const Shape& outer, const PointD& p) {
+    double best = 1e300;
+    for (std::int32_t i = 1; i < usableVertexCount(outer); ++i) {
+        const PointD& a = outer.Points[static_cast<std::size_t>(i)];
+        const PointD& b = outer.Points[static_cast<std::size_t>(i + 1)];
+        const double len = sq(b.X - a.X) + sq(b.Y - a.Y);
+        const double t =
+            len > 0 ? std::clamp(((p.X - a.X) * (b.X - a.X) + (p.Y - a.Y) * (b.Y - a.Y)) / len, 0.0,
+                                 1.0)
+                    : 0.0;
+        best = std::min(best, std::hypot(a.X + t * (b.X - a.X) - p.X, a.Y + t * (b.Y - a.Y) - p.Y));
+    }
+    return best;
+}
+
+// Every shape lying inside a closed shape of the same list (all its vertices
+// inside the outline, clear of it by more than the inside test's pixels) is
+// cut in an earlier group. Returns the number of such pairs checked.
+int expectInnerFirst(const Document& doc, int list) {
+    const auto rank = rankOfShapes(doc, list);
+    int pairs = 0;
+    for (const auto& [a, ra] : rank) {
+        const Shape& outer = doc.Shapes[static_cast<std::size_t>(a)];
+        if (!(outer.Flags & ShapeClosed) || usableVertexCount(outer) < 4) continue;
+        for (const auto& [b, rb] : rank) {
+            if (a == b) continue;
+            const Shape& s = doc.Shapes[static_cast<std::size_t>(b)];
+            bool all = true;
+            for (std::int32_t v = 1; v <= usableVertexCount(s) && all; ++v)
+                all = insideOutline(outer, s.Points[static_cast<std::size_t>(v)]) &&
+                      distanceToOutline(outer, s.Points[static_cast<std::size_t>(v)]) > 0.5;
+            if (!all) continue;
+            ++pairs;
+            EXPECT_LT(rb, ra) << "shape " << b << " lies inside shape " << a;
+        }
+    }
+    return pairs;
+}
+
+void addRandomContours(Drawing& d, unsigned seed, int count) {
+    Dice dice(seed);
+    for (int i = 0; i < count; ++i) {
+        const double x = dice.real(0, 400), y = dice.real(0, 300), r = dice.real(1, 12);
+        if (dice.whole(0, 1))
+            d.circle(x, y, r);
+        else
+            d.rect(x - r, y - r, x + r, y + r * 0.7);
+    }
+}
+
+// Outlines each holding rectangles each holding circles, shuffled.
+void addNested(Drawing& d, unsigned seed, int outlines, int rects, int circles) {
+    std::vector<std::function<void()>> make;
+    for (int o = 0; o < outlines; ++o) {
+        const double ox = o * 120.0;
+        make.push_back([&d, ox, rects] { d.rect(ox, 0, ox + 110, 12.0 * rects + 4); });
+        for (int r = 0; r < rects; ++r) {
+            const double ry = 2 + r * 12.0;
+            make.push_back([&d, ox, ry] { d.rect(ox + 5, ry, ox + 105, ry + 10); });
+            for (int c = 0; c < circles; ++c) {
+                const double cx = ox + 15 + c * 80.0 / std::max(1, circles - 1);
+                make.push_back([&d, cx, ry] { d.circle(cx, ry + 5, 3); });
+            }
+        }
+    }
+    Dice dice(seed);
+    dice.shuffle(make);
+    for (auto& f : make) f();
+}
+
+struct GeneratedCase {
+    const char* name;
+    std::function<void(Drawing&)> draw;
+    double atMost;  // scheme 3's travel as a share of scheme 1's
+};
+
+}  // namespace
+
+TEST(ShortestTravelSort, neverTravelsFartherThanTopDownAndKeepsInnerPathsFirst) {
+    const GeneratedCase cases[] = {
+        {"random contours", [](Drawing& d) { addRandomContours(d, 5, 400); }, 0.9},
+        {"split rectangles", [](Drawing& d) { addSplitRectangles(d, 6, 120); }, 0.95},
+        {"nested", [](Drawing& d) { addNested(d, 7, 4, 8, 4); }, 0.9},
+        {"open polylines", [](Drawing& d) { addOpenPolylines(d, 8, 300); }, 0.95},
+        {"mixed, two layers", [](Drawing& d) { addMixedDrawing(d, 9); }, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing top, shortest;
+        c.draw(top);
+        shortest.doc = top.doc;
+        top.sort(SortTopDown);
+        shortest.sort(SortShortestTravel);
+        expectValidOrder(shortest.doc, Spacing);
+        const double t1 = travelOf(top.doc), t3 = travelOf(shortest.doc);
+        EXPECT_LE(t3, t1 * c.atMost) << t3 << " against " << t1;
+        for (int l = 0; l < GroupListCount; ++l) expectInnerFirst(shortest.doc, l);
+    }
+    // The nested drawing has 4 x 8 x 4 circles inside rectangles and outlines.
+    Drawing nested;
+    addNested(nested, 7, 4, 8, 4);
+    nested.sort(SortShortestTravel);
+    EXPECT_EQ(expectInnerFirst(nested.doc, 0), 4 * 8 * (4 * 2 + 1));
+}
+
+TEST(ShortestTravelSort, aClosedShapeStartsAtTheVertexNearestTheWayAndKeepsItsOutline) {
+    Drawing d;
+    // The head starts at the top left (0, 100); the circle's first vertex
+    // is its rightmost point, the nearest one its upper-left side.
+    d.line(0, 100, 0, 99);
+    const auto circle = d.circle(60, 40, 20);
+    const std::vector<PointD> before = d.doc.Shapes[static_cast<std::size_t>(circle)].Points;
+    d.sort(SortShortestTravel);
+    const Shape& s = d.doc.Shapes[static_cast<std::size_t>(circle)];
+    // The line runs down to (0, 99); the nearest vertex to it lies at 135
+    // degrees or next to it, never at the old start.
+    const PointD start = s.Points[1];
+    EXPECT_LT(start.X, 60.0);
+    EXPECT_GT(start.Y, 40.0);
+    EXPECT_EQ(s.Points[1], s.Points[static_cast<std::size_t>(s.PointCount)]);
+    // Same vertices, only their start moved (and maybe the direction).
+    auto a = std::vector<PointD>(before.begin() + 1, before.end() - 1);
+    auto b = std::vector<PointD>(s.Points.begin() + 1, s.Points.end() - 1);
+    const auto less = [](const PointD& p, const PointD& q) {
+        return p.X < q.X || (p.X == q.X && p.Y < q.Y);
+    };
+    std::sort(a.begin(), a.end(), less);
+    std::sort(b.begin(), b.end(), less);
+    EXPECT_EQ(a, b);
+    expectValidOrder(d.doc, Spacing);
+}
+
+TEST(ShortestTravelSort, isDeterministicAndLeavesSchemeOneAlone) {
+    Drawing a, b, one, oneAgain;
+    addMixedDrawing(a, 3);
+    b.doc = one.doc = oneAgain.doc = a.doc;
+    a.sort(SortShortestTravel);
+    b.sort(SortShortestTravel);
+    EXPECT_TRUE(sameOrder(a.doc, b.doc));
+    // A sorter that ran scheme 3 gives scheme 1's order after it unchanged.
+    AutoSorter sorter;
+    one.sort(SortTopDown);
+    Drawing scratch;
+    addRandomContours(scratch, 4, 200);
+    scratch.sort(SortShortestTravel, Spacing, &sorter);
+    oneAgain.sort(SortTopDown, Spacing, &sorter);
+    EXPECT_TRUE(sameOrder(one.doc, oneAgain.doc));
+}
+
+TEST(ShortestTravelSort, aCancelDuringTheOptimisationStillLeavesEveryShapeInAValidOrder) {
+    struct Cancel {};
+    Drawing d;
+    addRandomContours(d, 11, 3000);
+    d.line(0, 400, 5, 400, 2);  // a second list, sorted after the cancel
+    d.prepare();
+    RecordingHost host;
+    AutoSorter sorter;
+    // The first list's events come before its sort; the next ones come
+    // from the optimisation's progress reports.
+    host.onEvents = [&] {
+        if (host.events == 3) throw Cancel{};
+    };
+    EXPECT_THROW(sorter.sortLists(d.doc, host, SortShortestTravel, Spacing), Cancel);
+    EXPECT_FALSE(sorter.running());
+    EXPECT_EQ(host.events, 3);
+    expectValidOrder(d.doc, Spacing);
+    expectInnerFirst(d.doc, 0);
+    EXPECT_EQ(d.groups(2).size(), 1u);
+}
