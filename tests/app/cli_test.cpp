@@ -300,14 +300,10 @@ TEST(CliOrder, schemeThreeEntersTheSquareAtTheCornerThatShortensTheWay) {
     const CliRun r = runCli({"info", path.string(), "--order", "--scheme", "3"});
     std::filesystem::remove(path);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("order:    scheme 3, node spacing 0.100 mm
-"
-                         "list  groups  shapes  members per group
-"
-                         "0     2       5       4 x 1, 1 x 1
-"
-                         "idle travel: 97.800 mm (drawing order 138.173 mm)
-"),
+    EXPECT_NE(r.out.find("order:    scheme 3, node spacing 0.100 mm\n"
+                         "list  groups  shapes  members per group\n"
+                         "0     2       5       1 x 1, 4 x 1\n"
+                         "idle travel: 97.800 mm (drawing order 138.173 mm)\n"),
               std::string::npos)
         << r.out;
 }
