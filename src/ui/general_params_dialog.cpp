@@ -61,8 +61,8 @@ GeneralParamsDialog::GeneralParamsDialog(Settings& settings, QWidget* parent)
 
     scheme_ = new QComboBox(this);
     scheme_->setObjectName(QStringLiteral("Combo1"));
-    scheme_->addItems(
-        {QStringLiteral("源作图顺序"), QStringLiteral("由上到下"), QStringLiteral("由左到右")});
+    scheme_->addItems({QStringLiteral("源作图顺序"), QStringLiteral("由上到下"),
+                       QStringLiteral("由左到右"), QStringLiteral("最短空程")});
     form->addRow(QStringLiteral("图形打开排序方案："), scheme_);
     outer->addLayout(form);
 
@@ -75,7 +75,9 @@ GeneralParamsDialog::GeneralParamsDialog(Settings& settings, QWidget* parent)
     angle_->setText(number(s_.SmoothMinAngle));
     deviation_->setText(number(s_.SmoothMaxDeviation));
     (s_.DstAutoSmooth != 0 ? dstYes_ : dstNo_)->setChecked(true);
-    scheme_->setCurrentIndex(s_.SortScheme <= 2 ? s_.SortScheme : 0);
+    // A scheme this program does not know shows as "由上到下", as the
+    // settings reader takes it.
+    scheme_->setCurrentIndex(s_.SortScheme <= 3 ? s_.SortScheme : 1);
 }
 
 QString GeneralParamsDialog::leaveBox(QLineEdit* box) {

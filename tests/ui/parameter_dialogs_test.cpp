@@ -412,6 +412,19 @@ TEST_F(ParameterDialogsTest, generalDialogChecksItsBoxesAndStoresOnOk) {
     EXPECT_EQ(saved.DstAutoSmooth, -1);
 }
 
+TEST_F(ParameterDialogsTest, generalDialogShowsAndKeepsTheShortestTravelScheme) {
+    ws_.Config.SortScheme = 3;
+    script("GeneralParamsDialog", [&](QDialog& d) {
+        auto* combo = child<QComboBox>(d, "Combo1");
+        EXPECT_EQ(combo->count(), 4);
+        EXPECT_EQ(combo->itemText(3), QStringLiteral("最短空程"));
+        EXPECT_EQ(combo->currentIndex(), 3);
+        click(d, "OKButton");
+    });
+    EXPECT_TRUE(commands().generalParams());
+    EXPECT_EQ(ws_.Config.SortScheme, 3);
+}
+
 TEST_F(ParameterDialogsTest, systemDialogWithoutAControllerReportsAndStillStoresLocally) {
     script("SystemParamsDialog", [&](QDialog& d) {
         EXPECT_EQ(box(d, "Text1")->text(), QStringLiteral("24"));
