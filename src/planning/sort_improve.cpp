@@ -371,6 +371,143 @@ bool OrderImprover::mustPrecede(std::int32_t inner, std::int32_t outer) const {
     return false;
 }
 
+// A second starting order: from the head, always the nearest entry place of
+// a path whose inner paths are all cut. Kept instead of scheme 1's order
+// when it travels less (nested drawings, where scheme 1's top-down sweep
+// leaves long ways between outlines that local moves cannot mend).
+void OrderImprover::nearestStart() {
+    const std::int32_t n = paths_->count();
+    if (n < 2) return;
+    struct Place {
+        std::int32_t path;
+        std::int32_t place;  // closed: entry place; open: 1 forwards, 0 backwards
+    };
+    std::vector<Place> all;
+    std::vector<PointD> at;
+    for (std::int32_t p = 1; p <= n; ++p) {
+        const std::int32_t places = placesOf(p);
+        if (places > 0) {
+            for (std::int32_t k = 1; k <= places; ++k) {
+                all.push_back({p, k});
+                at.push_back(placePoint(p, k));
+            }
+        } else {
+            const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
+            all.push_back({p, 1});
+            at.push_back(vertexAt(*doc_, paths_->member(c, 1)));
+            all.push_back({p, 0});
+            at.push_back(vertexAt(*doc_, c.end));
+        }
+    }
+    if (!spend(static_cast<std::int64_t>(all.size()))) throw BudgetSpent{};
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const PointD& q : at) {
+        x0 = std::min(x0, q.X);
+        y0 = std::min(y0, q.Y);
+        x1 = std::max(x1, q.X);
+        y1 = std::max(y1, q.Y);
+    }
+    const double w = std::max(x1 - x0, 1e-6), h = std::max(y1 - y0, 1e-6);
+    double cell = std::max(std::sqrt(w * h * 2.0 / static_cast<double>(at.size())), 1e-3);
+    const std::int64_t gw = std::min<std::int64_t>(static_cast<std::int64_t>(w / cell) + 1, 4096);
+    const std::int64_t gh = std::min<std::int64_t>(static_cast<std::int64_t>(h / cell) + 1, 4096);
+    cell = std::max(w / static_cast<double>(gw), h / static_cast<double>(gh)) * 1.000001;
+    auto cx = [&](double x) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>((x - x0) / cell), 0, gw - 1);
+    };
+    auto cy = [&](double y) {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>((y - y0) / cell), 0, gh - 1);
+    };
+    std::vector<std::vector<std::int32_t>> cells(static_cast<std::size_t>(gw * gh));
+    for (std::size_t i = 0; i < at.size(); ++i)
+        cells[static_cast<std::size_t>(cx(at[i].X) * gh + cy(at[i].Y))].push_back(
+            static_cast<std::int32_t>(i));
+
+    std::vector<std::int32_t> blockers(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t p = 1; p <= n; ++p)
+        blockers[static_cast<std::size_t>(p)] =
+            innerStart_[static_cast<std::size_t>(p) + 1] - innerStart_[static_cast<std::size_t>(p)];
+    std::vector<char> done(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<Place> order;
+    order.reserve(static_cast<std::size_t>(n));
+    PointD head = start_;
+    for (std::int32_t placed = 0; placed < n; ++placed) {
+        const std::int64_t hx = cx(head.X), hy = cy(head.Y);
+        double best = 1e300;
+        std::int32_t bestIndex = -1;
+        std::int64_t scanned = 0;
+        for (std::int64_t r = 0;; ++r) {
+            bool any = false;
+            for (std::int64_t x = hx - r; x <= hx + r; ++x) {
+                if (x < 0 || x >= gw) continue;
+                const bool side = x == hx - r || x == hx + r;
+                for (std::int64_t y = hy - r; y <= hy + r; y += (side || r == 0) ? 1 : 2 * r) {
+                    if (y < 0 || y >= gh) continue;
+                    any = true;
+                    auto& c = cells[static_cast<std::size_t>(x * gh + y)];
+                    for (std::size_t i = 0; i < c.size();) {
+                        ++scanned;
+                        const Place& pl = all[static_cast<std::size_t>(c[i])];
+                        if (done[static_cast<std::size_t>(pl.path)]) {
+                            c[i] = c.back();
+                            c.pop_back();
+                            continue;
+                        }
+                        if (blockers[static_cast<std::size_t>(pl.path)] == 0) {
+                            const double d = dist(head, at[static_cast<std::size_t>(c[i])]);
+                            if (d < best) {
+                                best = d;
+                                bestIndex = c[i];
+                            }
+                        }
+                        ++i;
+                    }
+                }
+            }
+            if (bestIndex >= 0 && best <= static_cast<double>(r) * cell) break;
+            if (!any && r > std::max(gw, gh) + 1) break;
+        }
+        if (!spend(1 + scanned)) throw BudgetSpent{};
+        if (bestIndex < 0) return;  // cannot happen: the pairs follow scheme 1's order
+        const Place pl = all[static_cast<std::size_t>(bestIndex)];
+        order.push_back(pl);
+        done[static_cast<std::size_t>(pl.path)] = 1;
+        for (std::int32_t k = outerStart_[static_cast<std::size_t>(pl.path)];
+             k < outerStart_[static_cast<std::size_t>(pl.path) + 1]; ++k)
+            --blockers[static_cast<std::size_t>(outer_[static_cast<std::size_t>(k)])];
+        head = placesOf(pl.path) > 0
+                   ? at[static_cast<std::size_t>(bestIndex)]
+                   : vertexAt(
+                         *doc_,
+                         pl.place == 1
+                             ? paths_->paths[static_cast<std::size_t>(pl.path)].end
+                             : paths_->member(paths_->paths[static_cast<std::size_t>(pl.path)], 1));
+    }
+
+    // Keep it only when it is the shorter start.
+    const double before = travel();
+    const std::vector<std::int32_t> oldTour = tour_;
+    const std::vector<char> oldForwards = forwards_;
+    const std::vector<std::int32_t> oldPlace = place_;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Place& pl = order[i];
+        tour_[i] = pl.path;
+        pos_[static_cast<std::size_t>(pl.path)] = static_cast<std::int32_t>(i);
+        if (placesOf(pl.path) > 0)
+            setEntry(pl.path, true, pl.place);
+        else
+            setEntry(pl.path, pl.place == 1, 0);
+    }
+    if (travel() < before) return;
+    tour_ = oldTour;
+    for (std::size_t i = 0; i < tour_.size(); ++i) {
+        const std::int32_t p = tour_[i];
+        pos_[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(i);
+        setEntry(p, oldForwards[static_cast<std::size_t>(p)] != 0,
+                 oldPlace[static_cast<std::size_t>(p)]);
+    }
+}
+
 // Every path's entry chosen for its neighbours in the sequence: the best
 // place of a closed path, the better end of an open one.
 bool OrderImprover::chooseEntries() {
@@ -647,6 +784,7 @@ void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD st
 
     try {
         findPrecedence(placed);
+        nearestStart();
         chooseEntries();
         findNeighbours();
         for (int round = 0; round < 50; ++round) {

@@ -59,6 +59,7 @@ private:
     void findPrecedence(const std::vector<Placement>& initial);
     void findNeighbours();
     bool mustPrecede(std::int32_t inner, std::int32_t outer) const;
+    void nearestStart();
     bool chooseEntries();
     bool twoOptPass();
     bool orOptPass();
