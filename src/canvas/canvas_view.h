@@ -51,6 +51,8 @@ public:
     // ---- overlays ----
     virtual void placeTableOutline(const PixelRect& r) = 0;
     virtual void setStartMarker(const std::optional<StartMarker>& marker) = 0;
+    // The drawing tools' snap marker: a small square on the pixel, or hidden.
+    virtual void setSnapMarker(const std::optional<PixelPoint>& at) = 0;
 
     // ---- input state ----
     virtual PointerPoll pollPointer() = 0;

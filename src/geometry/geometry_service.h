@@ -13,23 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "model/curve_service.h"
 #include "model/drawing.h"
 
 namespace lasmira {
 
 struct ImportReport;
-
-// Circle or arc: angles in radians counter-clockwise from +X; the arc runs
-// counter-clockwise from StartAngle to EndAngle; equal angles: full circle.
-struct ArcSpec {
-    double CenterX = 0.0, CenterY = 0.0, Radius = 0.0, StartAngle = 0.0, EndAngle = 0.0;
-};
-
-// Ellipse: the point at parameter t is (CenterX + A cos t, CenterY + B sin t).
-struct EllipseSpec {
-    double CenterX = 0.0, CenterY = 0.0, SemiAxisA = 0.0, SemiAxisB = 0.0, StartParam = 0.0,
-           EndParam = 0.0, Reserved = 0.0;
-};
 
 // What a reader made of a file, beyond the shapes it appended: nothing
 // wrong, or why the file could not be read in full. A file that is read
@@ -47,7 +36,7 @@ enum class ReadProblem {
 // Receives the progress text ("正在读取数据，已取得图形单元:" and the count).
 using ProgressFn = std::function<void(const std::string&)>;
 
-class GeometryService {
+class GeometryService : public CurveService {
 public:
     // Set-up after the settings are loaded: mm per Y pulse, and the squared
     // minimum vertex spacing (mm², single precision).
@@ -71,11 +60,12 @@ public:
     bool ExportPlt(const std::filesystem::path& path, const Document& doc);
 
     // Fill shape.Points / PointCount; PointCount <= 1 means the shape is dropped.
-    void BuildArc(const ArcSpec& arc, Shape& shape);
-    void BuildEllipse(const EllipseSpec& ellipse, Shape& shape);
-    PointD EllipsePoint(double cx, double cy, double a, double b, double reserved, double t) const;
-    double PolarToParam(double angle, double ratioBA) const;
-    double PointAngle(double cx, double cy, double x, double y) const;
+    void BuildArc(const ArcSpec& arc, Shape& shape) override;
+    void BuildEllipse(const EllipseSpec& ellipse, Shape& shape) override;
+    PointD EllipsePoint(double cx, double cy, double a, double b, double reserved,
+                        double t) const override;
+    double PolarToParam(double angle, double ratioBA) const override;
+    double PointAngle(double cx, double cy, double x, double y) const override;
 
     void BuildScanLines(std::vector<ScanLine>& scanLines, std::int32_t& scanLineTop,
                         EngraveObject& object, const std::vector<Shape>& shapes, double pitch);

@@ -80,6 +80,64 @@ std::int32_t appendShape(Document& doc, const std::vector<PointD>& vertices, std
     return n;
 }
 
+bool normaliseShape(Shape& s) {
+    std::vector<PointD>& pts = s.Points;
+    // Guard against a count that disagrees with the vertex table.
+    std::int32_t n = s.PointCount;
+    if (n > static_cast<std::int32_t>(pts.size()) - 1)
+        n = static_cast<std::int32_t>(pts.size()) - 1;
+    if (n < 1) {
+        s.Flags = ShapeDeleted;
+        return false;
+    }
+
+    // Compact in place: the kept index k never passes the read index j.
+    const PointD last = pts[static_cast<std::size_t>(n)];
+    double bMaxX = pts[1].X, bMinX = pts[1].X, bMaxY = pts[1].Y, bMinY = pts[1].Y;
+    std::size_t k = 1;
+    auto widen = [&](const PointD& p) {
+        if (p.X > bMaxX) bMaxX = p.X;
+        if (p.X < bMinX) bMinX = p.X;
+        if (p.Y > bMaxY) bMaxY = p.Y;
+        if (p.Y < bMinY) bMinY = p.Y;
+    };
+    for (std::size_t j = 2; j <= static_cast<std::size_t>(n); ++j) {
+        const PointD& pk = pts[k];
+        const PointD pj = pts[j];
+        const double d = sq(pj.X - pk.X) + sq(pj.Y - pk.Y);
+        if (asSingle(d) > MinVertexSpacingSq) {
+            ++k;
+            pts[k] = pj;
+            widen(pj);
+        }
+    }
+    if (pts[k].X != last.X || pts[k].Y != last.Y) {
+        ++k;
+        pts[k] = last;
+        widen(last);
+    }
+    if (k <= 1) {
+        s.Flags = ShapeDeleted;
+        return false;
+    }
+    s.MaxX = bMaxX;
+    s.MinX = bMinX;
+    s.MaxY = bMaxY;
+    s.MinY = bMinY;
+    if (static_cast<std::int32_t>(k) != s.PointCount) {
+        pts.resize(k + 1);
+        s.PointCount = static_cast<std::int32_t>(k);
+    }
+    const PointD& p1 = pts[1];
+    const PointD& pk = pts[k];
+    if (asSingle(sq(pk.X - p1.X) + sq(pk.Y - p1.Y)) < MinVertexSpacingSq && k > 2) {
+        s.Flags |= ShapeClosed;
+    }
+    pts[0].X = sq(pts[2].X - p1.X) + sq(pts[2].Y - p1.Y);
+    pts[0].Y = sq(pk.X - pts[k - 1].X) + sq(pk.Y - pts[k - 1].Y);
+    return true;
+}
+
 void normalise(Document& doc, std::int32_t from, Extent& out) {
     for (auto& l : doc.Lists) l.assign(1, 0);
 
@@ -89,69 +147,16 @@ void normalise(Document& doc, std::int32_t from, Extent& out) {
 
     for (std::int32_t a = from; a <= count; ++a) {
         Shape& s = doc.Shapes[static_cast<std::size_t>(a)];
-        std::vector<PointD>& pts = s.Points;
-        // Guard against a count that disagrees with the vertex table.
-        std::int32_t n = s.PointCount;
-        if (n > static_cast<std::int32_t>(pts.size()) - 1)
-            n = static_cast<std::int32_t>(pts.size()) - 1;
-        if (n < 1) {
-            s.Flags = ShapeDeleted;
-            continue;
-        }
-
-        // Compact in place: the kept index k never passes the read index j.
-        const PointD last = pts[static_cast<std::size_t>(n)];
-        double bMaxX = pts[1].X, bMinX = pts[1].X, bMaxY = pts[1].Y, bMinY = pts[1].Y;
-        std::size_t k = 1;
-        auto widen = [&](const PointD& p) {
-            if (p.X > bMaxX) bMaxX = p.X;
-            if (p.X < bMinX) bMinX = p.X;
-            if (p.Y > bMaxY) bMaxY = p.Y;
-            if (p.Y < bMinY) bMinY = p.Y;
-        };
-        for (std::size_t j = 2; j <= static_cast<std::size_t>(n); ++j) {
-            const PointD& pk = pts[k];
-            const PointD pj = pts[j];
-            const double d = sq(pj.X - pk.X) + sq(pj.Y - pk.Y);
-            if (asSingle(d) > MinVertexSpacingSq) {
-                ++k;
-                pts[k] = pj;
-                widen(pj);
-            }
-        }
-        if (pts[k].X != last.X || pts[k].Y != last.Y) {
-            ++k;
-            pts[k] = last;
-            widen(last);
-        }
-        if (k <= 1) {
-            s.Flags = ShapeDeleted;
-            continue;
-        }
-        s.MaxX = bMaxX;
-        s.MinX = bMinX;
-        s.MaxY = bMaxY;
-        s.MinY = bMinY;
-        if (static_cast<std::int32_t>(k) != s.PointCount) {
-            pts.resize(k + 1);
-            s.PointCount = static_cast<std::int32_t>(k);
-        }
-        const PointD& p1 = pts[1];
-        const PointD& pk = pts[k];
-        if (asSingle(sq(pk.X - p1.X) + sq(pk.Y - p1.Y)) < MinVertexSpacingSq && k > 2) {
-            s.Flags |= ShapeClosed;
-        }
-        pts[0].X = sq(pts[2].X - p1.X) + sq(pts[2].Y - p1.Y);
-        pts[0].Y = sq(pk.X - pts[k - 1].X) + sq(pk.Y - pts[k - 1].Y);
+        if (!normaliseShape(s)) continue;
 
         auto& list = doc.Lists[static_cast<std::size_t>(s.Layer & 7)];
         list[0] += 1;
         list.push_back(a);
 
-        if (bMaxX > maxX) maxX = bMaxX;
-        if (bMinX < minX) minX = bMinX;
-        if (bMaxY > maxY) maxY = bMaxY;
-        if (bMinY < minY) minY = bMinY;
+        if (s.MaxX > maxX) maxX = s.MaxX;
+        if (s.MinX < minX) minX = s.MinX;
+        if (s.MaxY > maxY) maxY = s.MaxY;
+        if (s.MinY < minY) minY = s.MinY;
     }
 
     if (minX < maxX || minY < maxY) {

@@ -231,4 +231,8 @@ std::int32_t appendShape(Document& doc, const std::vector<PointD>& vertices, std
 // stores the running extent into `out` when it is not empty.
 void normalise(Document& doc, std::int32_t from, Extent& out);
 
+// Normalisation of one shape (vertex spacing, bounds, closed bit, segment
+// cache); false, with the shape marked deleted, when it keeps one vertex or none.
+bool normaliseShape(Shape& s);
+
 }  // namespace lasmira

@@ -225,8 +225,11 @@ void CanvasWidget::setStartMarker(const std::optional<StartMarker>& marker) {
     update();
 }
 
-void CanvasWidget::setSnapMarker(const std::optional<QPoint>& at) {
-    snap_ = at;
+void CanvasWidget::setSnapMarker(const std::optional<PixelPoint>& at) {
+    const std::optional<QPoint> next =
+        at ? std::optional<QPoint>(QPoint(at->x, at->y)) : std::optional<QPoint>();
+    if (next == snap_) return;
+    snap_ = next;
     update();
 }
 

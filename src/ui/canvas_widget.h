@@ -58,7 +58,8 @@ public:
     const QImage& image() const { return image_; }
     const std::optional<StartMarker>& startMarker() const { return marker_; }
     // The snap marker of the drawing tools: an 8 x 8 square centred on the pixel.
-    void setSnapMarker(const std::optional<QPoint>& at);
+    void setSnapMarker(const std::optional<PixelPoint>& at) override;
+    std::optional<QPoint> snapMarker() const { return snap_; }
     // Horizontal runs (scan lines, bitmap rows) drawn into the image with
     // their layer pens and shown; the next full redraw removes them. A run
     // covers its first pixel up to, not including, its last.

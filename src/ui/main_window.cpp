@@ -38,6 +38,7 @@
 #include "ui/device_commands.h"
 #include "ui/device_controls.h"
 #include "ui/device_panel.h"
+#include "ui/draw_commands.h"
 #include "ui/edit_commands.h"
 #include "ui/file_commands.h"
 #include "ui/icons.h"
@@ -242,6 +243,9 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
         SettingsCommandParts{ws_, actions_, *layerPanel_, *host_, recentStore_,
                              [this] { return deviceLink(); }, this, [this] { close(); }},
         this);
+    // The Draw menu's tools; a child too.
+    drawCommands_ = new DrawCommands(
+        {*canvas_, actions_, geo_, [this] { fileCommands_->scheduleCaption(); }}, this);
 }
 
 void MainWindow::Shield_Layer() { planningCommands_->shield(); }

@@ -36,6 +36,7 @@ class QTreeWidget;
 namespace lasmira {
 
 class DevicePanel;
+class DrawCommands;
 class DeviceControls;
 class DeviceCommands;
 class DeviceLink;
@@ -216,6 +217,7 @@ private:
     QToolBar* topBar_ = nullptr;         // Toolbar3
     QToolBar* leftBar_ = nullptr;        // Toolbar4
     QLabel* drawLayerSwatch_ = nullptr;  // Picture6
+    DrawCommands* drawCommands_ = nullptr;
     QWidget* clientArea_ = nullptr;
     QWidget* canvasView_ = nullptr;  // Picture1, the canvas widget
     CanvasWidget* canvasWidget_ = nullptr;

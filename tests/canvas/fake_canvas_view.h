@@ -56,6 +56,8 @@ public:
     void showCanvas() override {}
     void placeTableOutline(const PixelRect&) override {}
     void setStartMarker(const std::optional<StartMarker>& m) override { marker = m; }
+    std::optional<PixelPoint> snapMarker;
+    void setSnapMarker(const std::optional<PixelPoint>& at) override { snapMarker = at; }
     PointerPoll pollPointer() override { return poll; }
     void setPointerImage(int image) override { pointerImage = image; }
     void takeFocus() override {}

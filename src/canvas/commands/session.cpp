@@ -247,6 +247,8 @@ void CommandSession::startTool(std::uint8_t mode, std::uint8_t step,
         showMessage(UnfinishedText);
         return;
     }
+    if (!tool) return;
+    retired_.reset();
     tool_ = std::move(tool);
     c_.state().CommandMode = mode;
     c_.state().CommandStep = step;
@@ -260,7 +262,8 @@ void CommandSession::ControlState(int mode) {
     if (mode == 0) {
         st.CommandMode = 0;
         st.CommandStep = 0;
-        tool_.reset();
+        if (tool_) retired_ = std::move(tool_);
+        c_.canvasView().setSnapMarker(std::nullopt);
     }
     if (!panel_) return;
     if (mode == 0 || mode == 1) {
@@ -395,7 +398,7 @@ void CommandSession::pointerDown(PointerButton b, double x, double y) {
     const ViewTransform v = c_.view();
     const double dx = (x - v.OriginX) / v.Scale, dy = (v.OriginY - y) / v.Scale;
     if (tool_) {
-        tool_->pointerDown(dx, dy);
+        tool_->pointerDown(x, y);
         return;
     }
     if (!editCommand()) return;

@@ -36,13 +36,14 @@ public:
     virtual void focusBox() = 0;
 };
 
-// A drawing tool as the session runs it (CommandMode 10 and above): points
+// A drawing tool as the session runs it (CommandMode 10 and above): clicks
 // and values of its steps, pointer moves for its rubber band, and the rubber
 // band redrawn after a full repaint. Undo records it pushes go through
-// pushUndo.
+// pushUndo. A tool may end the command (ControlState(0)) from any of these.
 class EditCommand {
 public:
     virtual ~EditCommand() = default;
+    // A left click at canvas pixel (x, y).
     virtual void pointerDown(double x, double y) = 0;
     virtual void pointerMove(std::int32_t x, std::int32_t y) = 0;
     // An option letter (upper case) or Space; true when it was used.
@@ -151,6 +152,9 @@ private:
     CommandPanel* panel_ = nullptr;
     std::vector<PreviewRecord> previews_;
     std::unique_ptr<EditCommand> tool_;
+    // The tool that ended the command last: kept until the next one starts,
+    // since it may still be on the stack when it ends itself.
+    std::unique_ptr<EditCommand> retired_;
 };
 
 }  // namespace lasmira
