@@ -69,6 +69,7 @@ public:
     void showCanvas() override {}
     void placeTableOutline(const PixelRect&) override {}
     void setStartMarker(const std::optional<StartMarker>&) override {}
+    void setSnapMarker(const std::optional<PixelPoint>&) override {}
     PointerPoll pollPointer() override { return {}; }
     void setPointerImage(int) override {}
     void takeFocus() override {}

@@ -333,6 +333,8 @@ void DrawingTools::answer(const CommandAnswer& a) {
 void DrawingTools::FeedDrawingInput(double a, double b) {
     CanvasState& st = c_.state();
     if (st.CommandMode < OpLine || st.CommandMode > OpEllipse) return;
+    // A typed expression can overflow; such an answer changes nothing.
+    if (!std::isfinite(a) || !std::isfinite(b)) return;
     Workspace& ws = c_.workspace();
     const ViewTransform v = c_.view();
     const auto anchorAt = [&](const PointD& p) {
