@@ -80,6 +80,8 @@ public:
     std::function<int(QDialog&)> runDialog;
 
     DeviceLink& link() { return *link_; }
+    // The clock the link waits by (the file store and the download use it too).
+    Clock& clock() { return clock_; }
     StatusPoller& poller() { return *poller_; }
     DeviceDiscovery& discovery() { return *discovery_; }
     MachineControl& machine() { return *machine_; }

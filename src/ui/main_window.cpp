@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -37,6 +38,7 @@
 #include "ui/canvas_wiring.h"
 #include "ui/device_commands.h"
 #include "ui/device_controls.h"
+#include "ui/device_files.h"
 #include "ui/device_panel.h"
 #include "ui/draw_commands.h"
 #include "ui/edit_commands.h"
@@ -47,6 +49,7 @@
 #include "ui/layer_panel.h"
 #include "ui/object_tree_model.h"
 #include "ui/ordering_commands.h"
+#include "ui/output_scheme.h"
 #include "ui/planning_commands.h"
 #include "ui/qt_host.h"
 #include "ui/settings_commands.h"
@@ -246,12 +249,45 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     // The Draw menu's tools; a child too.
     drawCommands_ = new DrawCommands(
         {*canvas_, actions_, geo_, [this] { fileCommands_->scheduleCaption(); }}, this);
+
+    // The controller's file store (tab 3) and the output scheme with the
+    // download; children of the window. The status timer is off while a
+    // transfer runs.
+    deviceFiles_ =
+        new DeviceFiles(DeviceFilesParts{ws_, actions_, *sideTabs_, *deviceFileTree_, *label8_,
+                                         *progressBar2_, deviceFileButtons_, images_.ImageList1,
+                                         *host_, devices_->clock(), [this] { return deviceLink(); },
+                                         [this] { return fileCommands_->confirmDiscard(); },
+                                         [this] { fileCommands_->workflow().newDocument(); },
+                                         [this] {
+                                             sorter_->sortAll(ws_, *host_, ws_.Config.SortScheme);
+                                             FitView();
+                                             DrawAll();
+                                         },
+                                         [this](const QString& text) {
+                                             fileCommands_->label7()->setText(text);
+                                             layoutClient();
+                                         },
+                                         [this] { LoadColor(); }},
+                        this);
+    // The one device link serves every port: the store listens to it for good.
+    deviceFiles_->attach(&devices_->link());
+    devices_->setRefreshFiles([this] { deviceFiles_->Dev_Refresh(); });
+    const auto pauseStatus = [this] { devices_->poller().suspend(); };
+    const auto resumeStatus = [this] { devices_->poller().resume(); };
+    outputScheme_ = new OutputScheme(
+        OutputSchemeParts{ws_, *canvas_, actions_, *deviceFiles_, *host_, devices_->clock(), this,
+                          [this] { return deviceLink(); }, pauseStatus, resumeStatus,
+                          [this] { sideTabs_->setCurrentIndex(2); }, [this] { LoadColor(); }},
+        this);
 }
 
 void MainWindow::Shield_Layer() { planningCommands_->shield(); }
 void MainWindow::Unshield_Layer() { planningCommands_->unshield(); }
 
 MainWindow::~MainWindow() {
+    // The file store lets go of the link before the link goes.
+    if (deviceFiles_) deviceFiles_->attach(nullptr);
     // Program exit: a held laser or jog is released while the link still
     // exists; the device features go before the panel they fill.
     devices_.reset();
@@ -514,7 +550,15 @@ void MainWindow::buildClient() {
         b->setObjectName(QStringLiteral("Command17_%1").arg(i));
         b->setToolTip(QString::fromUtf8(FileButtons[i]));
         row6->addWidget(b);
+        deviceFileButtons_[static_cast<std::size_t>(i)] = b;
     }
+    label8_ = new QLabel(page3);
+    label8_->setObjectName(QStringLiteral("Label8"));
+    label8_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    progressBar2_ = new QProgressBar(page3);
+    progressBar2_->setObjectName(QStringLiteral("ProgressBar2"));
+    progressBar2_->setTextVisible(false);
+    progressBar2_->hide();
     sideTabs_->addTab(page3, QStringLiteral("文档"));
 }
 
@@ -570,6 +614,8 @@ void MainWindow::layoutClient() {
     devicePanel_->setGeometry(2, 2, inner, l.panelHeight);
     deviceFileTree_->setGeometry(2, 2, inner, l.tree2Height);
     deviceFileFrame_->setGeometry(2, 2 + l.frame6Top, inner, 30);
+    label8_->setGeometry(4, 2 + l.frame6Top + 34, inner - 4, 72);
+    progressBar2_->setGeometry(2, 2 + l.frame6Top + 34 + 74, inner, 12);
 
     placeCommandPanel();
 }

@@ -31,12 +31,16 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class QProgressBar;
+class QPushButton;
 class QTreeWidget;
 
 namespace lasmira {
 
+class DeviceFiles;
 class DevicePanel;
 class DrawCommands;
+class OutputScheme;
 class DeviceControls;
 class DeviceCommands;
 class DeviceLink;
@@ -87,6 +91,9 @@ public:
     void FileOpen(const QString& path);
     // The File menu and file buttons, the document summary (Label7).
     FileCommands& fileCommands() { return *fileCommands_; }
+    // Tab 3: the controller's file store; the output scheme and download.
+    DeviceFiles& deviceFiles() { return *deviceFiles_; }
+    OutputScheme& outputScheme() { return *outputScheme_; }
     const QStringList& fileOpenRequests() const;
     // Full redraw of the canvas.
     void DrawAll();
@@ -231,11 +238,16 @@ private:
     QGridLayout* orderGrid_ = nullptr;
     LayerPanel* layerPanel_ = nullptr;
     DevicePanel* devicePanel_ = nullptr;
-    QTreeWidget* deviceFileTree_ = nullptr;  // TreeView2
-    QFrame* deviceFileFrame_ = nullptr;      // Frame6, the device file buttons
-    QStatusBar* statusBar_ = nullptr;        // StatusBar1
-    std::array<QLabel*, 5> statusPanels_{};  // StatusBar1_Panel1..5
-    QTimer* statusTimer_ = nullptr;          // Timer1, the device status clock
+    QTreeWidget* deviceFileTree_ = nullptr;            // TreeView2
+    QFrame* deviceFileFrame_ = nullptr;                // Frame6, the device file buttons
+    std::array<QPushButton*, 4> deviceFileButtons_{};  // Command17_0..3
+    QLabel* label8_ = nullptr;                         // Label8, the store's capacity
+    QProgressBar* progressBar2_ = nullptr;             // ProgressBar2, the format's progress
+    DeviceFiles* deviceFiles_ = nullptr;               // a child of the window
+    OutputScheme* outputScheme_ = nullptr;             // a child of the window
+    QStatusBar* statusBar_ = nullptr;                  // StatusBar1
+    std::array<QLabel*, 5> statusPanels_{};            // StatusBar1_Panel1..5
+    QTimer* statusTimer_ = nullptr;                    // Timer1, the device status clock
     std::unique_ptr<QtHost> host_;
     // The device features (declared after the host they report through).
     DeviceControls* deviceControls_ = nullptr;
