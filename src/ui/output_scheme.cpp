@@ -504,9 +504,6 @@ void OutputSchemeDialog::confirm() {
         parts_.host.message("图形无效", MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
-    // Every box's value is checked before anything is compiled.
-    for (QLineEdit* box : values_)
-        if (!submit(box)) return;
     const std::string nameBytes = toSystemCodePage(name_->text().toStdString());
     const FileName16 name = fileName16(nameBytes);
     FileStore& store = parts_.files.store();

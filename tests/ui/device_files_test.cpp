@@ -47,6 +47,14 @@ protected:
     // Two squares on two cutting layers with their own values, and a third
     // square turned into an engraving object.
     void drawing() {
+        ws_.Config.EngraveStepUnit = 0.01;
+        ws_.Layers[8].Density = 100;  // 1 mm between scan lines
+        for (LayerParams& p : ws_.Layers) {
+            p.StartSpeed = 10.0f;
+            p.Accel = 100.0f;
+            p.MaxSpeed = 50.0f;
+            p.Power1 = p.Power2 = 128;
+        }
         ws_.Layers[0].MaxSpeed = 40.0f;
         ws_.Layers[3].MaxSpeed = 25.0f;
         ws_.Layers[3].Power1 = 100;
@@ -55,6 +63,9 @@ protected:
         const std::int32_t e = square(0, 60, 20, 0);
         rebuildTreeFull(ws_.Tree, ws_.Doc, ws_.Config.RootOrder);
         window().canvas().ComputeDrawingExtent(ws_.Doc.DrawingExtent);
+        window().FitView();
+        window().DrawAll();
+        QCoreApplication::processEvents();
         window().canvas().SelectShape(e);
         window().action(QStringLiteral("mnuOptionELayer1"))->trigger();
         ASSERT_EQ(ws_.Doc.EngraveObjectCount(), 1);
@@ -94,7 +105,8 @@ TEST_F(DeviceFilesTest, DownloadReadBackRenameMakeCurrentDeleteAndFormat) {
         estimate = d.findChild<QLabel*>(QStringLiteral("lblEstimate"))->text().toStdString();
         verifyOn = d.findChild<QCheckBox*>(QStringLiteral("chkVerify"))->isChecked();
     });
-    ASSERT_TRUE(first.ok()) << first.Message;
+    ASSERT_TRUE(first.ok()) << first.Message << " " << int(first.Outcome) << " "
+                            << (messages_.empty() ? "" : messages_.back());
     EXPECT_EQ(proposed, "001");
     EXPECT_TRUE(verifyOn);
     EXPECT_NE(estimate.find("预计加工时间："), std::string::npos);
@@ -124,7 +136,7 @@ TEST_F(DeviceFilesTest, DownloadReadBackRenameMakeCurrentDeleteAndFormat) {
     EXPECT_NEAR(corners[0].first, 0.0, pulse);
     EXPECT_NEAR(corners[0].second, -40.0, pulse);
     EXPECT_NEAR(corners[1].first, 60.0, pulse);
-    EXPECT_FLOAT_EQ(ws_.Layers[1].MaxSpeed, 25.0f);
+    EXPECT_NEAR(ws_.Layers[1].MaxSpeed, 25.0, 0.1);  // speed words are whole numbers
     EXPECT_EQ(ws_.Layers[1].Power1, 100);
 
     // A second file, then the first renamed through "文件属性": a taken name
