@@ -43,20 +43,36 @@ struct Button {
 
 // The buttons of the two tool bars, in order, as the program defines them.
 const std::vector<Button> Toolbar3 = {
-    {"New", "新建"},          {"Open", "打开"},          {"Import", "导入"},
-    {"Save", "保存"},         {"Export", "导出"},        {"UnSel", "撤消有选定"},
-    {"SelAll", "全选"},       {"SelMode", "选取模式"},   {"SceneMove", "场景平移"},
-    {"SceneIn", "场景放大"},  {"SceneOut", "场景缩小"},  {"Panorama", "图形全景"},
-    {"WorkArea", "设备工作区域"}, {"Engraving", "创建雕刻"}, {"UnEngraving", "删除雕刻"},
-    {"ELayer", "雕刻层切换"}, {"CLayer", "切割层切换"},  {"Group", "群组"},
-    {"Taxis", "排列切割顺序"}, {"Smooth", "多段线圆滑"}, {"DataOut", "数据输出"},
-    {"Start", "开始运行"},    {"Pause", "暂停运行"},     {"Stop", "停止运行"},
+    {"New", "新建"},
+    {"Open", "打开"},
+    {"Import", "导入"},
+    {"Save", "保存"},
+    {"Export", "导出"},
+    {"UnSel", "撤消有选定"},
+    {"SelAll", "全选"},
+    {"SelMode", "选取模式"},
+    {"SceneMove", "场景平移"},
+    {"SceneIn", "场景放大"},
+    {"SceneOut", "场景缩小"},
+    {"Panorama", "图形全景"},
+    {"WorkArea", "设备工作区域"},
+    {"Engraving", "创建雕刻"},
+    {"UnEngraving", "删除雕刻"},
+    {"ELayer", "雕刻层切换"},
+    {"CLayer", "切割层切换"},
+    {"Group", "群组"},
+    {"Taxis", "排列切割顺序"},
+    {"Smooth", "多段线圆滑"},
+    {"DataOut", "数据输出"},
+    {"Start", "开始运行"},
+    {"Pause", "暂停运行"},
+    {"Stop", "停止运行"},
 };
 const std::vector<Button> Toolbar4 = {
-    {"Undo", "撤消"},   {"Delete", "删除"},       {"Copy", "复制"},    {"Array", "阵列"},
-    {"Rotate", "旋转"}, {"VFlip", "垂直翻转"},    {"HFlip", "水平翻转"}, {"Move", "移动"},
-    {"Scale", "缩放"},  {"Layer", "当前绘制图层"}, {"Line", "直线"},    {"Rect", "矩形"},
-    {"Are", "圆弧"},    {"Circle", "圆"},         {"Ellipse", "椭圆弧"},
+    {"Undo", "撤消"},   {"Delete", "删除"},        {"Copy", "复制"},      {"Array", "阵列"},
+    {"Rotate", "旋转"}, {"VFlip", "垂直翻转"},     {"HFlip", "水平翻转"}, {"Move", "移动"},
+    {"Scale", "缩放"},  {"Layer", "当前绘制图层"}, {"Line", "直线"},      {"Rect", "矩形"},
+    {"Are", "圆弧"},    {"Circle", "圆"},          {"Ellipse", "椭圆弧"},
 };
 
 struct Item {
@@ -237,8 +253,8 @@ using MainWindowLoadAndClose = WindowTest;
 
 TEST_F(MainWindowComposition, toolBarsHoldEveryButtonInOrderWithKeyTooltipAndPicture) {
     MainWindow& w = window();
-    for (const auto& [bar, table, prefix] :
-         {std::tuple{w.toolbar3(), &Toolbar3, "Toolbar3_"}, {w.toolbar4(), &Toolbar4, "Toolbar4_"}}) {
+    for (const auto& [bar, table, prefix] : {std::tuple{w.toolbar3(), &Toolbar3, "Toolbar3_"},
+                                             {w.toolbar4(), &Toolbar4, "Toolbar4_"}}) {
         SCOPED_TRACE(prefix);
         const auto buttons = buttonsOf(bar);
         ASSERT_EQ(buttons.size(), table->size());
@@ -360,8 +376,8 @@ TEST_F(MainWindowComposition, sideTabsCanvasStatusBarAndTheirControls) {
     EXPECT_TRUE(w.treeView1()->isHeaderHidden());
     EXPECT_TRUE(w.treeView1()->uniformRowHeights());
 
-    const QStringList orderTips{"顶端", "上移", "下移", "底端", "重新排序", "移动起点",
-                                "切换方向", "端点连接"};
+    const QStringList orderTips{"顶端",     "上移",     "下移",     "底端",
+                                "重新排序", "移动起点", "切换方向", "端点连接"};
     for (int i = 0; i < 8; ++i) {
         auto* b = w.findChild<QAbstractButton*>(QStringLiteral("Command16_%1").arg(i));
         ASSERT_NE(b, nullptr);
@@ -387,13 +403,15 @@ TEST_F(MainWindowComposition, sideTabsCanvasStatusBarAndTheirControls) {
     EXPECT_TRUE(w.picture1()->isAncestorOf(w.shape6()));
     EXPECT_FALSE(w.text1()->isVisibleTo(&w));
     EXPECT_FALSE(w.label2()->isVisibleTo(&w));
-    EXPECT_EQ(w.label2()->property("tag").toString(), QStringLiteral("正在读取数据，已取得图形单元:"));
+    EXPECT_EQ(w.label2()->property("tag").toString(),
+              QStringLiteral("正在读取数据，已取得图形单元:"));
     EXPECT_DOUBLE_EQ(w.text1()->font().pointSizeF(), 10.5);
     EXPECT_EQ(w.text1()->font().families().value(0), QStringLiteral("SimSun"));
 
     const QStringList panels{"", "", "", "当前加工时间：", "上次加工时间："};
     for (int i = 0; i < 5; ++i) {
-        auto* l = w.statusBar1()->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
+        auto* l =
+            w.statusBar1()->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->text(), panels[i]);
     }
@@ -410,17 +428,24 @@ TEST_F(MainWindowBehaviour, buttonsDispatchByKeyAndAnUnknownKeyDoesNothing) {
     EXPECT_EQ(rotations, 1);
     w.buttonClick("NoSuchButton");
     w.buttonClick(QString());
-    // Keys without an action yet do nothing either.
+    // DataOut opens the output scheme; without a port it only says so.
+    std::vector<std::string> said;
+    w.host().setAnswerer([&](const std::string& text, MessageButtons) {
+        said.push_back(text);
+        return std::optional<Answer>(Answer::Ok);
+    });
     w.buttonClick("DataOut");
+    EXPECT_EQ(said, std::vector<std::string>{"设备没有响应"});
     EXPECT_EQ(rotations, 1);
 }
 
 TEST_F(MainWindowBehaviour, popUpButtonsOpenTheirMenusAndCLayerShowsTheShieldItemsOnlyMeanwhile) {
     MainWindow& w = loadedWindow();
     w.show();
-    const std::pair<const char*, const char*> popups[] = {
-        {"Engraving", "mnuOptioncarve"}, {"ELayer", "mnuClayer"},
-        {"CLayer", "mnuLlayer"},         {"Layer", "mnuDrawLayer"}};
+    const std::pair<const char*, const char*> popups[] = {{"Engraving", "mnuOptioncarve"},
+                                                          {"ELayer", "mnuClayer"},
+                                                          {"CLayer", "mnuLlayer"},
+                                                          {"Layer", "mnuDrawLayer"}};
     for (const auto& [key, menuName] : popups) {
         SCOPED_TRACE(key);
         QWidget* opened = nullptr;
@@ -565,9 +590,8 @@ TEST_F(MainWindowLoadAndClose, loadFitsTheWorkTableAndOutlinesIt) {
     EXPECT_EQ(ws_.Doc.ViewOriginX, fit.OriginX);
     EXPECT_EQ(ws_.Doc.ViewOriginY, fit.OriginY);
     const PixelRect outline = tableOutline(ws_.Doc, 1300, 900);
-    EXPECT_EQ(w.shape6()->geometry(),
-              QRect(qRound(outline.Left), qRound(outline.Top), qRound(outline.Width),
-                    qRound(outline.Height)));
+    EXPECT_EQ(w.shape6()->geometry(), QRect(qRound(outline.Left), qRound(outline.Top),
+                                            qRound(outline.Width), qRound(outline.Height)));
 
     // The tree holds its roots in the stored order and no group is left.
     QStringList roots;
