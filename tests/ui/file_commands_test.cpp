@@ -526,8 +526,12 @@ TEST_F(FileCommandsTest, newOpenAndCloseAskAboutAModifiedDrawingAndHonourTheAnsw
         ASSERT_EQ(window().windowTitle(), "lasmira-[" + part + "]");
         appendShape(ws_.Doc, {{0, 0}, {50, 0}}, 2, "Line", false);  // the change
         window().DrawAll();
-        QTest::qWait(250);  // the caption follows shortly after a redraw
-        EXPECT_EQ(window().windowTitle(), "lasmira-[" + part + "]*");
+        // The caption follows shortly after a redraw (a loaded machine may
+        // take longer than the timer's 150 ms).
+        const QString modifiedTitle = "lasmira-[" + part + "]*";
+        for (int i = 0; i < 250 && window().windowTitle() != modifiedTitle; ++i)
+            QTest::qWait(20);
+        EXPECT_EQ(window().windowTitle(), modifiedTitle);
 
         answered_.clear();
         saveAnswer_ = c.answer;
