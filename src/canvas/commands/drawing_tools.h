@@ -67,7 +67,7 @@ std::int32_t AddLine(Workspace& ws, const PointD& a, const PointD& b);
 // Corners a and b: (a.X, a.Y), (b.X, a.Y), (b.X, b.Y), (a.X, b.Y), (a.X, a.Y),
 // closed, "Polyline". Degenerate: a side of 0.08 mm or less.
 std::int32_t AddRectangle(Workspace& ws, const PointD& a, const PointD& b);
-// The circle tool's shape (Op 13, kind "Arc") from the spec; degenerate when
+// The circle tool's shape (Op 13, kind "Arc", a full turn); degenerate when
 // the polyline keeps one vertex or none.
 std::int32_t AddCircle(Workspace& ws, CurveService& curves, const ArcSpec& arc);
 // The arc tool's shape (Op 12): "Arc", or a closed "Circle" when the start
