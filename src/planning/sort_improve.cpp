@@ -11,7 +11,13 @@ namespace lasmira::sorting {
 
 namespace {
 
-double dist(const PointD& a, const PointD& b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+// Plain Euclidean distance: coordinates are millimetres of a drawing, far
+// from overflow, so hypot's scaling is not needed (and costs several times
+// as much in the inner loops).
+double dist(const PointD& a, const PointD& b) {
+    const double dx = a.X - b.X, dy = a.Y - b.Y;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 // A move must gain more than this (mm) to be taken: rounding noise must not
 // make the search go round in circles.
@@ -47,7 +53,7 @@ std::int64_t OrderImprover::budgetFor(std::int32_t paths) {
     return 2'000'000 + std::int64_t{400} * std::max(paths, 0);
 }
 
-std::int32_t OrderImprover::placesOf(std::int32_t path) const {
+std::int32_t OrderImprover::countPlaces(std::int32_t path) const {
     const CutPath& p = paths_->paths[static_cast<std::size_t>(path)];
     if (p.closed) return p.count;
     if (p.count != 1) return 0;
@@ -61,7 +67,7 @@ std::int32_t OrderImprover::placesOf(std::int32_t path) const {
     return last - 1;
 }
 
-PointD OrderImprover::placePoint(std::int32_t path, std::int32_t place) const {
+PointD OrderImprover::computePlacePoint(std::int32_t path, std::int32_t place) const {
     const CutPath& p = paths_->paths[static_cast<std::size_t>(path)];
     if (p.closed) return vertexAt(*doc_, paths_->member(p, place));
     const PathMember m = paths_->member(p, 1);
@@ -508,46 +514,9 @@ void OrderImprover::nearestStart() {
     }
 }
 
-// Every path's entry chosen for its neighbours in the sequence: the best
-// place of a closed path, the better end of an open one.
-bool OrderImprover::chooseEntries() {
-    bool improved = false;
-    const auto m = static_cast<std::int64_t>(tour_.size());
-    for (std::int64_t i = 0; i < m; ++i) {
-        const std::int32_t p = tour_[static_cast<std::size_t>(i)];
-        const PointD prev = exitAt(i - 1);
-        const bool hasNext = i + 1 < m;
-        const PointD next = hasNext ? inOf(tour_[static_cast<std::size_t>(i + 1)]) : PointD{};
-        const std::int32_t places = placesOf(p);
-        if (!spend(1 + places)) throw BudgetSpent{};
-        if (places > 0) {
-            const auto cost = [&](const PointD& at) {
-                return dist(prev, at) + (hasNext ? dist(at, next) : 0.0);
-            };
-            const std::int32_t current = place_[static_cast<std::size_t>(p)];
-            double best = cost(inOf(p));
-            std::int32_t bestPlace = current;
-            for (std::int32_t k = 1; k <= places; ++k) {
-                const double c = cost(placePoint(p, k));
-                if (c < best - MinGain) {
-                    best = c;
-                    bestPlace = k;
-                }
-            }
-            if (bestPlace != current) {
-                setEntry(p, true, bestPlace);
-                improved = true;
-            }
-        } else {
-            const double now = dist(prev, inOf(p)) + (hasNext ? dist(outOf(p), next) : 0.0);
-            const double flipped = dist(prev, outOf(p)) + (hasNext ? dist(inOf(p), next) : 0.0);
-            if (flipped < now - MinGain) {
-                flip(p);
-                improved = true;
-            }
-        }
-    }
-    return improved;
+// Every path's entry chosen for its neighbours in the sequence.
+void OrderImprover::chooseEntries() {
+    for (std::size_t i = 0; i < tour_.size(); ++i) chooseEntryAt(static_cast<std::int64_t>(i));
 }
 
 void OrderImprover::reverseRange(std::int64_t a, std::int64_t b) {
@@ -586,25 +555,105 @@ bool OrderImprover::tryTwoOpt(std::int64_t x, std::int64_t y) {
                 return false;
     }
     if (!spend(y - x)) throw BudgetSpent{};
+    wakeAround(x);
+    wakeAround(y);
     reverseRange(x + 1, y);
     return true;
 }
 
-bool OrderImprover::twoOptPass() {
-    bool improved = false;
-    for (std::size_t i = 0; i < tour_.size(); ++i) {
-        const std::int32_t a = tour_[i];
-        for (std::int32_t k = nbStart_[static_cast<std::size_t>(a)];
-             k < nbStart_[static_cast<std::size_t>(a) + 1]; ++k) {
-            const std::int32_t c = nb_[static_cast<std::size_t>(k)];
-            const std::int64_t pa = pos_[static_cast<std::size_t>(a)];
-            const std::int64_t pc = pos_[static_cast<std::size_t>(c)];
-            const std::int64_t lo = std::min(pa, pc), hi = std::max(pa, pc);
-            // The exits of a and c joined, or their entries joined.
-            if (tryTwoOpt(lo, hi) || tryTwoOpt(lo - 1, hi - 1)) improved = true;
-        }
+// 2-opt between path a and its nearby paths: the exits of a and c joined,
+// or their entries joined.
+bool OrderImprover::twoOptAt(std::int32_t a) {
+    for (std::int32_t k = nbStart_[static_cast<std::size_t>(a)];
+         k < nbStart_[static_cast<std::size_t>(a) + 1]; ++k) {
+        const std::int32_t c = nb_[static_cast<std::size_t>(k)];
+        const std::int64_t pa = pos_[static_cast<std::size_t>(a)];
+        const std::int64_t pc = pos_[static_cast<std::size_t>(c)];
+        const std::int64_t lo = std::min(pa, pc), hi = std::max(pa, pc);
+        if (tryTwoOpt(lo, hi) || tryTwoOpt(lo - 1, hi - 1)) return true;
     }
-    return improved;
+    return false;
+}
+
+// The entry of the path at position i chosen for its neighbours in the
+// sequence: the best place of a closed path, the better end of an open one.
+bool OrderImprover::chooseEntryAt(std::int64_t i) {
+    const auto m = static_cast<std::int64_t>(tour_.size());
+    const std::int32_t p = tour_[static_cast<std::size_t>(i)];
+    const PointD prev = exitAt(i - 1);
+    const bool hasNext = i + 1 < m;
+    const PointD next = hasNext ? inOf(tour_[static_cast<std::size_t>(i + 1)]) : PointD{};
+    const std::int32_t places = placesOf(p);
+    if (!spend(1 + places)) throw BudgetSpent{};
+    if (places > 0) {
+        const auto cost = [&](const PointD& at) {
+            return dist(prev, at) + (hasNext ? dist(at, next) : 0.0);
+        };
+        const std::int32_t current = place_[static_cast<std::size_t>(p)];
+        double best = cost(inOf(p));
+        std::int32_t bestPlace = current;
+        for (std::int32_t k = 1; k <= places; ++k) {
+            const double c = cost(placePoint(p, k));
+            if (c < best - MinGain) {
+                best = c;
+                bestPlace = k;
+            }
+        }
+        if (bestPlace == current) return false;
+        setEntry(p, true, bestPlace);
+    } else {
+        const double now = dist(prev, inOf(p)) + (hasNext ? dist(outOf(p), next) : 0.0);
+        const double flipped = dist(prev, outOf(p)) + (hasNext ? dist(inOf(p), next) : 0.0);
+        if (flipped >= now - MinGain) return false;
+        flip(p);
+    }
+    wakeAround(i - 1);
+    wakeAround(i);
+    return true;
+}
+
+// Marks the paths at positions i and i + 1 (the two ends of the way after
+// position i) for another look.
+void OrderImprover::wakeAround(std::int64_t i) {
+    const auto m = static_cast<std::int64_t>(tour_.size());
+    for (std::int64_t k = i; k <= i + 1; ++k) {
+        if (k < 0 || k >= m) continue;
+        const std::int32_t p = tour_[static_cast<std::size_t>(k)];
+        push(p);
+    }
+}
+
+void OrderImprover::push(std::int32_t p) {
+    if (queued_[static_cast<std::size_t>(p)]) return;
+    queued_[static_cast<std::size_t>(p)] = 1;
+    queue_[(queueHead_ + queueCount_) % queue_.size()] = p;
+    ++queueCount_;
+}
+
+// Local search with don't-look bits: every path starts queued; a path whose
+// moves all fail leaves the queue and comes back only when a move changes a
+// way next to it. Ends at a local optimum (empty queue) or when the budget
+// is spent.
+void OrderImprover::localSearch() {
+    const auto m = static_cast<std::int64_t>(tour_.size());
+    // A ring buffer holding each path at most once.
+    queue_.assign(static_cast<std::size_t>(m) + 1, 0);
+    queued_.assign(pos_.size(), 0);
+    queueHead_ = queueCount_ = 0;
+    for (const std::int32_t p : tour_) push(p);
+    while (queueCount_ > 0) {
+        const std::int32_t p = queue_[queueHead_];
+        queueHead_ = (queueHead_ + 1) % queue_.size();
+        --queueCount_;
+        queued_[static_cast<std::size_t>(p)] = 0;
+        const std::int64_t i = pos_[static_cast<std::size_t>(p)];
+        bool moved = false;
+        for (std::int64_t len = 1; len <= 3 && i + len <= m && !moved; ++len)
+            moved = tryMove(i, i + len - 1);
+        if (!moved) moved = twoOptAt(p);
+        if (!moved) moved = chooseEntryAt(pos_[static_cast<std::size_t>(p)]);
+        if (moved) push(p);
+    }
 }
 
 // Or-opt: the run s..e moved elsewhere in the sequence, possibly reversed.
@@ -687,6 +736,9 @@ bool OrderImprover::tryMove(std::int64_t s, std::int64_t e) {
         }
     }
     if (!spend(std::abs(x - s) + 1)) throw BudgetSpent{};
+    wakeAround(s - 1);
+    wakeAround(e);
+    wakeAround(x);
     const std::int64_t len = e - s + 1;
     std::int64_t from = 0, to = 0;  // the run's new place
     if (x > e) {
@@ -708,15 +760,6 @@ bool OrderImprover::tryMove(std::int64_t s, std::int64_t e) {
     return true;
 }
 
-bool OrderImprover::orOptPass() {
-    bool improved = false;
-    const auto m = static_cast<std::int64_t>(tour_.size());
-    for (std::int64_t s = 0; s < m; ++s)
-        for (std::int64_t len = 1; len <= 3 && s + len <= m; ++len)
-            if (tryMove(s, s + len - 1)) improved = true;
-    return improved;
-}
-
 void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD start,
                             std::vector<Placement>& placed, PointD& head,
                             const ProgressFn& progress) {
@@ -733,6 +776,18 @@ void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD st
     pos_.assign(static_cast<std::size_t>(n) + 1, 0);
     forwards_.assign(static_cast<std::size_t>(n) + 1, 1);
     place_.assign(static_cast<std::size_t>(n) + 1, 0);
+    places_.assign(static_cast<std::size_t>(n) + 1, 0);
+    placeStart_.assign(static_cast<std::size_t>(n) + 2, 0);
+    for (std::int32_t p = 1; p <= n; ++p) {
+        places_[static_cast<std::size_t>(p)] = countPlaces(p);
+        placeStart_[static_cast<std::size_t>(p) + 1] =
+            placeStart_[static_cast<std::size_t>(p)] + places_[static_cast<std::size_t>(p)];
+    }
+    placePoints_.resize(static_cast<std::size_t>(placeStart_.back()));
+    for (std::int32_t p = 1; p <= n; ++p)
+        for (std::int32_t k = 1; k <= places_[static_cast<std::size_t>(p)]; ++k)
+            placePoints_[static_cast<std::size_t>(placeStart_[static_cast<std::size_t>(p)] + k -
+                                                  1)] = computePlacePoint(p, k);
     in_.assign(static_cast<std::size_t>(n) + 1, PointD{});
     out_.assign(static_cast<std::size_t>(n) + 1, PointD{});
     for (const Placement& pl : placed) {
@@ -785,14 +840,11 @@ void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD st
     try {
         findPrecedence(placed);
         nearestStart();
+        queue_.assign(tour_.size() + 1, 0);
+        queued_.assign(pos_.size(), 1);  // nothing is queued before the search
         chooseEntries();
         findNeighbours();
-        for (int round = 0; round < 50; ++round) {
-            bool improved = orOptPass();
-            improved = twoOptPass() || improved;
-            improved = chooseEntries() || improved;
-            if (!improved) break;
-        }
+        localSearch();
     } catch (const BudgetSpent&) {
         // Moves are whole before the budget is checked: the order is complete.
     } catch (...) {

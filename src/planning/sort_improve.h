@@ -47,8 +47,16 @@ public:
 private:
     // Entry places of a closed path: members of a chained outline, vertices
     // of a single closed shape (in cutting direction); 0 for an open path.
-    std::int32_t placesOf(std::int32_t path) const;
-    PointD placePoint(std::int32_t path, std::int32_t place) const;
+    std::int32_t placesOf(std::int32_t path) const {
+        return places_[static_cast<std::size_t>(path)];
+    }
+    std::int32_t countPlaces(std::int32_t path) const;
+    // Entry place `place` (1..placesOf) of a closed path.
+    const PointD& placePoint(std::int32_t path, std::int32_t place) const {
+        return placePoints_[static_cast<std::size_t>(placeStart_[static_cast<std::size_t>(path)] +
+                                                     place - 1)];
+    }
+    PointD computePlacePoint(std::int32_t path, std::int32_t place) const;
     void setEntry(std::int32_t path, bool forwards, std::int32_t place);
     PointD inOf(std::int32_t path) const { return in_[static_cast<std::size_t>(path)]; }
     PointD outOf(std::int32_t path) const { return out_[static_cast<std::size_t>(path)]; }
@@ -60,9 +68,12 @@ private:
     void findNeighbours();
     bool mustPrecede(std::int32_t inner, std::int32_t outer) const;
     void nearestStart();
-    bool chooseEntries();
-    bool twoOptPass();
-    bool orOptPass();
+    void chooseEntries();
+    bool chooseEntryAt(std::int64_t i);
+    bool twoOptAt(std::int32_t path);
+    void localSearch();
+    void wakeAround(std::int64_t i);
+    void push(std::int32_t path);
     bool tryTwoOpt(std::int64_t x, std::int64_t y);
     bool tryMove(std::int64_t s, std::int64_t e);
     void reverseRange(std::int64_t a, std::int64_t b);
@@ -75,15 +86,23 @@ private:
     PointD start_;
     std::int64_t budget_ = 0, used_ = 0, nextReport_ = 0;
 
-    std::vector<std::int32_t> tour_;   // path numbers in cutting order
-    std::vector<std::int32_t> pos_;    // per path: its position in tour_
-    std::vector<char> forwards_;       // per path
-    std::vector<std::int32_t> place_;  // per path
-    std::vector<PointD> in_, out_;     // per path, for the current entry
+    std::vector<std::int32_t> tour_;    // path numbers in cutting order
+    std::vector<std::int32_t> pos_;     // per path: its position in tour_
+    std::vector<char> forwards_;        // per path
+    std::vector<std::int32_t> place_;   // per path
+    std::vector<std::int32_t> places_;  // per path: placesOf
+    // Every path's entry places, from placeStart_[path].
+    std::vector<std::int32_t> placeStart_;
+    std::vector<PointD> placePoints_;
+    std::vector<PointD> in_, out_;  // per path, for the current entry
     // Per path: the outer paths it must precede, and the inner paths that
     // must precede it (compressed lists, indexed from *Start_[path]).
     std::vector<std::int32_t> outerStart_, outer_, innerStart_, inner_;
     std::vector<std::int32_t> nbStart_, nb_;  // per path: nearby paths
+    // Paths to look at again (don't-look bits: queued_ per path).
+    std::vector<std::int32_t> queue_;
+    std::vector<char> queued_;
+    std::size_t queueHead_ = 0, queueCount_ = 0;
     ContainmentRaster raster_;
     std::vector<PointD> outline_;
 };
