@@ -81,12 +81,13 @@ std::exception_ptr AutoSorter::run(Document& doc, Host& host, std::uint8_t schem
     const sorting::PathOrderer::ProgressFn progress = [&](std::int32_t placed, std::int32_t total) {
         show(total > 0 ? roundToInt32(static_cast<double>(placed) * 100.0 / total) : 0);
     };
-    // The optimisation runs long enough that the window must stay alive
-    // through it: pending events run with every progress report.
+    // The optimisation reports its progress, through which a worker's host
+    // cancels, but lets no window events run: an edit made by one would
+    // leave the list's paths pointing at stale vertices. Events run between
+    // lists only, as for the other schemes.
     const sorting::OrderImprover::ProgressFn improving = [&](double done) {
         if (cancelled) return;
         show(roundToInt32(done * 100.0));
-        host.processEvents();
     };
 
     for (int l = 0; l < GroupListCount; ++l) {

@@ -190,14 +190,22 @@ TEST(ShortestTravelSort, aCancelDuringTheOptimisationStillLeavesEveryShapeInAVal
     d.prepare();
     RecordingHost host;
     AutoSorter sorter;
-    // The first list's events come before its sort; the next ones come
-    // from the optimisation's progress reports.
-    host.onEvents = [&] {
-        if (host.events == 3) throw Cancel{};
+    // Window events run only between lists (an edit made by one mid-list
+    // would leave the sort reading stale vertices); the optimisation's
+    // progress reports are where a worker's cancel arrives.
+    // The ordering's own reports end at 100 %; the optimisation's follow.
+    bool optimising = false;
+    int reports = 0;
+    host.onProgress = [&] {
+        if (host.texts.back() == sortProgressPrefix(0) + "100%")
+            optimising = true;
+        else if (optimising && ++reports == 2)
+            throw Cancel{};
     };
     EXPECT_THROW(sorter.sortLists(d.doc, host, SortShortestTravel, Spacing), Cancel);
     EXPECT_FALSE(sorter.running());
-    EXPECT_EQ(host.events, 3);
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(host.events, 1);
     expectValidOrder(d.doc, Spacing);
     expectInnerFirst(d.doc, 0);
     EXPECT_EQ(d.groups(2).size(), 1u);

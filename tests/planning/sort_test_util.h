@@ -27,7 +27,10 @@ inline constexpr float Spacing = 0.01f;
 class RecordingHost : public Host {
 public:
     Answer message(const std::string&, MessageButtons, MessageIcon) override { return Answer::Ok; }
-    void progress(const std::string& text) override { texts.push_back(text); }
+    void progress(const std::string& text) override {
+        texts.push_back(text);
+        if (onProgress) onProgress();
+    }
     void processEvents() override {
         ++events;
         if (onEvents) onEvents();
@@ -38,6 +41,7 @@ public:
     std::vector<std::string> texts;
     int events = 0;
     std::function<void()> onEvents;
+    std::function<void()> onProgress;
 };
 
 using GroupList = std::vector<std::vector<std::int32_t>>;
