@@ -28,6 +28,7 @@
 #include "geometry/dxf/dxf_import.h"
 #include "model/drawing.h"
 #include "model/host.h"
+#include "model/numeric.h"
 #include "planning/auto_sort.h"
 #include "planning/order_summary.h"
 #include "planning/ordering_ops.h"
@@ -426,12 +427,189 @@ void twoOpt(const ListPaths& lp, PointD start, std::vector<Step>& tour) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Lower bound on the shortest idle travel of one list (Held-Karp).
+//
+// Every path is a cluster of points (its entry places; both ends of an open
+// path); the travel between two paths is at least the shortest distance
+// between their clusters. An order of the list is a Hamiltonian path from
+// the head (node S) through every cluster; adding a node D joined to S at
+// cost -M and to every cluster at cost 0 makes it a Hamiltonian cycle, whose
+// 1-tree relaxation with Lagrangian node penalties (subgradient steps) gives
+// the bound. Lists after the first start where the previous one ended,
+// which the bound does not know: there D is joined to every cluster at 0
+// and S left out (a path with both ends free). The spanning trees are taken
+// over each cluster's `Candidates` nearest clusters, as is usual for this
+// bound; a tree over the complete graph could only be shorter, so the
+// figure is the bound on that candidate graph.
+constexpr int Candidates = 12;
+
+struct BoundResult {
+    double bound = 0;    // mm
+    double mstOnly = 0;  // the plain 1-tree without penalties (mm)
+    bool connected = true;
+};
+
+BoundResult heldKarpBound(const ListPaths& lp, const PointD* head, double upper) {
+    BoundResult out;
+    const std::int32_t n = lp.count;
+    if (n == 0) return out;
+    // Node 0 is S when there is a head; clusters follow.
+    const std::int32_t base = head ? 1 : 0;
+    const std::int32_t nodes = n + base;
+    std::vector<PointD> pts;
+    std::vector<std::int32_t> owner;
+    if (head) {
+        pts.push_back(*head);
+        owner.push_back(0);
+    }
+    for (std::int32_t p = 1; p <= n; ++p)
+        for (const auto& pl : lp.places[static_cast<std::size_t>(p)]) {
+            pts.push_back(pl.in);
+            owner.push_back(p - 1 + base);
+            if (!(pl.out == pl.in)) {
+                pts.push_back(pl.out);
+                owner.push_back(p - 1 + base);
+            }
+        }
+    PointGrid grid;
+    grid.build(pts);
+    // Shortest distances to the nearest foreign points of every point, then
+    // per node its Candidates nearest nodes.
+    std::vector<std::map<std::int32_t, double>> near(static_cast<std::size_t>(nodes));
+    std::vector<std::pair<double, std::int32_t>> found;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        found.clear();
+        const std::int64_t hx = grid.cx(pts[i].X), hy = grid.cy(pts[i].Y);
+        for (std::int64_t r = 0;; ++r) {
+            const bool any = grid.ring(hx, hy, r, [&](std::vector<std::int32_t>& c) {
+                for (std::int32_t j : c)
+                    if (owner[static_cast<std::size_t>(j)] != owner[i])
+                        found.push_back({dist(pts[i], pts[static_cast<std::size_t>(j)]),
+                                         owner[static_cast<std::size_t>(j)]});
+            });
+            if (found.size() >= 3 * Candidates) {
+                std::nth_element(found.begin(), found.begin() + 3 * Candidates - 1, found.end());
+                if (found[3 * Candidates - 1].first <= static_cast<double>(r) * grid.cell) break;
+            }
+            if (!any && r > std::max(grid.w, grid.h) + 1) break;
+        }
+        auto& mine = near[static_cast<std::size_t>(owner[i])];
+        for (const auto& [d, o] : found) {
+            auto it = mine.find(o);
+            if (it == mine.end())
+                mine.emplace(o, d);
+            else
+                it->second = std::min(it->second, d);
+        }
+    }
+    struct Edge {
+        std::int32_t a, b;
+        double d;
+    };
+    std::vector<Edge> edges;
+    for (std::int32_t a = 0; a < nodes; ++a) {
+        std::vector<std::pair<double, std::int32_t>> list;
+        for (const auto& [o, d] : near[static_cast<std::size_t>(a)]) list.push_back({d, o});
+        std::sort(list.begin(), list.end());
+        if (list.size() > Candidates) list.resize(Candidates);
+        for (const auto& [d, o] : list) edges.push_back({std::min(a, o), std::max(a, o), d});
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& x, const Edge& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    edges.erase(std::unique(edges.begin(), edges.end(),
+                            [](const Edge& x, const Edge& y) { return x.a == y.a && x.b == y.b; }),
+                edges.end());
+
+    std::vector<double> pi(static_cast<std::size_t>(nodes), 0.0);
+    std::vector<std::int32_t> degree(static_cast<std::size_t>(nodes));
+    std::vector<std::int32_t> parent(static_cast<std::size_t>(nodes));
+    std::vector<std::size_t> order(edges.size());
+    auto find = [&](std::int32_t x) {
+        while (parent[static_cast<std::size_t>(x)] != x) {
+            parent[static_cast<std::size_t>(x)] =
+                parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+            x = parent[static_cast<std::size_t>(x)];
+        }
+        return x;
+    };
+    // One 1-tree under the penalties: its value (the bound) and the degrees.
+    auto oneTree = [&]() {
+        for (std::int32_t i = 0; i < nodes; ++i) parent[static_cast<std::size_t>(i)] = i;
+        std::fill(degree.begin(), degree.end(), 0);
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        auto cost = [&](std::size_t e) {
+            const Edge& x = edges[e];
+            return x.d + pi[static_cast<std::size_t>(x.a)] + pi[static_cast<std::size_t>(x.b)];
+        };
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t x, std::size_t y) { return cost(x) < cost(y); });
+        double value = 0;
+        std::int32_t joined = 0;
+        for (const std::size_t e : order) {
+            const std::int32_t a = find(edges[e].a), b = find(edges[e].b);
+            if (a == b) continue;
+            parent[static_cast<std::size_t>(a)] = b;
+            value += cost(e);
+            ++degree[static_cast<std::size_t>(edges[e].a)];
+            ++degree[static_cast<std::size_t>(edges[e].b)];
+            if (++joined == nodes - 1) break;
+        }
+        out.connected = joined == nodes - 1;
+        // D's two edges: to S (at -M, added back) and to the cheapest
+        // cluster; without S, to the two cheapest clusters.
+        std::vector<std::int32_t> cheapest;
+        for (std::int32_t i = base; i < nodes; ++i) cheapest.push_back(i);
+        const std::size_t take = head ? 1 : 2;
+        std::partial_sort(cheapest.begin(), cheapest.begin() + static_cast<std::ptrdiff_t>(take),
+                          cheapest.end(), [&](std::int32_t x, std::int32_t y) {
+                              return pi[static_cast<std::size_t>(x)] <
+                                     pi[static_cast<std::size_t>(y)];
+                          });
+        for (std::size_t k = 0; k < take && k < cheapest.size(); ++k) {
+            value += pi[static_cast<std::size_t>(cheapest[k])];
+            ++degree[static_cast<std::size_t>(cheapest[k])];
+        }
+        if (head) {
+            value += pi[0];
+            ++degree[0];
+        }
+        for (const double v : pi) value -= 2 * v;
+        return value;
+    };
+    double best = oneTree();
+    out.mstOnly = best;
+    double lambda = 2.0;
+    int stale = 0;
+    for (int it = 0; it < 300 && out.connected; ++it) {
+        const double value = it == 0 ? best : oneTree();
+        if (value > best + 1e-9) {
+            best = value;
+            stale = 0;
+        } else if (++stale >= 15) {
+            lambda /= 2;
+            stale = 0;
+            if (lambda < 1e-4) break;
+        }
+        double norm = 0;
+        for (std::int32_t i = 0; i < nodes; ++i)
+            norm += sq(degree[static_cast<std::size_t>(i)] - 2.0);
+        if (norm == 0) break;  // the 1-tree is a tour: the bound is the optimum
+        const double step = lambda * std::max(upper - value, 1e-6) / norm;
+        for (std::int32_t i = 0; i < nodes; ++i)
+            pi[static_cast<std::size_t>(i)] += step * (degree[static_cast<std::size_t>(i)] - 2.0);
+    }
+    out.bound = best;
+    return out;
+}
+
 struct Baselines {
-    double nn = 0, nn2opt = 0;
+    double nn = 0, nn2opt = 0, bound = 0, mst = 0;
+    bool connected = true;
     std::int64_t paths = 0;
 };
 
-Baselines baselines(const Document& prepared) {
+Baselines baselines(const Document& prepared, bool withBound) {
     Document doc = prepared;
     Baselines b;
     PointD headNn = sortStart(doc), head2 = headNn;
@@ -446,6 +624,14 @@ Baselines baselines(const Document& prepared) {
         tour = nearestNeighbour(lp, h);
         twoOpt(lp, head2, tour);
         b.nn2opt += travelOf(head2, tour);
+        // The first list with paths starts at the head; later ones anywhere.
+        if (withBound && lp.count > 0) {
+            const BoundResult r =
+                heldKarpBound(lp, b.paths == lp.count ? &startNn : nullptr, travelOf(head2, tour));
+            b.bound += r.bound;
+            b.mst += r.mstOnly;
+            b.connected = b.connected && r.connected;
+        }
         if (!tour.empty()) head2 = tour.back().out;
     }
     return b;
@@ -474,12 +660,20 @@ void runTravel(benchmark::State& state, const Document& prepared, std::uint8_t s
     state.counters["shapes"] = prepared.ShapeCount();
     state.counters["idle_mm"] = travel;
     if (scheme == SortShortestTravel) {
-        const Baselines b = baselines(prepared);
+        // The bound takes long on the largest drawings.
+        const Baselines b = baselines(prepared, prepared.ShapeCount() <= 20000);
         state.counters["paths"] = static_cast<double>(b.paths);
         state.counters["idle_mm_scheme1"] = idleTravelAfter(prepared, SortTopDown);
         state.counters["idle_mm_nn"] = b.nn;
         state.counters["idle_mm_nn_2opt"] = b.nn2opt;
         state.counters["vs_nn_2opt"] = b.nn2opt > 0 ? travel / b.nn2opt : 0.0;
+        if (b.bound > 0) {
+            state.counters["bound_mm"] = b.bound;
+            state.counters["bound_mst_mm"] = b.mst;
+            state.counters["bound_connected"] = b.connected ? 1 : 0;
+            state.counters["s3_vs_bound"] = travel / b.bound;
+            state.counters["nn_2opt_vs_bound"] = b.nn2opt / b.bound;
+        }
     }
 }
 

@@ -558,6 +558,7 @@ bool OrderImprover::tryTwoOpt(std::int64_t x, std::int64_t y) {
     wakeAround(x);
     wakeAround(y);
     reverseRange(x + 1, y);
+    record({Change::Reverse, x + 1, y, 0}, after - before);
     return true;
 }
 
@@ -600,11 +601,14 @@ bool OrderImprover::chooseEntryAt(std::int64_t i) {
             }
         }
         if (bestPlace == current) return false;
+        record({Change::Entry, p, forwards_[static_cast<std::size_t>(p)], current},
+               best - cost(inOf(p)));
         setEntry(p, true, bestPlace);
     } else {
         const double now = dist(prev, inOf(p)) + (hasNext ? dist(outOf(p), next) : 0.0);
         const double flipped = dist(prev, outOf(p)) + (hasNext ? dist(inOf(p), next) : 0.0);
         if (flipped >= now - MinGain) return false;
+        record({Change::Entry, p, forwards_[static_cast<std::size_t>(p)], 0}, flipped - now);
         flip(p);
     }
     wakeAround(i - 1);
@@ -641,6 +645,11 @@ void OrderImprover::localSearch() {
     queued_.assign(pos_.size(), 0);
     queueHead_ = queueCount_ = 0;
     for (const std::int32_t p : tour_) push(p);
+    runQueue();
+}
+
+void OrderImprover::runQueue() {
+    const auto m = static_cast<std::int64_t>(tour_.size());
     while (queueCount_ > 0) {
         const std::int32_t p = queue_[queueHead_];
         queueHead_ = (queueHead_ + 1) % queue_.size();
@@ -742,22 +751,132 @@ bool OrderImprover::tryMove(std::int64_t s, std::int64_t e) {
     const std::int64_t len = e - s + 1;
     std::int64_t from = 0, to = 0;  // the run's new place
     if (x > e) {
-        std::rotate(tour_.begin() + s, tour_.begin() + e + 1, tour_.begin() + x + 1);
+        rotateRange(s, e + 1, x + 1);
         from = x - len + 1;
         to = x;
-        for (std::int64_t i = s; i <= x; ++i)
-            pos_[static_cast<std::size_t>(tour_[static_cast<std::size_t>(i)])] =
-                static_cast<std::int32_t>(i);
+        record({Change::Rotate, s, e + 1, x + 1}, bestDelta);
     } else {
-        std::rotate(tour_.begin() + x + 1, tour_.begin() + s, tour_.begin() + e + 1);
+        rotateRange(x + 1, s, e + 1);
         from = x + 1;
         to = x + len;
-        for (std::int64_t i = x + 1; i <= e; ++i)
-            pos_[static_cast<std::size_t>(tour_[static_cast<std::size_t>(i)])] =
-                static_cast<std::int32_t>(i);
+        record({Change::Rotate, x + 1, s, e + 1}, bestDelta);
     }
-    if (bestReversed) reverseRange(from, to);
+    if (bestReversed) {
+        reverseRange(from, to);
+        record({Change::Reverse, from, to, 0}, 0.0);
+    }
     return true;
+}
+
+// Positions a..b-1 turned so that position mid comes first.
+void OrderImprover::rotateRange(std::int64_t a, std::int64_t mid, std::int64_t b) {
+    std::rotate(tour_.begin() + a, tour_.begin() + mid, tour_.begin() + b);
+    for (std::int64_t i = a; i < b; ++i)
+        pos_[static_cast<std::size_t>(tour_[static_cast<std::size_t>(i)])] =
+            static_cast<std::int32_t>(i);
+}
+
+void OrderImprover::record(const Change& c, double delta) {
+    change_ += delta;
+    if (journaling_) journal_.push_back(c);
+}
+
+// Takes back the changes journalled since the kick, newest first.
+void OrderImprover::undoJournal() {
+    for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
+        switch (it->kind) {
+            case Change::Reverse:
+                reverseRange(it->a, it->b);
+                break;
+            case Change::Rotate:
+                // rotate(a, mid, b) is undone by rotate(a, a + b - mid, b).
+                rotateRange(it->a, it->a + it->c - it->b, it->c);
+                break;
+            case Change::Entry:
+                setEntry(static_cast<std::int32_t>(it->a), it->b != 0,
+                         static_cast<std::int32_t>(it->c));
+                break;
+        }
+    }
+    journal_.clear();
+}
+
+// The kick of the iterated local search: two neighbouring runs of the
+// sequence swap places (a double bridge within a short stretch), the paths
+// at the new joins are looked at again, and the local search runs from
+// there. The result is kept when it travels less than before the kick and
+// taken back otherwise. Kicks are drawn from a fixed pseudo-random sequence,
+// so the result stays deterministic.
+void OrderImprover::kicks() {
+    const auto m = static_cast<std::int64_t>(tour_.size());
+    if (m < 8) return;
+    constexpr std::int64_t MaxRun = 30;
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&](std::int64_t below) {
+        // xorshift64*
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return static_cast<std::int64_t>((state * 0x2545F4914F6CDD1Dull) >> 33) % below;
+    };
+    // Small lists stop after this many kicks rather than spend the whole
+    // fixed part of the budget.
+    for (std::int64_t kick = 0; kick < 20 * m; ++kick) {
+        if (!spend(4)) throw BudgetSpent{};
+        // Runs A = i+1..j and B = j+1..k; B is cut before A after the kick.
+        const std::int64_t i = next(m - 2) - 1;
+        const std::int64_t j = std::min(i + 1 + next(MaxRun), m - 2);
+        const std::int64_t k = std::min(j + 1 + next(MaxRun), m - 1);
+        if (j >= k) continue;
+        // No path of A may lie inside a path of B.
+        bool valid = true;
+        for (std::int64_t t = i + 1; t <= j && valid; ++t) {
+            const std::int32_t p = tour_[static_cast<std::size_t>(t)];
+            for (std::int32_t q = outerStart_[static_cast<std::size_t>(p)];
+                 q < outerStart_[static_cast<std::size_t>(p) + 1]; ++q) {
+                const std::int64_t at =
+                    pos_[static_cast<std::size_t>(outer_[static_cast<std::size_t>(q)])];
+                if (at > j && at <= k) valid = false;
+            }
+        }
+        if (!spend(k - i)) throw BudgetSpent{};
+        if (!valid) continue;
+        const PointD a = exitAt(i);
+        const std::int32_t a1 = tour_[static_cast<std::size_t>(i + 1)];
+        const std::int32_t aj = tour_[static_cast<std::size_t>(j)];
+        const std::int32_t b1 = tour_[static_cast<std::size_t>(j + 1)];
+        const std::int32_t bk = tour_[static_cast<std::size_t>(k)];
+        const bool hasNext = k + 1 < m;
+        const PointD c = hasNext ? inOf(tour_[static_cast<std::size_t>(k + 1)]) : PointD{};
+        const double before =
+            dist(a, inOf(a1)) + dist(outOf(aj), inOf(b1)) + (hasNext ? dist(outOf(bk), c) : 0.0);
+        const double after =
+            dist(a, inOf(b1)) + dist(outOf(bk), inOf(a1)) + (hasNext ? dist(outOf(aj), c) : 0.0);
+        journal_.clear();
+        journaling_ = true;
+        change_ = 0.0;
+        try {
+            rotateRange(i + 1, j + 1, k + 1);
+            record({Change::Rotate, i + 1, j + 1, k + 1}, after - before);
+            const std::int64_t lenB = k - j;
+            wakeAround(i);
+            wakeAround(i + lenB);
+            wakeAround(k);
+            runQueue();
+        } catch (...) {
+            // Budget spent or cancelled mid-way: keep only an improvement.
+            while (queueCount_ > 0) {
+                queued_[static_cast<std::size_t>(queue_[queueHead_])] = 0;
+                queueHead_ = (queueHead_ + 1) % queue_.size();
+                --queueCount_;
+            }
+            if (change_ >= -MinGain) undoJournal();
+            journaling_ = false;
+            throw;
+        }
+        if (change_ >= -MinGain) undoJournal();
+        journaling_ = false;
+    }
 }
 
 void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD start,
@@ -845,6 +964,7 @@ void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD st
         chooseEntries();
         findNeighbours();
         localSearch();
+        kicks();
     } catch (const BudgetSpent&) {
         // Moves are whole before the budget is checked: the order is complete.
     } catch (...) {

@@ -72,6 +72,16 @@ private:
     bool chooseEntryAt(std::int64_t i);
     bool twoOptAt(std::int32_t path);
     void localSearch();
+    void runQueue();
+    void kicks();
+    struct Change {
+        enum Kind { Reverse, Rotate, Entry } kind;
+        std::int64_t a, b,
+            c;  // Reverse a..b; Rotate(a, mid b, end c); Entry path a, forwards b, place c
+    };
+    void record(const Change& c, double delta);
+    void undoJournal();
+    void rotateRange(std::int64_t a, std::int64_t mid, std::int64_t b);
     void wakeAround(std::int64_t i);
     void push(std::int32_t path);
     bool tryTwoOpt(std::int64_t x, std::int64_t y);
@@ -103,6 +113,10 @@ private:
     std::vector<std::int32_t> queue_;
     std::vector<char> queued_;
     std::size_t queueHead_ = 0, queueCount_ = 0;
+    // Changes made since the last kick (to take it back) and their travel.
+    std::vector<Change> journal_;
+    bool journaling_ = false;
+    double change_ = 0.0;
     ContainmentRaster raster_;
     std::vector<PointD> outline_;
 };
