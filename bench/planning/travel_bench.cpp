@@ -176,9 +176,14 @@ struct ListPaths {
     std::int32_t count = 0;
     std::vector<std::vector<Place>> places;  // per path
     std::vector<std::vector<std::int32_t>> outer, inner;
+    double longRun = 0;  // scheme 3's travel with a budget LongRunFactor times as large
 };
 
-ListPaths listPaths(Document& doc, int list, PointD head) {
+// How much further a longer search gets: scheme 3 with this many times its
+// budget (0: not run).
+constexpr double LongRunFactor = 20.0;
+
+ListPaths listPaths(Document& doc, int list, PointD head, bool longRun) {
     ListPaths out;
     const std::vector<std::int32_t>& source = doc.Lists[static_cast<std::size_t>(list)];
     std::vector<std::int32_t> shapes;
@@ -195,8 +200,17 @@ ListPaths listPaths(Document& doc, int list, PointD head) {
     PointD h = head;
     orderer.order(
         doc, grid, paths, h, [](std::int32_t, std::int32_t) {}, placed);
+    const std::vector<sorting::Placement> topDown = placed;
     sorting::OrderImprover improver;
     improver.improve(doc, paths, head, placed, h, [](double) {});
+    if (longRun) {
+        sorting::OrderImprover longer;
+        longer.setBudgetFactor(LongRunFactor);
+        std::vector<sorting::Placement> again = topDown;
+        PointD h2 = head;
+        longer.improve(doc, paths, head, again, h2, [](double) {});
+        out.longRun = longer.lastTravel();
+    }
 
     const std::int32_t n = paths.count();
     out.count = n;
@@ -604,7 +618,7 @@ BoundResult heldKarpBound(const ListPaths& lp, const PointD* head, double upper)
 }
 
 struct Baselines {
-    double nn = 0, nn2opt = 0, bound = 0, mst = 0;
+    double nn = 0, nn2opt = 0, bound = 0, mst = 0, longRun = 0;
     bool connected = true;
     std::int64_t paths = 0;
 };
@@ -614,7 +628,8 @@ Baselines baselines(const Document& prepared, bool withBound) {
     Baselines b;
     PointD headNn = sortStart(doc), head2 = headNn;
     for (int l = 0; l < GroupListCount; ++l) {
-        const ListPaths lp = listPaths(doc, l, headNn);
+        const ListPaths lp = listPaths(doc, l, headNn, withBound);
+        b.longRun += lp.longRun;
         b.paths += lp.count;
         const PointD startNn = headNn;
         std::vector<Step> tour = nearestNeighbour(lp, headNn);
@@ -669,6 +684,8 @@ void runTravel(benchmark::State& state, const Document& prepared, std::uint8_t s
         state.counters["vs_nn_2opt"] = b.nn2opt > 0 ? travel / b.nn2opt : 0.0;
         if (b.bound > 0) {
             state.counters["bound_mm"] = b.bound;
+            state.counters["idle_mm_long_run"] = b.longRun;
+            state.counters["long_run_vs_nn_2opt"] = b.longRun / b.nn2opt;
             state.counters["bound_mst_mm"] = b.mst;
             state.counters["bound_connected"] = b.connected ? 1 : 0;
             state.counters["s3_vs_bound"] = travel / b.bound;

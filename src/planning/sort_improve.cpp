@@ -887,7 +887,7 @@ void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD st
     progress_ = &progress;
     start_ = start;
     const std::int32_t n = paths.count();
-    budget_ = budgetFor(n);
+    budget_ = static_cast<std::int64_t>(static_cast<double>(budgetFor(n)) * budgetFactor_);
     used_ = 0;
     nextReport_ = ReportEvery;
 
@@ -936,6 +936,7 @@ void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD st
                 setEntry(p, startForwards[static_cast<std::size_t>(p)] != 0,
                          startPlace[static_cast<std::size_t>(p)]);
         }
+        lastTravel_ = travel();
         placed.clear();
         for (const std::int32_t p : tour_) {
             const auto i = static_cast<std::size_t>(p);

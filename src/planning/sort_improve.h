@@ -2,8 +2,10 @@
 // travel. Every closed path may start at any of its entry places (a single
 // closed shape at any vertex, a chained outline at any member), every open
 // path may be cut from either end, and the sequence is improved by local
-// search (2-opt and moves of runs of one to three paths) that never puts a
-// path after a closed path it lies inside.
+// search (2-opt and moves of runs of one to three paths, with don't-look
+// bits) and then by kicks (two neighbouring runs swapped, kept when the
+// local search from there ends shorter), never putting a path after a
+// closed path it lies inside.
 //
 // The search is bounded by a work budget that grows with the number of
 // paths (deterministic: no clock), and it stops early when the host reports
@@ -39,6 +41,11 @@ public:
 
     // Work units (move evaluations) allowed for `paths` paths.
     static std::int64_t budgetFor(std::int32_t paths);
+    // Multiplies the budget of the following runs (benchmarks: how much a
+    // longer search would still find). 1 by default.
+    void setBudgetFactor(double factor) { budgetFactor_ = factor; }
+    // Idle travel of the order handed over by the last run (mm).
+    double lastTravel() const { return lastTravel_; }
 
     // Pairs (inner path, outer path) the search kept in order in the last
     // run; for tests.
@@ -95,6 +102,7 @@ private:
     const ProgressFn* progress_ = nullptr;
     PointD start_;
     std::int64_t budget_ = 0, used_ = 0, nextReport_ = 0;
+    double budgetFactor_ = 1.0, lastTravel_ = 0.0;
 
     std::vector<std::int32_t> tour_;    // path numbers in cutting order
     std::vector<std::int32_t> pos_;     // per path: its position in tour_
