@@ -27,6 +27,9 @@ constexpr double MinGain = 1e-7;
 // reverses at most this many paths), so that one move stays cheap.
 constexpr std::int64_t MaxShift = 20000;
 
+// Or-opt moves runs of up to this many paths.
+constexpr std::int64_t MaxRun = 5;
+
 // Nearby paths looked at per entry point.
 constexpr std::size_t NearbyPerPoint = 8;
 
@@ -657,7 +660,7 @@ void OrderImprover::runQueue() {
         queued_[static_cast<std::size_t>(p)] = 0;
         const std::int64_t i = pos_[static_cast<std::size_t>(p)];
         bool moved = false;
-        for (std::int64_t len = 1; len <= 3 && i + len <= m && !moved; ++len)
+        for (std::int64_t len = 1; len <= MaxRun && i + len <= m && !moved; ++len)
             moved = tryMove(i, i + len - 1);
         if (!moved) moved = twoOptAt(p);
         if (!moved) moved = chooseEntryAt(pos_[static_cast<std::size_t>(p)]);
