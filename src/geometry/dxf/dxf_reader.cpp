@@ -1,15 +1,19 @@
 #include "geometry/dxf/dxf_reader.h"
 
-#include <dl_creationadapter.h>
-#include <dl_dxf.h>
-
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <limits>
+#include <locale>
+#include <numbers>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "geometry/dxf/binary_dxf.h"
@@ -25,8 +29,112 @@ std::string nameKey(std::string_view name) {
 
 namespace {
 
-// Longest value handed on; longer ones (text, binary chunks) are cut. Well
-// below dxflib's own line limit.
+bool isCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The longest number text kept on the stack; longer ones go to the heap.
+constexpr std::size_t NumberBuffer = 64;
+
+}  // namespace
+
+double parseReal(std::string_view text) {
+    // A value ends at a NUL byte, as a C string would.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    std::size_t i = 0;
+    while (i < text.size() && isCSpace(text[i])) ++i;
+
+    // Longest prefix of the form [sign] digits [. digits] [e [sign] digits],
+    // a decimal comma read as a point.
+    std::array<char, NumberBuffer> small{};
+    std::string large;
+    std::size_t n = 0;
+    auto put = [&](char c) {
+        if (n < small.size()) {
+            small[n] = c;
+        } else {
+            if (large.empty()) large.assign(small.data(), n);
+            large.push_back(c);
+        }
+        ++n;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') put('-');
+        ++i;
+    }
+    bool mantissa = false, point = false, exponent = false, exponentDigits = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            put(c);
+            if (exponent)
+                exponentDigits = true;
+            else
+                mantissa = true;
+        } else if ((c == '.' || c == ',') && !point && !exponent) {
+            put('.');
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
+            put('e');
+            exponent = true;
+            if (i + 1 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-')) put(text[++i]);
+        } else {
+            break;
+        }
+    }
+    // No digits, or an exponent without digits: not a number, read as 0.
+    if (!mantissa || (exponent && !exponentDigits)) return 0.0;
+
+    const char* first = large.empty() ? small.data() : large.data();
+    const char* last = first + n;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc() && end == last) return value;
+
+    // Beyond the range of a double: the largest double for too large a
+    // magnitude, the nearest (possibly subnormal or signed zero) value for
+    // too small a one, as a C++ stream reads the number.
+    std::istringstream in(std::string(first, n));
+    in.imbue(std::locale::classic());
+    double streamed = 0.0;
+    in >> streamed;
+    return streamed;
+}
+
+int parseInt(std::string_view text) {
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    std::size_t i = 0;
+    while (i < text.size() && isCSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // Accumulated as a long, clamped to its range like strtol, then wrapped
+    // to an int.
+    constexpr long Max = std::numeric_limits<long>::max();
+    constexpr long Min = std::numeric_limits<long>::min();
+    long v = 0;
+    bool overflow = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int d = text[i] - '0';
+        if (overflow) continue;
+        if (!negative) {
+            if (v > (Max - d) / 10)
+                overflow = true;
+            else
+                v = v * 10 + d;
+        } else {
+            if (v < (Min + d) / 10)
+                overflow = true;
+            else
+                v = v * 10 - d;
+        }
+    }
+    if (overflow) v = negative ? Min : Max;
+    return static_cast<int>(v);  // modulo 2^32, as the conversion is defined
+}
+
+namespace {
+
+// Longest value kept; longer ones (text, binary chunks) are cut.
 constexpr std::size_t MaxValueLength = 1000;
 
 std::string_view trim(std::string_view s) {
@@ -78,14 +186,16 @@ public:
 
 private:
     bool line(std::string_view& out) {
-        if (pos_ >= text_.size()) return false;
+        const std::size_t size = text_.size();
+        if (pos_ >= size) return false;
+        const char* data = text_.data();
         const std::size_t start = pos_;
         std::size_t end = start;
-        while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
-        out = text_.substr(start, end - start);
+        while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+        out = std::string_view(data + start, end - start);
         pos_ = end;
-        if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
-        if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+        if (pos_ < size && data[pos_] == '\r') ++pos_;
+        if (pos_ < size && data[pos_] == '\n') ++pos_;
         return true;
     }
 
@@ -97,215 +207,60 @@ bool finite(std::initializer_list<double> values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-// Receives dxflib's entities and fills the Drawing.
-class Builder : public DL_CreationAdapter {
+// Group codes a record keeps: everything above 0 and below 300 except
+// handles and subclass / application markers (no extended data, no
+// comments, no object references).
+constexpr int MaxKeptCode = 300;
+
+bool isKeptCode(int code) {
+    return code > 0 && code < MaxKeptCode && code != 5 && code != 100 && code != 102;
+}
+
+// The groups of one record by code; a code given twice keeps its last value.
+class Values {
 public:
-    explicit Builder(Drawing& drawing) : d_(drawing) {}
-
-    // The filter follows every code 0 with a comment naming the record type
-    // (the file's own comments are dropped): dxflib does not say whether a
-    // polyline was an LWPOLYLINE or a POLYLINE.
-    void addComment(const std::string& type) override { recordType_ = type; }
-
-    void finish() { flush(); }
-
-    void addLayer(const DL_LayerData& data) override {
-        const int signedColour = getAttributes().getColor();
-        const bool off = data.off || signedColour < 0;
-        const bool frozen = (data.flags & 1) != 0;
-        if (off || frozen)
-            d_.hiddenLayers.insert_or_assign(
-                nameKey(data.name),
-                std::make_pair(data.name, std::string(off && frozen ? "off, frozen"
-                                                      : off         ? "off"
-                                                                    : "frozen")));
-        else
-            d_.hiddenLayers.erase(nameKey(data.name));
-        int colour = std::abs(signedColour);
-        if (colour < 1 || colour > 255) colour = 7;
-        d_.layerColours.insert_or_assign(nameKey(data.name), colour);
+    void clear() {
+        for (const int c : touched_) has_[static_cast<std::size_t>(c)] = false;
+        touched_.clear();
     }
 
-    void addBlock(const DL_BlockData& data) override {
-        flush();
-        const std::string key = nameKey(data.name);
-        auto [it, inserted] = d_.blocks.try_emplace(key);
-        if (inserted) {
-            it->second.name = data.name;
-            it->second.baseX = finite({data.bpx}) ? data.bpx : 0.0;
-            it->second.baseY = finite({data.bpy}) ? data.bpy : 0.0;
-            block_ = &it->second.entities;
-        } else {
-            // A second definition under a taken name is not used.
-            discard_.clear();
-            block_ = &discard_;
+    void set(int code, std::string_view value) {
+        const auto i = static_cast<std::size_t>(code);
+        if (!has_[i]) {
+            has_[i] = true;
+            touched_.push_back(code);
         }
+        values_[i] = value;
     }
 
-    void endBlock() override {
-        flush();
-        block_ = nullptr;
-    }
+    bool has(int code) const { return has_[static_cast<std::size_t>(code)]; }
 
-    void setVariableInt(const std::string& key, int value, int) override {
-        if (key == "$INSUNITS") d_.insunits = value;
+    std::string_view text(int code, std::string_view fallback) const {
+        return has(code) ? values_[static_cast<std::size_t>(code)] : fallback;
     }
-
-    void addLine(const DL_LineData& l) override {
-        flush();
-        if (!finite({l.x1, l.y1, l.x2, l.y2})) return;
-        store(entity(LineEntity{l.x1, l.y1, l.x2, l.y2}));
+    double real(int code, double fallback) const {
+        return has(code) ? parseReal(values_[static_cast<std::size_t>(code)]) : fallback;
     }
-
-    void addArc(const DL_ArcData& a) override {
-        flush();
-        if (!finite({a.cx, a.cy, a.radius, a.angle1, a.angle2})) return;
-        store(entity(ArcEntity{a.cx, a.cy, a.radius, a.angle1, a.angle2}));
+    int integer(int code, int fallback) const {
+        return has(code) ? parseInt(values_[static_cast<std::size_t>(code)]) : fallback;
     }
-
-    void addCircle(const DL_CircleData& c) override {
-        flush();
-        if (!finite({c.cx, c.cy, c.radius})) return;
-        store(entity(CircleEntity{c.cx, c.cy, c.radius}));
-    }
-
-    void addEllipse(const DL_EllipseData& e) override {
-        flush();
-        if (!finite({e.cx, e.cy, e.mx, e.my, e.mz, e.ratio, e.angle1, e.angle2})) return;
-        store(entity(EllipseEntity{e.cx, e.cy, e.mx, e.my, e.mz, e.ratio, e.angle1, e.angle2}));
-    }
-
-    void addPolyline(const DL_PolylineData& p) override {
-        flush();
-        // Polygon and polyface meshes (flags 16, 64) are 3D surfaces.
-        if (p.flags & (16 | 64)) return;
-        PolylineEntity poly;
-        poly.closed = (p.flags & 1) != 0;
-        poly.world = (p.flags & 8) != 0;
-        poly.lightweight = recordType_ == "LWPOLYLINE";
-        pending_ = entity(std::move(poly));
-    }
-
-    void addVertex(const DL_VertexData& v) override {
-        if (!pending_) return;
-        auto* poly = std::get_if<PolylineEntity>(&pending_->shape);
-        if (!poly) return;
-        if (!finite({v.x, v.y, v.bulge})) return;
-        poly->vertices.push_back({v.x, v.y, v.bulge});
-    }
-
-    void addSpline(const DL_SplineData& s) override {
-        flush();
-        SplineEntity spline;
-        spline.degree = static_cast<int>(std::min(s.degree, 64u));
-        spline.flags = s.flags;
-        if (finite({s.tangentStartX, s.tangentStartY, s.tangentEndX, s.tangentEndY})) {
-            spline.startTangentX = s.tangentStartX;
-            spline.startTangentY = s.tangentStartY;
-            spline.endTangentX = s.tangentEndX;
-            spline.endTangentY = s.tangentEndY;
-        }
-        pending_ = entity(std::move(spline));
-    }
-
-    void addControlPoint(const DL_ControlPointData& c) override {
-        if (auto* s = pendingSpline()) s->control.push_back({c.x, c.y, c.w});
-    }
-    void addFitPoint(const DL_FitPointData& f) override {
-        if (auto* s = pendingSpline()) s->fit.push_back({f.x, f.y});
-    }
-    void addKnot(const DL_KnotData& k) override {
-        if (auto* s = pendingSpline()) s->knots.push_back(k.k);
-    }
-
-    void addInsert(const DL_InsertData& i) override {
-        flush();
-        if (!finite({i.ipx, i.ipy, i.ipz, i.sx, i.sy, i.angle, i.colSp, i.rowSp})) return;
-        InsertEntity ins;
-        ins.block = i.name;
-        ins.x = i.ipx;
-        ins.y = i.ipy;
-        ins.z = i.ipz;
-        ins.scaleX = i.sx;
-        ins.scaleY = i.sy;
-        ins.angleDeg = i.angle;
-        ins.columns = i.cols;
-        ins.rows = i.rows;
-        ins.columnSpacing = i.colSp;
-        ins.rowSpacing = i.rowSp;
-        store(entity(std::move(ins)));
-    }
-
-    void endEntity() override { flush(); }
-    void endSequence() override { flush(); }
 
 private:
-    template <typename T>
-    Entity entity(T&& shape) {
-        Entity e;
-        const DL_Attributes a = getAttributes();
-        e.layer = a.getLayer();
-        e.colour = a.getColor();
-        e.paperSpace = a.isInPaperSpace();
-        double dir[3] = {0, 0, 1};
-        getExtrusion()->getDirection(dir);
-        if (finite({dir[0], dir[1], dir[2], getExtrusion()->getElevation()}))
-            e.ocs = {dir[0], dir[1], dir[2], getExtrusion()->getElevation()};
-        e.shape = std::forward<T>(shape);
-        return e;
-    }
-
-    SplineEntity* pendingSpline() {
-        return pending_ ? std::get_if<SplineEntity>(&pending_->shape) : nullptr;
-    }
-
-    void flush() {
-        if (!pending_) return;
-        Entity e = std::move(*pending_);
-        pending_.reset();
-        store(std::move(e));
-    }
-
-    void store(Entity&& e) {
-        if (block_) {
-            block_->push_back(std::move(e));
-        } else if (!e.paperSpace) {
-            d_.model.push_back(std::move(e));
-        } else {
-            ++d_.paperSpaceEntities;
-        }
-    }
-
-    Drawing& d_;
-    std::vector<Entity>* block_ = nullptr;
-    std::vector<Entity> discard_;
-    std::string recordType_;
-    std::optional<Entity> pending_;
+    std::array<std::string_view, MaxKeptCode> values_{};
+    std::array<bool, MaxKeptCode> has_{};
+    std::vector<int> touched_;
 };
 
 enum class Section { None, Header, Tables, Blocks, Entities, Other };
-
-}  // namespace
-
-bool isReadEntityType(std::string_view t) {
-    return t == "LINE" || t == "ARC" || t == "CIRCLE" || t == "ELLIPSE" || t == "LWPOLYLINE" ||
-           t == "POLYLINE" || t == "SPLINE" || t == "INSERT";
-}
-
-namespace {
 
 bool isKeptEntity(std::string_view t) {
     return t == "LINE" || t == "ARC" || t == "CIRCLE" || t == "ELLIPSE" || t == "LWPOLYLINE" ||
            t == "POLYLINE" || t == "VERTEX" || t == "SEQEND" || t == "SPLINE" || t == "INSERT";
 }
 
-// Groups of a record that dxflib needs: everything below 300 except handles
-// and subclass / application markers (no extended data, no comments).
-bool isKeptCode(int code) {
-    return code > 0 && code < 300 && code != 5 && code != 100 && code != 102;
-}
-
-int toInt(std::string_view s) {
+// Flags of a POLYLINE or VERTEX record for the spline-frame test: digits up
+// to the first other character, capped.
+int flagValue(std::string_view s) {
     int v = 0;
     std::size_t i = 0;
     bool neg = false;
@@ -315,11 +270,22 @@ int toInt(std::string_view s) {
     return neg ? -v : v;
 }
 
-// Filters and repairs the group stream into clean ASCII DXF for dxflib.
-class Feeder {
+// Reads the group stream: sections, the records that can be cut (layers,
+// $INSUNITS, blocks, LINE, ARC, CIRCLE, ELLIPSE, LWPOLYLINE, POLYLINE with
+// its VERTEX records, SPLINE, INSERT) and the entity count per type; every
+// other record is passed over without looking at its values.
+//
+// A record is complete when the next code 0 comes. Numbers are read only
+// for the codes an entity uses; a value that is no number reads as 0, one
+// beyond the range of a double as the largest double. A value ends at a NUL
+// byte. Vertices, knots and control points are taken as they stand in the
+// record, whatever count it claims.
+class Reader {
 public:
-    Feeder(std::string& out, std::vector<std::pair<std::string, std::size_t>>& types)
-        : out_(out), types_(types) {}
+    Reader(Drawing& drawing, std::vector<std::pair<std::string, std::size_t>>& types)
+        : d_(drawing), types_(types) {
+        record_.reserve(64);
+    }
 
     // Returns false once the EOF marker was seen.
     bool group(int code, std::string_view value) {
@@ -345,14 +311,24 @@ public:
         if (section_ == Section::Header) {
             if (code == 9) {
                 keepVariable_ = value == "$INSUNITS";
-                if (keepVariable_) emit(9, "$INSUNITS");
+                // The unit setting ends a polyline's vertex list, as any
+                // record does.
+                if (keepVariable_) {
+                    if (previousVertex_) flush();
+                    previousVertex_ = false;
+                }
             } else if (keepVariable_ && code == 70) {
-                emit(70, value);
+                d_.insunits = parseInt(value);
                 keepVariable_ = false;
             }
             return true;
         }
-        if (keep_ && isKeptCode(code)) record_.emplace_back(code, std::string(value));
+        if (keep_ && isKeptCode(code)) {
+            // A value ends at a NUL byte.
+            if (const auto nul = value.find('\0'); nul != std::string_view::npos)
+                value = value.substr(0, nul);
+            record_.emplace_back(code, value);
+        }
         return true;
     }
 
@@ -362,7 +338,15 @@ public:
         if (!reachedEof) keep_ = false;
         endRecord();
         closeBlock();
-        emitZero("EOF");
+        flush();
+    }
+
+    // The polyline being read, if any, goes where its records were.
+    void flush() {
+        if (!pending_) return;
+        Entity e = std::move(*pending_);
+        pending_.reset();
+        store(std::move(e));
     }
 
 private:
@@ -401,79 +385,319 @@ private:
     void endRecord() {
         if (!keep_) return;
         keep_ = false;
-        if (type_ == "LWPOLYLINE") {
-            emitLwPolyline();
-        } else if (type_ == "SPLINE") {
-            emitSpline();
-        } else if (type_ == "VERTEX") {
+        if (type_ == "VERTEX") {
             // Frame points of a spline-fitted polyline are not on the curve.
             int flags = 0;
             for (const auto& [c, v] : record_)
-                if (c == 70) flags = toInt(v);
+                if (c == 70) flags = flagValue(v);
             if ((polylineFlags_ & 4) && (flags & 16)) return;
-            emitRecord();
+        } else if (type_ == "POLYLINE") {
+            polylineFlags_ = 0;
+            for (const auto& [c, v] : record_)
+                if (c == 70) polylineFlags_ = flagValue(v);
+        } else if (type_ == "BLOCK") {
+            blockOpen_ = true;
+        } else if (type_ == "ENDBLK") {
+            blockOpen_ = false;
+        }
+        // The vertex list of an old-style polyline ends with the first
+        // record that is not a VERTEX.
+        const bool vertex = type_ == "VERTEX";
+        if (previousVertex_ && !vertex) flush();
+        previousVertex_ = vertex;
+        addRecord();
+    }
+
+    void addRecord() {
+        values_.clear();
+        if (type_ == "LWPOLYLINE") {
+            addLwPolyline();
+            return;
+        }
+        if (type_ == "SPLINE") {
+            addSpline();
+            return;
+        }
+        for (const auto& [c, v] : record_) values_.set(c, v);
+        if (type_ == "LINE") {
+            addLine();
+        } else if (type_ == "ARC") {
+            addArc();
+        } else if (type_ == "CIRCLE") {
+            addCircle();
+        } else if (type_ == "ELLIPSE") {
+            addEllipse();
+        } else if (type_ == "POLYLINE") {
+            addPolyline();
+        } else if (type_ == "VERTEX") {
+            addVertex();
+        } else if (type_ == "INSERT") {
+            addInsert();
+        } else if (type_ == "SEQEND") {
+            flush();
+        } else if (type_ == "LAYER") {
+            addLayer();
+        } else if (type_ == "BLOCK") {
+            addBlock();
+        } else if (type_ == "ENDBLK") {
+            flush();
+            block_ = nullptr;
+        }
+    }
+
+    void addLayer() {
+        const std::string_view name = values_.text(2, "");
+        if (name.empty()) return;
+        const int signedColour = values_.integer(62, 256);
+        const bool off = signedColour < 0;
+        const bool frozen = (values_.integer(70, 0) & 1) != 0;
+        const std::string key = nameKey(name);
+        if (off || frozen)
+            d_.hiddenLayers.insert_or_assign(
+                key, std::make_pair(std::string(name), std::string(off && frozen ? "off, frozen"
+                                                                   : off         ? "off"
+                                                                                 : "frozen")));
+        else
+            d_.hiddenLayers.erase(key);
+        int colour = std::abs(signedColour);
+        if (colour < 1 || colour > 255) colour = 7;
+        d_.layerColours.insert_or_assign(key, colour);
+    }
+
+    void addBlock() {
+        const std::string_view name = values_.text(2, "");
+        if (name.empty()) return;
+        flush();
+        const double bx = values_.real(10, 0.0), by = values_.real(20, 0.0);
+        auto [it, inserted] = d_.blocks.try_emplace(nameKey(name));
+        if (inserted) {
+            it->second.name = std::string(name);
+            it->second.baseX = finite({bx}) ? bx : 0.0;
+            it->second.baseY = finite({by}) ? by : 0.0;
+            block_ = &it->second.entities;
         } else {
-            if (type_ == "POLYLINE") {
-                polylineFlags_ = 0;
-                for (const auto& [c, v] : record_)
-                    if (c == 70) polylineFlags_ = toInt(v);
+            // A second definition under a taken name is not used.
+            discard_.clear();
+            block_ = &discard_;
+        }
+    }
+
+    void addLine() {
+        flush();
+        const LineEntity l{values_.real(10, 0.0), values_.real(20, 0.0), values_.real(11, 0.0),
+                           values_.real(21, 0.0)};
+        if (!finite({l.x1, l.y1, l.x2, l.y2})) return;
+        store(entity(l));
+    }
+
+    void addArc() {
+        flush();
+        const ArcEntity a{values_.real(10, 0.0), values_.real(20, 0.0), values_.real(40, 0.0),
+                          values_.real(50, 0.0), values_.real(51, 0.0)};
+        if (!finite({a.cx, a.cy, a.radius, a.startDeg, a.endDeg})) return;
+        store(entity(a));
+    }
+
+    void addCircle() {
+        flush();
+        const CircleEntity c{values_.real(10, 0.0), values_.real(20, 0.0), values_.real(40, 0.0)};
+        if (!finite({c.cx, c.cy, c.radius})) return;
+        store(entity(c));
+    }
+
+    void addEllipse() {
+        flush();
+        const EllipseEntity e{values_.real(10, 0.0), values_.real(20, 0.0),
+                              values_.real(11, 0.0), values_.real(21, 0.0),
+                              values_.real(31, 0.0), values_.real(40, 1.0),
+                              values_.real(41, 0.0), values_.real(42, 2 * std::numbers::pi)};
+        if (!finite({e.cx, e.cy, e.majorX, e.majorY, e.majorZ, e.ratio, e.startParam, e.endParam}))
+            return;
+        store(entity(e));
+    }
+
+    // POLYLINE: the vertices follow as VERTEX records.
+    void addPolyline() {
+        flush();
+        const int flags = values_.integer(70, 0);
+        // Polygon and polyface meshes (flags 16, 64) are 3D surfaces.
+        if (flags & (16 | 64)) return;
+        PolylineEntity poly;
+        poly.closed = (flags & 1) != 0;
+        poly.world = (flags & 8) != 0;
+        pending_ = entity(std::move(poly));
+    }
+
+    void addVertex() {
+        const int flags = values_.integer(70, 0);
+        // A face record of a polyface mesh, not a point.
+        if ((flags & 128) && !(flags & 64)) return;
+        if (!pending_) return;
+        auto* poly = std::get_if<PolylineEntity>(&pending_->shape);
+        if (!poly) return;
+        const double x = values_.real(10, 0.0), y = values_.real(20, 0.0),
+                     bulge = values_.real(42, 0.0);
+        if (!finite({x, y, bulge})) return;
+        poly->vertices.push_back({x, y, bulge});
+    }
+
+    // LWPOLYLINE: every code 10 starts a vertex; the 20 and 42 after it are
+    // its y and bulge (the last one given counts); widths and a 20 or 42
+    // before the first vertex are ignored.
+    void addLwPolyline() {
+        flush();
+        std::size_t count = 0;
+        for (const auto& [c, v] : record_) {
+            if (c == 10)
+                ++count;
+            else if (c != 20 && c != 30 && c != 40 && c != 41 && c != 42 && c != 90 && c != 91)
+                values_.set(c, v);
+        }
+        const int flags = values_.integer(70, 0);
+        if (flags & (16 | 64)) return;
+        PolylineEntity poly;
+        poly.closed = (flags & 1) != 0;
+        poly.world = (flags & 8) != 0;
+        poly.lightweight = true;
+        std::vector<PolylineVertex> vertices;
+        vertices.reserve(count);
+        for (const auto& [c, v] : record_) {
+            if (c == 10)
+                vertices.push_back({parseReal(v), 0.0, 0.0});
+            else if (c == 20 && !vertices.empty())
+                vertices.back().y = parseReal(v);
+            else if (c == 42 && !vertices.empty())
+                vertices.back().bulge = parseReal(v);
+        }
+        for (const PolylineVertex& v : vertices)
+            if (finite({v.x, v.y, v.bulge})) poly.vertices.push_back(v);
+        store(entity(std::move(poly)));
+    }
+
+    // SPLINE: knots (40) in order; every code 10 starts a control point and
+    // every 11 a fit point, the 20 after them being their y; the weights
+    // (41) belong to the control points in order, a surplus one replacing
+    // the last.
+    void addSpline() {
+        flush();
+        std::size_t knots = 0, control = 0, fit = 0;
+        for (const auto& [c, v] : record_) {
+            switch (c) {
+                case 40:
+                    ++knots;
+                    break;
+                case 10:
+                    ++control;
+                    break;
+                case 11:
+                    ++fit;
+                    break;
+                case 41:
+                case 20:
+                case 30:
+                case 21:
+                case 31:
+                case 72:
+                case 73:
+                case 74:
+                    break;
+                default:
+                    values_.set(c, v);
             }
-            if (type_ == "BLOCK") blockOpen_ = true;
-            if (type_ == "ENDBLK") blockOpen_ = false;
-            emitRecord();
         }
+        SplineEntity spline;
+        spline.degree =
+            static_cast<int>(std::min(static_cast<unsigned>(values_.integer(71, 3)), 64u));
+        spline.flags = values_.integer(70, 4);
+        const double tangents[4] = {values_.real(12, 0.0), values_.real(22, 0.0),
+                                    values_.real(13, 0.0), values_.real(23, 0.0)};
+        if (finite({tangents[0], tangents[1], tangents[2], tangents[3]})) {
+            spline.startTangentX = tangents[0];
+            spline.startTangentY = tangents[1];
+            spline.endTangentX = tangents[2];
+            spline.endTangentY = tangents[3];
+        }
+        spline.knots.reserve(knots);
+        spline.control.reserve(control);
+        spline.fit.reserve(fit);
+        std::size_t weight = 0;
+        std::vector<double> weights(control, 1.0);
+        for (const auto& [c, v] : record_) {
+            switch (c) {
+                case 40:
+                    spline.knots.push_back(parseReal(v));
+                    break;
+                case 10:
+                    spline.control.push_back({parseReal(v), 0.0, 1.0});
+                    break;
+                case 20:
+                    if (!spline.control.empty()) spline.control.back().y = parseReal(v);
+                    break;
+                case 11:
+                    spline.fit.push_back({parseReal(v), 0.0});
+                    break;
+                case 21:
+                    if (!spline.fit.empty()) spline.fit.back().y = parseReal(v);
+                    break;
+                case 41:
+                    if (control > 0) {
+                        weights[weight] = parseReal(v);
+                        if (weight + 1 < control) ++weight;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        for (std::size_t i = 0; i < control; ++i) spline.control[i].w = weights[i];
+        store(entity(std::move(spline)));
     }
 
-    void emitRecord() {
-        emitZero(type_);
-        for (const auto& [c, v] : record_) emit(c, v);
+    void addInsert() {
+        const std::string_view name = values_.text(2, "");
+        if (name.empty()) return;
+        flush();
+        InsertEntity ins;
+        ins.x = values_.real(10, 0.0);
+        ins.y = values_.real(20, 0.0);
+        ins.z = values_.real(30, 0.0);
+        ins.scaleX = values_.real(41, 1.0);
+        ins.scaleY = values_.real(42, 1.0);
+        ins.angleDeg = values_.real(50, 0.0);
+        ins.columns = values_.integer(70, 1);
+        ins.rows = values_.integer(71, 1);
+        ins.columnSpacing = values_.real(44, 0.0);
+        ins.rowSpacing = values_.real(45, 0.0);
+        if (!finite({ins.x, ins.y, ins.z, ins.scaleX, ins.scaleY, ins.angleDeg, ins.columnSpacing,
+                     ins.rowSpacing}))
+            return;
+        ins.block = std::string(name);
+        store(entity(std::move(ins)));
     }
 
-    // Vertex count first (dxflib sizes its array by it and restarts the
-    // vertex list when it comes), then the vertices; a bulge before the
-    // first vertex has no vertex to belong to.
-    void emitLwPolyline() {
-        int count = 0;
-        for (const auto& [c, v] : record_)
-            if (c == 10) ++count;
-        emitZero(type_);
-        for (const auto& [c, v] : record_)
-            if (c != 10 && c != 20 && c != 30 && c != 40 && c != 41 && c != 42 && c != 90 &&
-                c != 91)
-                emit(c, v);
-        emit(90, std::to_string(count));
-        bool seenVertex = false;
-        for (const auto& [c, v] : record_) {
-            if (c == 10) seenVertex = true;
-            if ((c == 10 || c == 20 || c == 42) && seenVertex) emit(c, v);
-        }
+    // Layer, colour, paper space and extrusion of the current record.
+    template <typename T>
+    Entity entity(T&& shape) {
+        Entity e;
+        e.layer = std::string(values_.text(8, "0"));
+        e.colour = values_.integer(62, 256);
+        e.paperSpace = values_.integer(67, 0) != 0;
+        // An LWPOLYLINE gives its elevation in group 38, the others in the
+        // z of their first point.
+        const Extrusion ocs{values_.real(210, 0.0), values_.real(220, 0.0), values_.real(230, 1.0),
+                            values_.real(type_ == "LWPOLYLINE" ? 38 : 30, 0.0)};
+        if (finite({ocs.x, ocs.y, ocs.z, ocs.elevation})) e.ocs = ocs;
+        e.shape = std::forward<T>(shape);
+        return e;
     }
 
-    // Knot, control point and fit point counts as present, before the data.
-    void emitSpline() {
-        int knots = 0, control = 0, fit = 0;
-        for (const auto& [c, v] : record_) {
-            knots += c == 40;
-            control += c == 10;
-            fit += c == 11;
-        }
-        auto isData = [](int c) {
-            return c == 40 || c == 41 || c == 10 || c == 20 || c == 30 || c == 11 || c == 21 ||
-                   c == 31 || c == 72 || c == 73 || c == 74;
-        };
-        emitZero(type_);
-        for (const auto& [c, v] : record_)
-            if (!isData(c)) emit(c, v);
-        emit(72, std::to_string(knots));
-        emit(73, std::to_string(control));
-        emit(74, std::to_string(fit));
-        bool seenControl = false, seenFit = false;
-        for (const auto& [c, v] : record_) {
-            if (c == 10) seenControl = true;
-            if (c == 11) seenFit = true;
-            if (c == 40 || c == 41 || ((c == 10 || c == 20 || c == 30) && seenControl) ||
-                ((c == 11 || c == 21 || c == 31) && seenFit))
-                emit(c, v);
+    void store(Entity&& e) {
+        if (block_) {
+            block_->push_back(std::move(e));
+        } else if (!e.paperSpace) {
+            d_.model.push_back(std::move(e));
+        } else {
+            ++d_.paperSpaceEntities;
         }
     }
 
@@ -481,19 +705,10 @@ private:
     void closeBlock() {
         if (!blockOpen_) return;
         blockOpen_ = false;
-        emitZero("ENDBLK");
-    }
-
-    void emitZero(const std::string& type) {
-        emit(0, type);
-        emit(999, type);
-    }
-
-    void emit(int code, std::string_view value) {
-        out_ += std::to_string(code);
-        out_ += '\n';
-        out_ += value;
-        out_ += '\n';
+        if (previousVertex_) flush();
+        previousVertex_ = false;
+        flush();
+        block_ = nullptr;
     }
 
     void countType(const std::string& type) {
@@ -505,19 +720,29 @@ private:
         if (types_.size() < 200) types_.emplace_back(type, 1);  // a hostile file's names end here
     }
 
-    std::string& out_;
+    Drawing& d_;
     std::vector<std::pair<std::string, std::size_t>>& types_;
     Section section_ = Section::None;
     bool expectSectionName_ = false;
     bool keepVariable_ = false;
     bool keep_ = false;
     bool blockOpen_ = false;
+    bool previousVertex_ = false;
     int polylineFlags_ = 0;
     std::string type_;
-    std::vector<std::pair<int, std::string>> record_;
+    std::vector<std::pair<int, std::string_view>> record_;
+    Values values_;
+    std::vector<Entity>* block_ = nullptr;
+    std::vector<Entity> discard_;
+    std::optional<Entity> pending_;
 };
 
 }  // namespace
+
+bool isReadEntityType(std::string_view t) {
+    return t == "LINE" || t == "ARC" || t == "CIRCLE" || t == "ELLIPSE" || t == "LWPOLYLINE" ||
+           t == "POLYLINE" || t == "SPLINE" || t == "INSERT";
+}
 
 Drawing readDrawing(std::span<const std::uint8_t> bytes, ReadInfo* info) {
     ReadInfo local;
@@ -533,34 +758,26 @@ Drawing readDrawing(std::span<const std::uint8_t> bytes, ReadInfo* info) {
         text = transcoded;
     }
 
-    std::string clean;
-    clean.reserve(text.size() / 2);
-    {
-        Feeder feeder(clean, inf.entityTypes);
+    Reader reader(drawing, inf.entityTypes);
+    try {
         GroupTokenizer tokens(text);
         int code = 0;
         std::string_view value;
         while (tokens.next(code, value)) {
             ++inf.groups;
-            if (!feeder.group(code, value)) {
+            if (!reader.group(code, value)) {
                 inf.reachedEof = true;
                 break;
             }
         }
-        feeder.finish(inf.reachedEof);
-    }
-    transcoded.clear();
-    transcoded.shrink_to_fit();
-
-    Builder builder(drawing);
-    try {
-        DL_Dxf dxf;
-        std::istringstream stream(std::move(clean));
-        dxf.in(stream, &builder);
+        reader.finish(inf.reachedEof);
     } catch (const std::exception&) {
-        // Keep what was read before the damage.
+        // Out of memory: keep what was read before.
+        try {
+            reader.flush();
+        } catch (const std::exception&) {
+        }
     }
-    builder.finish();
     return drawing;
 }
 
