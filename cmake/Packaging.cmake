@@ -43,14 +43,14 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_LICENSE GPL-3.0-or-later)
-# Depends: the shared libraries the programs link (Qt 6, dxflib, the C++
+# Depends: the shared libraries the programs link (Qt 6, the C++
 # run-time), worked out by dpkg-shlibdeps; a fixed list where it is missing.
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libqt6core6, libqt6gui6, libqt6widgets6, libqt6serialport6, libqt6network6, libqt6svg6, libdxflib3")
+    "libc6, libstdc++6, libqt6core6, libqt6gui6, libqt6widgets6, libqt6serialport6, libqt6network6, libqt6svg6")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
 # The desktop, MIME and icon databases are rebuilt by the triggers of their

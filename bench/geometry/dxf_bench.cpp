@@ -1,9 +1,9 @@
 // DXF import of a generated 200,000-entity drawing (lines, arcs, circles and
-// closed four-vertex polylines, about 45 MB), split into reading (our
-// tokenizer and filter, then dxflib's parser filling the intermediate
-// drawing) and conversion (block-free here: units, flattening, colour
-// layers, shapes). The drawing is also written to the temp folder as
-// lasmira_bench_200k.dxf so ezdxf can read the same file
+// closed four-vertex polylines, about 42 MB), split into reading (our
+// tokenizer and record reader filling the intermediate drawing) and
+// conversion (block-free here: units, flattening, colour layers, shapes),
+// and the whole open as far as the drawing: import and normalisation. The drawing is also written
+// to the temp folder as lasmira_bench_200k.dxf so ezdxf can read the same file
 // (bench/geometry/ezdxf_read.py).
 #include <benchmark/benchmark.h>
 
@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "generated_dxf.h"
 #include "geometry/dxf/dxf_convert.h"
 #include "geometry/dxf/dxf_import.h"
 #include "geometry/dxf/dxf_reader.h"
-#include "generated_dxf.h"
+#include "model/drawing.h"
 
 using namespace lasmira;
 
@@ -64,5 +65,21 @@ void BM_DxfImport200k(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 BENCHMARK(BM_DxfImport200k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Import and normalisation into a fresh document, as an open does before
+// the layer file and the sort.
+void BM_DxfOpen200k(benchmark::State& state) {
+    const auto& bytes = drawing();
+    for (auto _ : state) {
+        Document doc;
+        const auto r = dxf::importDxf(bytes, doc.Shapes);
+        normalise(doc, 1, doc.DrawingExtent);
+        benchmark::DoNotOptimize(r.shapesAdded);
+        state.PauseTiming();
+        doc = Document();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DxfOpen200k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

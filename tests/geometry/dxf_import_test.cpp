@@ -439,6 +439,28 @@ TEST(DxfDamaged, decimalCommasAreReadAsDecimalPoints) {
     EXPECT_EQ(im.shapes[1].Points[2], (PointD{2.5, 0.25}));
 }
 
+TEST(DxfDamaged, blankValuesAndSplicedHeaderVariablesDoNotLeakIntoEntities) {
+    // A blank coordinate reads as 0.
+    auto im =
+        import(file(groups({{0, "LINE"}, {8, "0"}, {10, ""}, {20, "2"}, {11, "4"}, {21, " "}})));
+    ASSERT_EQ(im.shapes.size(), 2u);
+    EXPECT_EQ(vertices(im.shapes[1]), (std::vector<PointD>{{0, 2}, {4, 0}}));
+
+    // A header variable inside an entity (a file spliced from two): what
+    // follows it is not the entity's.
+    im = import(file(groups({{0, "LINE"},
+                             {8, "0"},
+                             {10, "1"},
+                             {20, "1"},
+                             {11, "2"},
+                             {21, "2"},
+                             {9, "$EXTMAX"},
+                             {10, "500"},
+                             {20, "500"}})));
+    ASSERT_EQ(im.shapes.size(), 2u);
+    EXPECT_EQ(vertices(im.shapes[1]), (std::vector<PointD>{{1, 1}, {2, 2}}));
+}
+
 TEST(DxfDamaged, expansionStopsAtTheLimits) {
     // A 1000 x 1000 array of a block holding another 1000 x 1000 array.
     const std::string grid = groups({{70, "1000"}, {71, "1000"}, {44, "1"}, {45, "1"}});

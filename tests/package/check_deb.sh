@@ -19,7 +19,7 @@ check() {  # check DESCRIPTION COMMAND...
 fields=$(dpkg-deb -f "$deb")
 depends=$(dpkg-deb -f "$deb" Depends)
 check "package name" test "$(dpkg-deb -f "$deb" Package)" = lasmira
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6svg6 libdxflib3; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6svg6; do
     check "Depends names $lib" grep -q "\b$lib\b" <<<"$depends"
 done
 check "Architecture set" grep -q '^Architecture: [a-z0-9]' <<<"$fields"

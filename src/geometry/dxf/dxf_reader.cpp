@@ -39,6 +39,20 @@ constexpr std::size_t NumberBuffer = 64;
 }  // namespace
 
 double parseReal(std::string_view text) {
+    // The usual case first: the whole value is a plain decimal number
+    // (digits, point, exponent). from_chars reads the same numbers the
+    // prefix rule below accepts as long as the value starts with a digit or
+    // point (after an optional minus), so it does not take "inf" or "nan".
+    if (!text.empty()) {
+        const char* first = text.data();
+        const char* last = first + text.size();
+        const char* digits = *first == '-' ? first + 1 : first;
+        if (digits < last && ((*digits >= '0' && *digits <= '9') || *digits == '.')) {
+            double value = 0.0;
+            const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+            if (ec == std::errc() && end == last) return value;
+        }
+    }
     // A value ends at a NUL byte, as a C string would.
     if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
     std::size_t i = 0;
@@ -136,6 +150,9 @@ namespace {
 
 // Longest value kept; longer ones (text, binary chunks) are cut.
 constexpr std::size_t MaxValueLength = 1000;
+
+// Most entities room is made for before reading (about 200 MB).
+constexpr std::size_t MaxReservedEntities = 1u << 20;
 
 std::string_view trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
@@ -323,7 +340,10 @@ public:
             }
             return true;
         }
-        if (keep_ && isKeptCode(code)) {
+        // A header variable's name inside a record (a damaged or spliced
+        // file): what follows belongs to no entity, so the record ends here.
+        if (code == 9) closed_ = true;
+        if (keep_ && !closed_ && isKeptCode(code)) {
             // A value ends at a NUL byte.
             if (const auto nul = value.find('\0'); nul != std::string_view::npos)
                 value = value.substr(0, nul);
@@ -353,6 +373,7 @@ private:
     void startRecord(const std::string& type) {
         record_.clear();
         keep_ = false;
+        closed_ = false;
         type_ = type;
         if (type == "SECTION") {
             closeBlock();
@@ -589,12 +610,15 @@ private:
                 case 10:
                     ++control;
                     break;
+                case 30:
+                    // The elevation is the z of the last control point.
+                    if (control > 0) values_.set(c, v);
+                    break;
                 case 11:
                     ++fit;
                     break;
                 case 41:
                 case 20:
-                case 30:
                 case 21:
                 case 31:
                 case 72:
@@ -726,6 +750,7 @@ private:
     bool expectSectionName_ = false;
     bool keepVariable_ = false;
     bool keep_ = false;
+    bool closed_ = false;  // a code 9 ended the record's groups
     bool blockOpen_ = false;
     bool previousVertex_ = false;
     int polylineFlags_ = 0;
@@ -758,6 +783,15 @@ Drawing readDrawing(std::span<const std::uint8_t> bytes, ReadInfo* info) {
         text = transcoded;
     }
 
+    // Room for the entities up front: growing the list by doubling moves
+    // and first-touches it several times, which costs more than the parsing
+    // on a large drawing. A CAD program writes at least about 160 bytes per
+    // entity (handle, subclass markers, layer, coordinates); space reserved
+    // beyond that is never touched, and the cap bounds it for huge files.
+    try {
+        drawing.model.reserve(std::min<std::size_t>(text.size() / 160, MaxReservedEntities));
+    } catch (const std::exception&) {
+    }
     Reader reader(drawing, inf.entityTypes);
     try {
         GroupTokenizer tokens(text);
