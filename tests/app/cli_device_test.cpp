@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 #include <filesystem>
@@ -12,6 +15,8 @@
 
 #include "cli/cli.h"
 #include "cli/device_command.h"
+#include "cli/ports_command.h"
+#include "device/qt_serial/qt_ports.h"
 
 using namespace lasmira;
 
@@ -189,6 +194,43 @@ TEST_F(CliDevice, TheProgramRunsTheSimulator) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(p.readAllStandardOutput().toStdString(), "LASMIRA SIM\n");
+}
+
+// The ports are numbered as the device list numbers them, the simulator
+// last; the path is what `device --port` takes.
+TEST(CliPorts, ListsThePortsTheProgramScans) {
+    ManualClock clock;
+    QtPortProvider fixed(clock, "unused.sim");
+    fixed.setSystemPorts({"/dev/ttyS2", "/dev/ttyUSB0"});
+    std::ostringstream text, json, err;
+    EXPECT_EQ(cli::runPorts({"ports"}, fixed, text, err), 0);
+    EXPECT_EQ(text.str(),
+              "1\tttyS2\t/dev/ttyS2\n2\tttyUSB0\t/dev/ttyUSB0\n3\tSIM\tSIM\t(simulator)\n");
+    EXPECT_EQ(cli::runPorts({"ports", "--json"}, fixed, json, err), 0);
+    const QJsonArray list =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.str())).object()["ports"].toArray();
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[1].toObject()["path"].toString(), "/dev/ttyUSB0");
+    EXPECT_EQ(list[2].toObject()["number"].toInt(), 3);
+    EXPECT_TRUE(list[2].toObject()["simulator"].toBool());
+    EXPECT_EQ(cli::runPorts({"ports", "--all"}, fixed, text, err), 2);
+
+    // The machine's own ports: every one a device that exists, in the
+    // program's stable order, then the simulator.
+    QtPortProvider real(clock, "unused.sim");
+    const std::vector<PortInfo> ports = real.ports();
+    ASSERT_FALSE(ports.empty());
+    EXPECT_TRUE(ports.back().simulator);
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i + 1 < ports.size(); ++i) {
+#ifndef _WIN32  // COM1..COM16 are listed whether they exist or not
+        EXPECT_TRUE(std::filesystem::exists(ports[i].path)) << ports[i].path;
+#endif
+        paths.push_back(ports[i].path);
+    }
+    std::vector<std::string> sorted = paths;
+    QtPortProvider::sortPortPaths(sorted);
+    EXPECT_EQ(paths, sorted);
 }
 
 }  // namespace

@@ -25,41 +25,11 @@
 namespace lasmira::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 class CanvasWidgetTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         applyLayerDefaults(ws_.Layers);  // distinct colours; 11 is the selection colour
-    }
-
-    MainWindow& shown() {
-        MainWindow& w = loadedWindow();
-        w.resize(1280, 800);
-        w.show();
-        settle();
-        return w;
-    }
-    static void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-
-    // The drawing the way an open leaves it: imported, normalised, one group
-    // per live shape, the tree rebuilt.
-    bool importFixture(const char* name) {
-        const fs::path path = fs::path(LASMIRA_FIXTURES_DIR) / "dxf" / name;
-        if (!fs::exists(path)) return false;
-        Document& d = ws_.Doc;
-        geo_.ImportDxf(path, d.Shapes);
-        normalise(d, 1, d.DrawingExtent);
-        for (std::int32_t n = 1; n <= d.ShapeCount(); ++n) {
-            Shape& s = d.Shapes[static_cast<std::size_t>(n)];
-            applyPenRule(s);
-            if (!(s.Flags & ShapeDeleted)) d.appendGroup(s.cuttingLayer(), n);
-        }
-        rebuildTreeFull(ws_.Tree, d, ws_.Config.RootOrder);
-        return d.ShapeCount() > 0;
     }
 
     CanvasWidget& canvasWidget() { return *win_->canvasWidget(); }

@@ -20,18 +20,6 @@ namespace {
 
 class DrawToolsTest : public WindowTest {
 protected:
-    MainWindow& shown() {
-        MainWindow& w = loadedWindow();
-        w.resize(1280, 800);
-        w.show();
-        w.activateWindow();
-        QApplication::setActiveWindow(&w);
-        settle();
-        return w;
-    }
-    static void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
     PointD drawingAt(QPoint p) const {
         const ViewTransform v = ViewTransform::of(ws_.Doc);
         return {(p.x() - v.OriginX) / v.Scale, (v.OriginY - p.y()) / v.Scale};

@@ -22,36 +22,8 @@
 namespace lasmira::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 class EditCommandsTest : public WindowTest {
 protected:
-    MainWindow& shown() {
-        MainWindow& w = loadedWindow();
-        w.resize(1280, 800);
-        w.show();
-        w.activateWindow();
-        QApplication::setActiveWindow(&w);
-        settle();
-        return w;
-    }
-    static void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-    bool importFixture(const char* name) {
-        const fs::path path = fs::path(LASMIRA_FIXTURES_DIR) / "dxf" / name;
-        if (!fs::exists(path)) return false;
-        Document& d = ws_.Doc;
-        geo_.ImportDxf(path, d.Shapes);
-        normalise(d, 1, d.DrawingExtent);
-        for (std::int32_t n = 1; n <= d.ShapeCount(); ++n) {
-            Shape& s = d.Shapes[static_cast<std::size_t>(n)];
-            applyPenRule(s);
-            if (!(s.Flags & ShapeDeleted)) d.appendGroup(s.cuttingLayer(), n);
-        }
-        rebuildTreeFull(ws_.Tree, d, ws_.Config.RootOrder);
-        return d.ShapeCount() > 0;
-    }
     std::vector<PointD> vertices(std::int32_t n) const {
         const Shape& s = ws_.Doc.Shapes[static_cast<std::size_t>(n)];
         return {s.Points.begin() + 1, s.Points.end()};

@@ -28,9 +28,6 @@ protected:
         settle();
         return w;
     }
-    static void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
     QTreeView* tree() { return win_->treeView1(); }
     QModelIndex indexOf(const char* key) {
         return win_->treeModel()->indexOfKey(QString::fromLatin1(key));

@@ -19,16 +19,6 @@ namespace {
 
 class PlanningCommandsTest : public WindowTest {
 protected:
-    MainWindow& shown() {
-        MainWindow& w = loadedWindow();
-        w.resize(1280, 800);
-        w.show();
-        settle();
-        return w;
-    }
-    static void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
     std::int32_t square(double x, double y, double side, std::uint8_t layer = 0) {
         return appendShape(ws_.Doc,
                            {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}},

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "document/qt_path.h"
 #include "geometry/geometry_service.h"
+#include "model/tree_layout.h"
 #include "model/workspace.h"
 #include "qt_app.h"
 #include "ui/file_commands.h"
@@ -59,6 +62,36 @@ protected:
     MainWindow& loadedWindow() {
         window().windowLoad();
         return *win_;
+    }
+    // The loaded window at 1280 x 800, shown and active, its events run.
+    MainWindow& shown() {
+        MainWindow& w = loadedWindow();
+        w.resize(1280, 800);
+        w.show();
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        settle();
+        return w;
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // A DXF fixture the way an open leaves it: imported, normalised, one
+    // group per live shape, the tree rebuilt. False when the fixture is absent.
+    bool importFixture(const char* name) {
+        const std::filesystem::path path =
+            std::filesystem::path(LASMIRA_FIXTURES_DIR) / "dxf" / name;
+        if (!std::filesystem::exists(path)) return false;
+        Document& d = ws_.Doc;
+        geo_.ImportDxf(path, d.Shapes);
+        normalise(d, 1, d.DrawingExtent);
+        for (std::int32_t n = 1; n <= d.ShapeCount(); ++n) {
+            Shape& s = d.Shapes[static_cast<std::size_t>(n)];
+            applyPenRule(s);
+            if (!(s.Flags & ShapeDeleted)) d.appendGroup(s.cuttingLayer(), n);
+        }
+        rebuildTreeFull(ws_.Tree, d, ws_.Config.RootOrder);
+        return d.ShapeCount() > 0;
     }
 
     QTemporaryDir dir_;

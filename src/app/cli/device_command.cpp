@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/cli_host.h"
 #include "cli/machine_command.h"
 #include "cli/store_command.h"
 #include "device/answers.h"
@@ -36,24 +37,6 @@ constexpr const char* Usage =
     "     laserPowerPercent, laserMode (0 or 255); fields left out keep the device's values\n"
     "FAULT: none, never-answer, hold-cts, mute, late MS, drop N, corrupt N,\n"
     "       restart-after N, refuse-blocks N, line-fails, store-invalid\n";
-
-// Messages go to standard error; events need no pumping without a window.
-class CliHost : public Host {
-public:
-    explicit CliHost(std::ostream& err) : err_(err) {}
-    Answer message(const std::string& text, MessageButtons, MessageIcon) override {
-        err_ << "lasmira-cli: " << text << '\n';
-        return Answer::Ok;
-    }
-    void progress(const std::string&) override {}
-    void processEvents() override {}
-    void redrawAll() override {}
-    std::int64_t nowMs() override { return clock_.nowMs(); }
-
-private:
-    std::ostream& err_;
-    SteadyClock clock_;
-};
 
 // One object or one "key: value" block, fields in the order given.
 class Record {
@@ -112,12 +95,7 @@ struct Session {
         link.Request = std::move(request);
         const std::int16_t r = link.Transact(TransactMode::AwaitAnswer);
         if (r == TransactOk) return true;
-        err << "lasmira-cli: " << NoResponseMessage;
-        if (!link.failureText().empty())
-            err << " (" << link.failureText() << ')';
-        else if (r == TransactBusy)
-            err << " (the link is busy)";
-        err << '\n';
+        reportNoResponse(err, link, r);
         return false;
     }
 
@@ -291,7 +269,7 @@ int runDevice(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return simFault(*opened.simulator, {words.begin() + 1, words.end()}, out, err,
                         simulatorStateFile(port, simState));
 
-    CliHost host(err);
+    StderrHost host(err, clock);
     std::optional<std::string> name;
     LinkHooks hooks;
     hooks.deviceName = [&name](const std::string& raw) { name = fromFixedCodePageField(raw); };

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "cli/cli_host.h"
 #include "device/answers.h"
 #include "device/machine_control.h"
 #include "device/params.h"
@@ -48,15 +49,6 @@ void report(std::ostream& out, bool json, const std::string& command,
         return;
     }
     for (const Bytes& b : sent) out << "sent: " << hexText(b) << '\n';
-}
-
-void noResponse(std::ostream& err, DeviceLink& link, std::int16_t r) {
-    err << "lasmira-cli: " << NoResponseMessage;
-    if (!link.failureText().empty())
-        err << " (" << link.failureText() << ')';
-    else if (r == TransactBusy)
-        err << " (the link is busy)";
-    err << '\n';
 }
 
 std::optional<HeldButton> jogButton(const std::string& axis, const std::string& sign) {
@@ -112,7 +104,7 @@ int setParams(const std::string& path, const MachineOptions& options, DeviceLink
     auto exchange = [&](Bytes request) {
         link.Request = std::move(request);
         const std::int16_t r = link.Transact(TransactMode::AwaitAnswer);
-        if (r != TransactOk) noResponse(err, link, r);
+        if (r != TransactOk) reportNoResponse(err, link, r);
         return r == TransactOk;
     };
     if (!exchange(frame(Cmd::ReadSystemParams))) return ExitFailed;
@@ -180,7 +172,7 @@ int runMachineCommand(const std::vector<std::string>& words, const MachineOption
     if (const auto a = actions().find(command); a != actions().end()) {
         const std::int16_t r = control.act(a->second);
         if (r != TransactOk) {
-            noResponse(err, link, r);
+            reportNoResponse(err, link, r);
             return ExitFailed;
         }
         report(out, options.json, command, {machineRequest(a->second)});
@@ -201,12 +193,12 @@ int runMachineCommand(const std::vector<std::string>& words, const MachineOption
         control.release(button);
         sent.push_back(*releaseRequest(button, false));
         if (control.ReleaseResult != TransactOk) {
-            noResponse(err, link, control.ReleaseResult);
+            reportNoResponse(err, link, control.ReleaseResult);
             return ExitFailed;
         }
     }
     if (pressed != TransactOk) {
-        noResponse(err, link, pressed);
+        reportNoResponse(err, link, pressed);
         return ExitFailed;
     }
     report(out, options.json, "jog", sent);

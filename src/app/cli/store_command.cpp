@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/cli.h"
+#include "cli/cli_host.h"
 #include "cli/json_out.h"
 #include "device/download.h"
 #include "device/file_store.h"
@@ -38,27 +39,6 @@ const std::vector<std::string> StoreCommands = {"files",  "download", "read",  "
 
 // Largest job the tool reads (the store holds at most 2^16 blocks a file).
 constexpr std::uintmax_t MaxJobBytes = std::uintmax_t{65535} * DataBlockBytes;
-
-// Messages on standard error; a question is answered OK only when the
-// operator said so on the command line.
-class StoreHost : public Host {
-public:
-    StoreHost(std::ostream& err, Clock& clock, bool yes) : err_(err), clock_(clock), yes_(yes) {}
-    Answer message(const std::string& text, MessageButtons buttons, MessageIcon) override {
-        if (buttons == MessageButtons::OkCancel) return yes_ ? Answer::Ok : Answer::Cancel;
-        err_ << "lasmira-cli: " << text << '\n';
-        return Answer::Ok;
-    }
-    void progress(const std::string&) override {}
-    void processEvents() override {}
-    void redrawAll() override {}
-    std::int64_t nowMs() override { return clock_.nowMs(); }
-
-private:
-    std::ostream& err_;
-    Clock& clock_;
-    bool yes_;
-};
 
 // Progress lines on standard error, one per tenth of the work.
 class ProgressLines {
@@ -283,7 +263,7 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "lasmira-cli: cannot open " << o.port << ": " << opened.error << '\n';
         return ExitUnreadable;
     }
-    StoreHost host(err, clock, o.yes);
+    StderrHost host(err, clock, o.yes);
     FileStore store(host);
     LinkHooks hooks;
     store.attach(hooks);
@@ -293,10 +273,7 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
     StoreOps ops(link, store, host, clock);
 
     const auto failed = [&](std::int16_t r) {
-        err << "lasmira-cli: " << NoResponseMessage;
-        if (!link.failureText().empty()) err << " (" << link.failureText() << ')';
-        err << '\n';
-        (void)r;
+        reportNoResponse(err, link, r);
         return ExitUnreadable;
     };
 
@@ -385,7 +362,7 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
             err << "lasmira-cli: file " << int{id} << " is not a job this program reads\n";
             return ExitUnreadable;
         }
-        StoreHost quiet(err, clock, false);
+        StderrHost quiet(err, clock);
         AutoSorter sorter;
         sorter.sortAll(*ws, quiet, ws->Config.SortScheme);
         GeometryService geometry;
