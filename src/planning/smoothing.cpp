@@ -1,11 +1,32 @@
 #include "planning/smoothing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <thread>
 
 #include "model/numeric.h"
 
 namespace lasmira {
+
+double squaredLimitBelow(float limit) {
+    if (!(limit > 0)) return -1;
+    const auto passes = [limit](double x) { return asSingle(std::sqrt(x)) < limit; };
+    // Non-negative doubles order like their bit patterns: search those.
+    std::uint64_t lo = 0;  // passes
+    std::uint64_t hi = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
+    while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        if (passes(std::bit_cast<double>(mid)))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return std::bit_cast<double>(lo);
+}
 
 namespace {
 
@@ -20,13 +41,16 @@ double dist(const PointD& a, const PointD& b) { return std::sqrt(sq(b.X - a.X) +
 
 PointD midpoint(const PointD& a, const PointD& b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2}; }
 
-// Distance from p to the infinite line through a and b.
-double distToLine(const PointD& p, const PointD& a, const PointD& b) {
-    if (a.X == b.X) return std::fabs(p.X - a.X);
-    if (a.Y == b.Y) return std::fabs(p.Y - a.Y);
+// Whether p is closer than the tolerance to the infinite line through a and
+// b, the distance taken in double and compared in single precision.
+// `limit` is the tolerance, `limitSq` its squaredLimitBelow.
+bool nearLine(const PointD& p, const PointD& a, const PointD& b, float limit, double limitSq) {
+    if (a.X == b.X) return asSingle(std::fabs(p.X - a.X)) < limit;
+    if (a.Y == b.Y) return asSingle(std::fabs(p.Y - a.Y)) < limit;
     const double dx = b.X - a.X, dy = b.Y - a.Y;
     const double t = ((p.X - a.X) * dx + (p.Y - a.Y) * dy) / (dx * dx + dy * dy);
-    return dist(p, PointD{a.X + t * dx, a.Y + t * dy});
+    const PointD foot{a.X + t * dx, a.Y + t * dy};
+    return sq(foot.X - p.X) + sq(foot.Y - p.Y) <= limitSq;
 }
 
 enum MeetCode { Crossing = 0, SameLine = 1, Parallel = 2 };
@@ -36,29 +60,37 @@ struct Meet {
     MeetCode Code = Crossing;
 };
 
-// Where the line through p1, p2 meets the line through p3, p4. Slopes are
-// taken as (dY * 10000) / (dX * 10000) so that equal slopes compare the way
-// the stored drawings were made with; parallel lines meet at the midpoint of
-// p2 and p3.
-Meet intersect(const PointD& p1, const PointD& p2, const PointD& p3, const PointD& p4) {
-    const bool vertical1 = p1.X == p2.X;
-    const bool vertical2 = p3.X == p4.X;
-    if (vertical1 && vertical2) return {midpoint(p2, p3), p1.X == p4.X ? SameLine : Parallel};
-    double c = 0, d = 0, f = 0, g = 0;  // slopes and intercepts of line 1 and line 2
-    if (!vertical1) {
-        c = ((p2.Y - p1.Y) * 10000) / ((p2.X - p1.X) * 10000);
-        d = p1.Y - c * p1.X;
+// The line through p and q as slope and intercept. Slopes are taken as
+// (dY * 10000) / (dX * 10000) so that equal slopes compare the way the stored
+// drawings were made with.
+struct Line {
+    bool Vertical = false;
+    double Slope = 0, Intercept = 0;
+};
+
+Line lineThrough(const PointD& p, const PointD& q) {
+    Line l;
+    l.Vertical = p.X == q.X;
+    if (!l.Vertical) {
+        l.Slope = ((q.Y - p.Y) * 10000) / ((q.X - p.X) * 10000);
+        l.Intercept = p.Y - l.Slope * p.X;
     }
-    if (!vertical2) {
-        f = ((p4.Y - p3.Y) * 10000) / ((p4.X - p3.X) * 10000);
-        g = p3.Y - f * p3.X;
-    }
-    if (!vertical1 && !vertical2 && c == f) return {midpoint(p2, p3), d == g ? SameLine : Parallel};
+    return l;
+}
+
+// Where line 1 (through p1, p2) meets line 2 (through p3, p4); parallel lines
+// meet at the midpoint of p2 and p3.
+Meet intersect(const PointD& p1, const PointD& p2, const PointD& p3, const PointD& p4,
+               const Line& l1, const Line& l2) {
+    if (l1.Vertical && l2.Vertical) return {midpoint(p2, p3), p1.X == p4.X ? SameLine : Parallel};
+    const double c = l1.Slope, d = l1.Intercept, f = l2.Slope, g = l2.Intercept;
+    if (!l1.Vertical && !l2.Vertical && c == f)
+        return {midpoint(p2, p3), d == g ? SameLine : Parallel};
     Meet m;
-    if (vertical1) {
+    if (l1.Vertical) {
         m.X.X = p1.X;
         m.X.Y = g + f * m.X.X;
-    } else if (vertical2) {
+    } else if (l2.Vertical) {
         m.X.X = p3.X;
         m.X.Y = d + c * m.X.X;
     } else {
@@ -113,23 +145,25 @@ bool curvePoint(const PointD& pi, const PointD& pj, const PointD& x, double ri, 
 
 Smoother::Smoother(const SmoothParams& params)
     : cosLimit_(std::cos(static_cast<double>(params.MinAngle) * Pi / 180)),
-      maxDev_(params.MaxDeviation) {}
+      maxDev_(params.MaxDeviation),
+      maxDevSq_(squaredLimitBelow(params.MaxDeviation)) {}
 
 void Smoother::put(const PointD& p) {
     ++m_;
-    (*q_)[static_cast<std::size_t>(m_)] = p;
+    q_[m_] = p;
 }
 
 std::int32_t Smoother::pass(const std::vector<PointD>& in, std::int32_t n,
                             std::vector<PointD>& out) {
     // Every input vertex yields at most itself and one curve point.
+    // The buffers only grow, so smoothing many shapes reallocates rarely.
     const auto cap = static_cast<std::size_t>(n) * 2 + 2;
     if (out.size() < cap) out.resize(cap);
     if (r_.size() < static_cast<std::size_t>(n) + 2) {
         r_.resize(static_cast<std::size_t>(n) + 2);
         lr_.resize(static_cast<std::size_t>(n) + 2);
     }
-    q_ = &out;
+    q_ = out.data();
     m_ = 1;
     out[1] = in[1];
     if (n < 2) return m_;
@@ -182,14 +216,23 @@ void Smoother::flushRun(std::int32_t d) {
 }
 
 void Smoother::curveRun(std::int32_t c) {
-    (*q_)[static_cast<std::size_t>(m_)] = r_[1];
+    q_[m_] = r_[1];
+    // Step i needs the lines through R[i-1] R[i] and R[i+1] R[i+2]; the
+    // second is the first of step i + 2, so it is kept (by the parity of its
+    // index) unless a merge moves R[i+1].
+    Line lines[2];
+    std::int32_t lineAt[2] = {-1, -1};
     std::int32_t i = 2;
     while (i <= c - 2) {
         const auto u = static_cast<std::size_t>(i);
         const PointD ri = r_[u];
         const PointD rj = r_[u + 1];
         const double len = lr_[u];
-        const Meet meet = intersect(r_[u - 1], ri, rj, r_[u + 2]);
+        const std::size_t slot = static_cast<std::size_t>(i + 1) & 1;
+        const Line before = lineAt[slot] == i - 1 ? lines[slot] : lineThrough(r_[u - 1], ri);
+        lines[slot] = lineThrough(rj, r_[u + 2]);
+        lineAt[slot] = i + 1;
+        const Meet meet = intersect(r_[u - 1], ri, rj, r_[u + 2], before, lines[slot]);
         if (meet.Code == SameLine) {
             put(ri);
             i += 2;
@@ -202,7 +245,7 @@ void Smoother::curveRun(std::int32_t c) {
                 put(ri);
                 PointD b;
                 if (len > MinCurvedSegment && curvePoint(ri, rj, meet.X, di, dj, len, b) &&
-                    asSingle(distToLine(b, ri, rj)) < maxDev_)
+                    nearLine(b, ri, rj, maxDev_, maxDevSq_))
                     put(b);
                 ++i;
                 continue;
@@ -212,11 +255,11 @@ void Smoother::curveRun(std::int32_t c) {
         // short segment between long ones may shrink to its midpoint.
         if (dist(r_[u - 1], r_[u + 2]) > 3 * len) {
             const PointD mid = midpoint(ri, rj);
-            const double w = distToLine(ri, r_[u - 1], mid);
-            const double e = distToLine(rj, r_[u + 2], mid);
-            if (asSingle(w) < maxDev_ && asSingle(e) < maxDev_) {
+            if (nearLine(ri, r_[u - 1], mid, maxDev_, maxDevSq_) &&
+                nearLine(rj, r_[u + 2], mid, maxDev_, maxDevSq_)) {
                 put(mid);
                 r_[u + 1] = mid;
+                lineAt[slot] = -1;
                 lr_[u + 1] = dist(mid, r_[u + 2]);
                 i += 2;
                 continue;
@@ -233,7 +276,8 @@ void Smoother::smoothShape(Shape& s) {
     const std::int32_t n =
         std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1);
     if (n <= 3) return;
-    a_.assign(s.Points.begin(), s.Points.begin() + n + 1);
+    if (a_.size() < static_cast<std::size_t>(n) + 1) a_.resize(static_cast<std::size_t>(n) + 1);
+    std::copy(s.Points.begin(), s.Points.begin() + n + 1, a_.begin());
     std::int32_t count = n;
     count = pass(a_, count, b_);
     count = pass(b_, count, a_);
@@ -276,8 +320,86 @@ void tidySmoothedShape(Shape& s) {
     pts[0].Y = sq(last.X - pts[k - 1].X) + sq(last.Y - pts[k - 1].Y);
 }
 
+namespace {
+
+// Shapes are smoothed independently of each other, so a large command is
+// cut into contiguous slices of about equal vertex counts, each smoothed on
+// its own thread with its own buffers; the result is the same as one pass
+// over the list. Below this many vertices per thread one thread does it all.
+constexpr std::int64_t VerticesPerThread = 200'000;
+constexpr unsigned MaxThreads = 8;
+
+// Smooths doc.Shapes[todo[k]] for every k (the indices valid and distinct),
+// with the tidy step when `tidy` is set.
+void smoothList(Document& doc, const std::vector<std::int32_t>& todo, const SmoothParams& params,
+                bool tidy) {
+    const auto smoothRange = [&](std::size_t begin, std::size_t end) {
+        Smoother smoother(params);
+        for (std::size_t k = begin; k < end; ++k) {
+            Shape& s = doc.Shapes[static_cast<std::size_t>(todo[k])];
+            smoother.smoothShape(s);
+            if (tidy) tidySmoothedShape(s);
+        }
+    };
+    std::int64_t total = 0;
+    for (const std::int32_t n : todo) total += doc.Shapes[static_cast<std::size_t>(n)].PointCount;
+    const std::int64_t wanted = std::min<std::int64_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), MaxThreads, total / VerticesPerThread});
+    if (wanted <= 1) {
+        smoothRange(0, todo.size());
+        return;
+    }
+    // Slice ends at every total / wanted vertices.
+    std::vector<std::size_t> ends;
+    std::int64_t sum = 0;
+    for (std::size_t k = 0; k < todo.size(); ++k) {
+        sum += doc.Shapes[static_cast<std::size_t>(todo[k])].PointCount;
+        if (sum * wanted >= total * static_cast<std::int64_t>(ends.size() + 1) &&
+            static_cast<std::int64_t>(ends.size()) + 1 < wanted)
+            ends.push_back(k + 1);
+    }
+    ends.push_back(todo.size());
+    std::vector<std::exception_ptr> failures(ends.size());
+    std::vector<std::thread> workers;
+    workers.reserve(ends.size() - 1);
+    const auto guarded = [&](std::size_t slice, std::size_t begin) {
+        try {
+            smoothRange(begin, ends[slice]);
+        } catch (...) {
+            failures[slice] = std::current_exception();
+        }
+    };
+    for (std::size_t slice = 1; slice < ends.size(); ++slice)
+        workers.emplace_back(guarded, slice, ends[slice - 1]);
+    guarded(0, 0);
+    for (std::thread& w : workers) w.join();
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
+}
+
+}  // namespace
+
 std::int32_t smoothShapes(Document& doc, const std::vector<std::int32_t>& shapes,
                           const SmoothParams& params) {
+    std::vector<std::int32_t> todo;
+    todo.reserve(shapes.size());
+    std::vector<bool> seen(doc.Shapes.size(), false);
+    bool repeated = false;
+    for (const std::int32_t n : shapes) {
+        if (n < 1 || n > doc.ShapeCount()) continue;
+        const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+        if ((s.Flags & ShapeDeleted) || s.PointCount <= 3) continue;
+        repeated = repeated || seen[static_cast<std::size_t>(n)];
+        seen[static_cast<std::size_t>(n)] = true;
+        todo.push_back(n);
+    }
+    if (!repeated) {
+        smoothList(doc, todo, params, true);
+        return static_cast<std::int32_t>(todo.size());
+    }
+    // A shape listed twice is smoothed again after its first smoothing (and
+    // skipped if that deleted it or left three vertices or fewer): one
+    // thread, in list order.
     Smoother smoother(params);
     std::int32_t done = 0;
     for (const std::int32_t n : shapes) {
@@ -311,9 +433,10 @@ void orderSelectionByGroups(Document& doc) {
 }
 
 void smoothAllShapes(Document& doc, const SmoothParams& params) {
-    Smoother smoother(params);
+    std::vector<std::int32_t> todo;
     for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n)
-        smoother.smoothShape(doc.Shapes[static_cast<std::size_t>(n)]);
+        if (doc.Shapes[static_cast<std::size_t>(n)].PointCount > 3) todo.push_back(n);
+    smoothList(doc, todo, params, false);
 }
 
 }  // namespace lasmira

@@ -41,6 +41,12 @@ inline SmoothParams smoothParamsOf(const Settings& s) {
     return SmoothParams{s.SmoothMinAngle, s.SmoothMaxDeviation};
 }
 
+// The largest squared distance x whose root, rounded to single precision, is
+// below `limit` (float(sqrt(x)) < limit exactly when x <= the result, since
+// that rounding never decreases as x grows), so the tolerance tests need no
+// root. Negative when no distance passes (a limit of 0 or less).
+double squaredLimitBelow(float limit);
+
 // Work buffers of a smoothing, kept between shapes so that smoothing many
 // shapes does not allocate per shape.
 class Smoother {
@@ -63,11 +69,12 @@ private:
 
     double cosLimit_;
     float maxDev_;
+    double maxDevSq_;  // the largest squared distance that passes maxDev_
     std::vector<PointD> a_, b_;
     // The run being built: R[1..] with the lengths Lr[k] = |R[k] R[k+1]|.
     std::vector<PointD> r_;
     std::vector<double> lr_;
-    std::vector<PointD>* q_ = nullptr;  // output of the running pass
+    PointD* q_ = nullptr;  // output of the running pass
     std::int32_t m_ = 0;
 };
 

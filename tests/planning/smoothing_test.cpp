@@ -233,5 +233,66 @@ TEST(SmoothingCommand, SelectionInCuttingOrder) {
     EXPECT_EQ(doc.Selection, (std::vector<std::int32_t>{0, 4, 1}));
 }
 
+TEST(Smoothing, SquaredLimitDecidesTheSingleToleranceTest) {
+    for (const float limit : {0.02f, 0.005f, 1e-30f, 100.0f, 1e30f}) {
+        const double x = squaredLimitBelow(limit);
+        EXPECT_LT(asSingle(std::sqrt(x)), limit) << limit;
+        EXPECT_FALSE(asSingle(std::sqrt(std::nextafter(x, 1e300))) < limit) << limit;
+    }
+    for (const float limit : {0.0f, -1.0f}) EXPECT_LT(squaredLimitBelow(limit), 0.0) << limit;
+}
+
+// A command large enough to be shared between threads gives what smoothing
+// the shapes one after another gives, also when a shape is listed twice
+// (smoothed again after its first smoothing) and with deleted, short and
+// invalid entries in the list.
+TEST(SmoothingCommand, LargeCommandEqualsShapeByShapeSmoothing) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> bend(-0.15, 0.15), step(0.5, 3.0), place(0.0, 500.0);
+    Document doc;
+    for (int k = 0; k < 22'000; ++k) {
+        Points pts{{place(rng), place(rng)}};
+        double heading = place(rng);
+        for (int i = 1; i < 20 + k % 7; ++i) {
+            heading += i % 6 == 0 ? 1.7 : bend(rng);
+            const double len = step(rng);
+            pts.push_back(
+                {pts.back().X + len * std::cos(heading), pts.back().Y + len * std::sin(heading)});
+        }
+        if (k % 1000 == 5) pts.resize(3);
+        appendShape(doc, pts, static_cast<std::uint8_t>(k % 8), "Polyline", false);
+    }
+    doc.Shapes[7].Flags |= ShapeDeleted;
+    std::vector<std::int32_t> unique{0, -4, doc.ShapeCount() + 1};
+    for (std::int32_t n = doc.ShapeCount(); n >= 1; --n) unique.push_back(n);
+    std::vector<std::int32_t> repeated = unique;
+    repeated.push_back(500);
+
+    for (const auto* list : {&unique, &repeated}) {
+        Document parallel = doc;
+        Document serial = doc;
+        const std::int32_t done = smoothShapes(parallel, *list, SmoothParams{135, 0.02f});
+        Smoother smoother(SmoothParams{135, 0.02f});
+        std::int32_t expected = 0;
+        for (const std::int32_t n : *list) {
+            if (n < 1 || n > serial.ShapeCount()) continue;
+            Shape& s = serial.Shapes[static_cast<std::size_t>(n)];
+            if ((s.Flags & ShapeDeleted) || s.PointCount <= 3) continue;
+            smoother.smoothShape(s);
+            tidySmoothedShape(s);
+            ++expected;
+        }
+        EXPECT_EQ(done, expected);
+        for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n) {
+            const Shape& a = parallel.Shapes[static_cast<std::size_t>(n)];
+            const Shape& b = serial.Shapes[static_cast<std::size_t>(n)];
+            ASSERT_EQ(a.Points, b.Points) << n;
+            ASSERT_EQ(a.PointCount, b.PointCount) << n;
+            ASSERT_EQ(a.Flags, b.Flags) << n;
+            ASSERT_EQ(a.MaxX, b.MaxX) << n;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lasmira
