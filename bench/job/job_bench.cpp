@@ -3,9 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
+#include <streambuf>
 #include <vector>
 
+#include "cli/job_listing.h"
 #include "job/compiler.h"
 #include "job/encoding.h"
 #include "job/job_reader.h"
@@ -172,26 +175,48 @@ void BM_ParseStored50MBJob(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseStored50MBJob)->Unit(benchmark::kMillisecond);
 
-void BM_List50MBJob(benchmark::State& state) {
-    const std::vector<std::uint8_t> job = fiftyMegabyteJob();
-    std::size_t records = 0;
-    for (auto _ : state) {
-        const JobListing l = listJob(job);
-        records = l.Records.size();
-        benchmark::DoNotOptimize(records);
+// An output stream that only counts what it is given.
+class CountingBuf : public std::streambuf {
+public:
+    std::size_t count = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        count += static_cast<std::size_t>(n);
+        return n;
     }
-    state.counters["records"] = static_cast<double>(records);
+    int_type overflow(int_type c) override {
+        ++count;
+        return c;
+    }
+};
+
+// The listing of `lasmira-cli decode` (text, or JSON with argument 1),
+// formatted and handed to a stream that throws it away.
+void BM_Decode50MBJob(benchmark::State& state) {
+    const std::vector<std::uint8_t> job = fiftyMegabyteJob();
+    const Settings cfg = benchSettings();
+    std::size_t chars = 0;
+    for (auto _ : state) {
+        CountingBuf buf;
+        std::ostream out(&buf);
+        cli::writeJobListing(job, cfg, "bench.job", state.range(0) == 1, out);
+        chars = buf.count;
+    }
+    state.counters["MB_written"] = static_cast<double>(chars) / (1 << 20);
 }
-BENCHMARK(BM_List50MBJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode50MBJob)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Estimate50MBJob(benchmark::State& state) {
     const std::vector<std::uint8_t> job = fiftyMegabyteJob();
     const Settings cfg = benchSettings();
     double seconds = 0.0;
     for (auto _ : state) {
-        const JobEstimate e = traceJob(job, cfg);
+        const JobEstimate e = traceJob(job, cfg, TraceDetail::TotalsOnly);
+        // Not DoNotOptimize(seconds): GCC's reading of that constraint on a
+        // double reported 0 (or garbage) for this counter.
+        benchmark::DoNotOptimize(e);
         seconds = e.Seconds;
-        benchmark::DoNotOptimize(seconds);
     }
     state.counters["job_seconds"] = seconds;
 }

@@ -1,6 +1,7 @@
 #include "job/job_reader.h"
 
 #include <cmath>
+#include <utility>
 
 #include "job/encoding.h"
 
@@ -219,7 +220,7 @@ public:
             topLevel(r);
             if (ended_) break;
         }
-        return job_;
+        return std::move(job_);
     }
 
 private:
@@ -295,7 +296,11 @@ private:
     }
 
     void path() {
-        std::vector<PointD> pts{here()};
+        // Built in a buffer kept from path to path; each path is stored at
+        // its exact size, so a long job allocates once per path.
+        std::vector<PointD>& pts = scratch_;
+        pts.clear();
+        pts.push_back(here());
         JobRecord r;
         if (!next(r)) return;
         bool keep = true;
@@ -319,7 +324,7 @@ private:
                 continue;
             }
             if (r.Code == 0x83) {
-                finishPath(std::move(pts));
+                finishPath(pts);
                 return;
             }
             pathRecord(r, pts);
@@ -358,7 +363,7 @@ private:
         return true;
     }
 
-    void finishPath(std::vector<PointD> pts) {
+    void finishPath(const std::vector<PointD>& pts) {
         if (pts.size() < 2) return;
         const std::int64_t sum = A_ + S_ + M_ + P1_ + P2_ + delay_ + lead_;
         if (!haveLayer_ || sum != lastSum_) {
@@ -383,13 +388,14 @@ private:
             haveLayer_ = true;
             lastSum_ = sum;
         }
-        job_.Paths.push_back(StoredPath{std::move(pts), layer_});
+        job_.Paths.push_back(StoredPath{pts, layer_});
     }
 
     JobCursor in_;
     const Settings& cfg_;
     double divisor_ = 10.0;
     StoredJob job_;
+    std::vector<PointD> scratch_;
     std::int64_t x_ = 0, y_ = 0;
     std::int64_t S_ = 0, A_ = 0, M_ = 0, P1_ = 0, P2_ = 0, lead_ = 0, delay_ = 0;
     bool mergeFlag_ = false;

@@ -63,7 +63,7 @@ double decelerate(double length, double& v, double vs, double k) {
 
 class Tracer {
 public:
-    explicit Tracer(const Settings& cfg) : cfg_(cfg) {
+    Tracer(const Settings& cfg, bool keepSegments) : cfg_(cfg), keepSegments_(keepSegments) {
         ppmX_ = cfg.PulsesPerMmX;
         ppmY_ = cfg.PulsesPerMmY;
         divisor_ = cfg.SpeedDivisor > 0 ? cfg.SpeedDivisor : 10;
@@ -80,7 +80,6 @@ public:
                 record(r);
             },
             stop);
-        finishBounds();
         return std::move(est_);
     }
 
@@ -106,7 +105,24 @@ private:
             g.Seconds += seconds;
             g.Length += len;
         }
-        est_.Segments.push_back(s);
+        keep(s);
+    }
+
+    // Every segment widens the bounds; the list is kept only when asked for
+    // (a long job has millions of them, and the totals do not need them).
+    void keep(const TraceSegment& s) {
+        for (const PointD& p : {s.From, s.To}) {
+            if (!anyBounds_) {
+                est_.Bounds = {p.X, p.X, p.Y, p.Y};
+                anyBounds_ = true;
+            }
+            Extent& e = est_.Bounds;
+            e.MaxX = std::max(e.MaxX, p.X);
+            e.MinX = std::min(e.MinX, p.X);
+            e.MaxY = std::max(e.MaxY, p.Y);
+            e.MinY = std::min(e.MinY, p.Y);
+        }
+        if (keepSegments_) est_.Segments.push_back(s);
     }
 
     // A speed of zero (no record yet, or a zero word) would never arrive:
@@ -282,7 +298,7 @@ private:
                 s.To = {(base + double(op[0])) / ppmX_, y};
                 s.Kind = TraceKind::Burn;
                 s.Group = engraveGroup_;
-                est_.Segments.push_back(s);
+                keep(s);
                 return;
             }
             default:
@@ -290,25 +306,9 @@ private:
         }
     }
 
-    void finishBounds() {
-        bool any = false;
-        Extent e;
-        for (const TraceSegment& s : est_.Segments) {
-            for (const PointD& p : {s.From, s.To}) {
-                if (!any) {
-                    e = {p.X, p.X, p.Y, p.Y};
-                    any = true;
-                }
-                e.MaxX = std::max(e.MaxX, p.X);
-                e.MinX = std::min(e.MinX, p.X);
-                e.MaxY = std::max(e.MaxY, p.Y);
-                e.MinY = std::min(e.MinY, p.Y);
-            }
-        }
-        est_.Bounds = e;
-    }
-
     const Settings& cfg_;
+    bool keepSegments_ = true;
+    bool anyBounds_ = false;
     JobEstimate est_;
     double ppmX_ = 1.0, ppmY_ = 1.0, divisor_ = 10.0;
     std::int64_t x_ = 0, y_ = 0;
@@ -323,9 +323,10 @@ private:
 
 }  // namespace
 
-JobEstimate traceJob(std::span<const std::uint8_t> bytes, const Settings& config) {
+JobEstimate traceJob(std::span<const std::uint8_t> bytes, const Settings& config,
+                     TraceDetail detail) {
     if (!(config.PulsesPerMmX > 0.0) || !(config.PulsesPerMmY > 0.0)) return {};
-    Tracer t(config);
+    Tracer t(config, detail == TraceDetail::Segments);
     return t.run(bytes);
 }
 

@@ -64,13 +64,18 @@ struct JobEstimate {
     double IdleLength = 0.0;
     std::int32_t Pauses = 0;
     std::vector<EstimateGroup> Groups;
-    std::vector<TraceSegment> Segments;
-    Extent Bounds;  // of every segment; all zero when there is none
+    std::vector<TraceSegment> Segments;  // empty with TraceDetail::TotalsOnly
+    Extent Bounds;                       // of every segment; all zero when there is none
 };
+
+// What a replay keeps: every segment (for drawing the job), or only the
+// totals, groups and bounds (an estimate; Segments stays empty).
+enum class TraceDetail { Segments, TotalsOnly };
 
 // Replays a job with the system values of `config` (pulses per mm, speed
 // divisor). Reading stops at the end record or at damaged data.
-JobEstimate traceJob(std::span<const std::uint8_t> bytes, const Settings& config);
+JobEstimate traceJob(std::span<const std::uint8_t> bytes, const Settings& config,
+                     TraceDetail detail = TraceDetail::Segments);
 
 // Time of a move of `length` mm from start speed vs up towards vmax and
 // back down to vs, with v² changing by k per mm.

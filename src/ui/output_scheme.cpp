@@ -472,7 +472,7 @@ void OutputSchemeDialog::estimate() {
         CompileHooks hooks;
         hooks.random = [] { return 0.0; };
         const CompileResult r = compileJob(request, hooks);
-        return r.ok() ? traceJob(r.Bytes, parts_.ws.Config).Seconds : -1.0;
+        return r.ok() ? traceJob(r.Bytes, parts_.ws.Config, TraceDetail::TotalsOnly).Seconds : -1.0;
     };
     const double total = timeOf(parts_.ws.Layers);
     QStringList lines;

@@ -48,6 +48,32 @@ TEST(JobEstimate, TrapezoidAndTriangle) {
         EXPECT_NEAR(trapezoidSeconds(c.length, c.vs, c.vmax, c.k), c.seconds, 1e-9) << c.length;
 }
 
+TEST(JobEstimate, TotalsOnlyGivesTheSameTotalsAndBoundsWithoutSegments) {
+    JobFixture f;
+    f.addShape({{0, 0}, {100, 0}, {100, 30}});
+    f.addShape({{-20, 40}, {60, 45}}, 2);
+    const CompileResult r = f.compile({-20, 45});
+    const JobEstimate full = traceJob(r.Bytes, f.cfg);
+    const JobEstimate totals = traceJob(r.Bytes, f.cfg, TraceDetail::TotalsOnly);
+    ASSERT_FALSE(full.Segments.empty());
+    EXPECT_TRUE(totals.Segments.empty());
+    EXPECT_TRUE(totals.Complete);
+    EXPECT_EQ(totals.Seconds, full.Seconds);
+    EXPECT_EQ(totals.IdleSeconds, full.IdleSeconds);
+    EXPECT_EQ(totals.IdleLength, full.IdleLength);
+    EXPECT_EQ(totals.Bounds, full.Bounds);
+    // Millimetres from the start point (-20, 45).
+    EXPECT_NEAR(totals.Bounds.MinX, 0.0, 0.01);
+    EXPECT_NEAR(totals.Bounds.MaxX, 120.0, 0.01);
+    EXPECT_NEAR(totals.Bounds.MinY, -45.0, 0.01);
+    ASSERT_EQ(totals.Groups.size(), full.Groups.size());
+    for (std::size_t g = 0; g < full.Groups.size(); ++g) {
+        EXPECT_EQ(totals.Groups[g].Seconds, full.Groups[g].Seconds);
+        EXPECT_EQ(totals.Groups[g].Length, full.Groups[g].Length);
+        EXPECT_EQ(totals.Groups[g].Paths, full.Groups[g].Paths);
+    }
+}
+
 TEST(JobPreview, CutsAreColouredByTheirSpeedAndIdleIsGrey) {
     JobFixture f;
     f.addShape({{0, 0}, {100, 0}});

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "cli/cli.h"
+#include "cli/job_listing.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
 #include "geometry/dither.h"
@@ -66,12 +67,6 @@ bool loadSettings(const std::string& file, Settings& s, std::ostream& err) {
     }
     applySettingsDefaults(s);
     return true;
-}
-
-std::string hex2(std::uint8_t c) {
-    char buf[3];
-    std::snprintf(buf, sizeof buf, "%02X", c);
-    return buf;
 }
 
 // --- compile ---------------------------------------------------------------
@@ -198,69 +193,6 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
 // --- decode ----------------------------------------------------------------
 
-struct DecodedRecord {
-    const JobRecord* rec = nullptr;
-    bool hasPosition = false;
-    double x = 0.0, y = 0.0;  // mm from the job's start
-    bool hasSpeed = false;
-    double speed = 0.0;          // mm/s (or mm/s² for an acceleration)
-    double idle[3] = {0, 0, 0};  // header and engraving header: start, accel, max
-    bool hasSpeeds3 = false;
-};
-
-std::vector<DecodedRecord> decodeRecords(const JobListing& listing, const Settings& cfg) {
-    std::vector<DecodedRecord> out;
-    out.reserve(listing.Records.size());
-    std::int64_t px = 0, py = 0;
-    const double divisor = cfg.SpeedDivisor > 0 ? cfg.SpeedDivisor : 10;
-    for (const JobRecord& r : listing.Records) {
-        DecodedRecord d;
-        d.rec = &r;
-        switch (recordLayout(r.Code)) {
-            case RecordLayout::Move:
-                px += r.Operands[0];
-                py += r.Operands[1];
-                d.hasPosition = true;
-                break;
-            case RecordLayout::VarInt:
-                if (r.Code == 0x20) px += r.Operands[0];
-                if (r.Code == 0x21) px -= r.Operands[0];
-                if (r.Code == 0x20 || r.Code == 0x21) d.hasPosition = true;
-                break;
-            case RecordLayout::Word:
-                d.hasSpeed = true;
-                d.speed = static_cast<double>(r.Operands[0]) * divisor / cfg.PulsesPerMmX;
-                break;
-            case RecordLayout::JobHeader:
-                if (r.Operands[2] != 0) {
-                    const double k =
-                        8'000'000.0 / static_cast<double>(r.Operands[2]) / cfg.PulsesPerMmX;
-                    for (int i = 0; i < 3; ++i)
-                        d.idle[i] =
-                            static_cast<double>(r.Operands[static_cast<std::size_t>(4 + i)]) * k;
-                    d.hasSpeeds3 = true;
-                }
-                break;
-            case RecordLayout::EngraveBegin:
-                if (r.Operands[0] != 0) {
-                    const double k =
-                        8'000'000.0 / static_cast<double>(r.Operands[0]) / cfg.PulsesPerMmX;
-                    for (int i = 0; i < 3; ++i)
-                        d.idle[i] =
-                            static_cast<double>(r.Operands[static_cast<std::size_t>(2 + i)]) * k;
-                    d.hasSpeeds3 = true;
-                }
-                break;
-            default:
-                break;
-        }
-        d.x = static_cast<double>(px) / cfg.PulsesPerMmX;
-        d.y = static_cast<double>(py) / cfg.PulsesPerMmY;
-        out.push_back(d);
-    }
-    return out;
-}
-
 int decodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string file, settingsFile;
     bool json = false;
@@ -287,91 +219,7 @@ int decodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
         err << "lasmira-cli: cannot read " << file << '\n';
         return ExitUnreadable;
     }
-    const JobListing listing = listJob(bytes);
-    const std::vector<DecodedRecord> records = decodeRecords(listing, cfg);
-    std::size_t paths = 0, blocks = 0, pauses = 0;
-    for (const JobRecord& r : listing.Records) {
-        paths += r.Code == 0x03;
-        blocks += r.Code == 0x8A;
-        pauses += r.Code == 0x47;
-    }
-    if (json) {
-        out << "{\"file\":";
-        jsonString(out, file);
-        out << ",\"size\":" << bytes.size() << ",\"marker\":";
-        jsonString(out, listing.Marker, HighBytes::Escaped);
-        out << ",\"markerOk\":" << (listing.MarkerOk ? "true" : "false")
-            << ",\"complete\":" << (listing.Ended ? "true" : "false")
-            << ",\"stopOffset\":" << listing.StopOffset << ",\"problem\":";
-        if (listing.Problem.empty())
-            out << "null";
-        else
-            jsonString(out, listing.Problem);
-        out << ",\"cutPaths\":" << paths << ",\"engravingBlocks\":" << blocks
-            << ",\"pauses\":" << pauses << ",\"records\":[";
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const DecodedRecord& d = records[i];
-            const JobRecord& r = *d.rec;
-            if (i) out << ',';
-            out << "\n{\"offset\":" << r.Offset << ",\"code\":\"" << hex2(r.Code)
-                << "\",\"name\":\"" << recordName(r.Code) << "\",\"operands\":[";
-            for (std::size_t k = 0; k < r.Operands.size(); ++k) {
-                if (k) out << ',';
-                out << r.Operands[k];
-            }
-            out << ']';
-            if (d.hasPosition) {
-                out << ",\"x\":";
-                jsonNumber(out, d.x);
-                out << ",\"y\":";
-                jsonNumber(out, d.y);
-            }
-            if (d.hasSpeed) {
-                out << ",\"speed\":";
-                jsonNumber(out, d.speed);
-            }
-            if (d.hasSpeeds3) {
-                out << ",\"speeds\":{\"start\":";
-                jsonNumber(out, d.idle[0]);
-                out << ",\"accel\":";
-                jsonNumber(out, d.idle[1]);
-                out << ",\"max\":";
-                jsonNumber(out, d.idle[2]);
-                out << '}';
-            }
-            out << '}';
-        }
-        out << "]}\n";
-    } else {
-        out << "marker:  " << (listing.MarkerOk ? listing.Marker : std::string("(not ours)"))
-            << '\n';
-        char line[200];
-        for (const DecodedRecord& d : records) {
-            const JobRecord& r = *d.rec;
-            std::string ops;
-            for (std::int64_t v : r.Operands) ops += (ops.empty() ? "" : " ") + std::to_string(v);
-            std::snprintf(line, sizeof line, "%8zu  %s  %-24s %-28s", r.Offset,
-                          hex2(r.Code).c_str(), recordName(r.Code), ops.c_str());
-            out << line;
-            if (d.hasPosition) {
-                std::snprintf(line, sizeof line, " -> X %.3f Y %.3f mm", d.x, d.y);
-                out << line;
-            }
-            if (d.hasSpeed) {
-                std::snprintf(line, sizeof line, " = %.3f %s", d.speed,
-                              r.Code == 0x02 ? "mm/s2" : "mm/s");
-                out << line;
-            }
-            if (d.hasSpeeds3) {
-                std::snprintf(line, sizeof line, " = start %.3f, accel %.3f, max %.3f mm/s",
-                              d.idle[0], d.idle[1], d.idle[2]);
-                out << line;
-            }
-            out << '\n';
-        }
-        out << "records: " << listing.Records.size() << ", cut paths: " << paths
-            << ", engraving blocks: " << blocks << ", pauses: " << pauses << '\n';
-    }
+    const ListingStatus listing = writeJobListing(bytes, cfg, file, json, out);
     if (!listing.MarkerOk) {
         err << "lasmira-cli: " << file << " is not a job of this program (bad marker)\n";
         return ExitUnreadable;
@@ -427,7 +275,7 @@ int parseJobInput(const std::vector<std::string>& args, JobInput& in, bool wants
 }
 
 // Reads and replays a job. ExitOk, or ExitUnreadable with the message shown.
-int loadEstimate(const JobInput& in, JobEstimate& est, std::ostream& err) {
+int loadEstimate(const JobInput& in, JobEstimate& est, TraceDetail detail, std::ostream& err) {
     Settings cfg;
     if (!loadSettings(in.settingsFile, cfg, err)) return ExitUnreadable;
     std::vector<std::uint8_t> bytes;
@@ -435,7 +283,7 @@ int loadEstimate(const JobInput& in, JobEstimate& est, std::ostream& err) {
         err << "lasmira-cli: cannot read " << in.file << '\n';
         return ExitUnreadable;
     }
-    est = traceJob(bytes, cfg);
+    est = traceJob(bytes, cfg, detail);
     if (!est.MarkerOk) {
         err << "lasmira-cli: " << in.file << " is not a job of this program (bad marker)\n";
         return ExitUnreadable;
@@ -455,7 +303,7 @@ int estimateCommand(const std::vector<std::string>& args, std::ostream& out, std
     JobInput in;
     if (const int rc = parseJobInput(args, in, false, err); rc != ExitOk) return rc;
     JobEstimate est;
-    if (const int rc = loadEstimate(in, est, err); rc != ExitOk) return rc;
+    if (const int rc = loadEstimate(in, est, TraceDetail::TotalsOnly, err); rc != ExitOk) return rc;
     double cutting = 0.0, engraving = 0.0;
     for (const EstimateGroup& g : est.Groups) (g.Engraving ? engraving : cutting) += g.Seconds;
     if (in.json) {
@@ -522,7 +370,7 @@ int previewCommand(const std::vector<std::string>& args, std::ostream& out, std:
     JobInput in;
     if (const int rc = parseJobInput(args, in, true, err); rc != ExitOk) return rc;
     JobEstimate est;
-    if (const int rc = loadEstimate(in, est, err); rc != ExitOk) return rc;
+    if (const int rc = loadEstimate(in, est, TraceDetail::Segments, err); rc != ExitOk) return rc;
     PreviewOptions options;
     options.WidthPx = in.width;
     const QImage image = renderJobPreview(est, options);
