@@ -101,6 +101,20 @@ TEST(CliJob, ForeignDamagedAndUncompilableInput) {
     fs::remove(job);
 }
 
+TEST(CliJob, DefaultsAreThoseOfAFreshInstallation) {
+    // A picture engraved with the shipped layer table (0.1 mm between
+    // lines); the load defaults' pitch of 0 would leave it out.
+    const std::string bmp = std::string(LASMIRA_FIXTURES_DIR) + "/bmp/bmpsuite-pal1.bmp";
+    if (!fs::exists(bmp)) GTEST_SKIP() << "no fixtures";
+    const std::string job = temp("picture.job");
+    ASSERT_EQ(runCli({"compile", bmp, "-o", job, "--seed", "1"}).code, 0);
+    const CliRun d = runCli({"decode", job, "--json"});
+    ASSERT_EQ(d.code, 0) << d.err;
+    EXPECT_NE(d.out.find("\"engravingBlocks\":1,"), std::string::npos);
+    EXPECT_NE(d.out.find("\"name\":\"sweep left to right\""), std::string::npos);
+    fs::remove(job);
+}
+
 TEST(CliJob, EstimateAndPreview) {
     const std::string job = temp("est.job");
     ASSERT_EQ(runCli({"compile", DataDir + "two_layers.plt", "-o", job}).code, 0);

@@ -17,6 +17,7 @@
 #include "cli/job_listing.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
+#include "document/shipped_defaults.h"
 #include "geometry/dither.h"
 #include "job/compiler.h"
 #include "job/job_reader.h"
@@ -122,6 +123,9 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
     auto ws = std::make_unique<Workspace>();
     if (!loadSettings(settingsFile, ws->Config, err)) return ExitUnreadable;
+    // The program's layer file on a fresh installation: what a foreign
+    // drawing gets (a native drawing brings its own table).
+    if (layersFile.empty()) ws->Layers = shippedLayerTable();
     GeometryService geometry;
     std::string error;
     const int rc = loadDrawing(pathFromUtf8(drawing), *ws, geometry, error);
@@ -133,6 +137,13 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
     // not store the choice).
     if (dither)
         for (BitmapObject& b : ws->Doc.Bitmaps) b.Dither = static_cast<std::uint8_t>(*dither);
+    // Without files the job is compiled as the program compiles it on a
+    // fresh installation, with the shipped layer table (set before the open)
+    // and the shipped settings' node spacing of 0.1 mm; the load defaults'
+    // engraving pitch of 0 would engrave nothing. The rest of the shipped
+    // settings (work table, opening scheme) concern the open, which stays as
+    // every command opens (scheme 0 without --settings).
+    if (settingsFile.empty()) ws->Config.NodeSpacingSq = shippedSettings().NodeSpacingSq;
     if (!layersFile.empty()) {
         std::vector<std::uint8_t> bytes;
         if (!readFile(pathFromUtf8(layersFile), bytes, LayerTableSize * 4)) {
