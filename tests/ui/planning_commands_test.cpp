@@ -1,8 +1,10 @@
 #include "ui/planning_commands.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTest>
 #include <cmath>
 #include <set>
 
@@ -187,6 +189,35 @@ TEST_F(PlanningCommandsTest, dstDrawingsAreSmoothedOnOpenWhenTheSettingIsOn) {
         (setting ? smoothed : plain) = vertices;
     }
     EXPECT_GT(smoothed, plain);  // its gentle curves get denser
+}
+
+// A smoothing changes the drawing: the caption shows it, as after any edit.
+TEST_F(PlanningCommandsTest, smoothingMarksTheOpenDrawingModified) {
+    shown();
+    QString plt = QStringLiteral("IN;PU800,0;PD");  // a 36-gon of radius 20 mm
+    for (int k = 1; k <= 36; ++k)
+        plt += QStringLiteral("%1,%2%3")
+                   .arg(std::lround(800 * std::cos(k * M_PI / 18)))
+                   .arg(std::lround(800 * std::sin(k * M_PI / 18)))
+                   .arg(k < 36 ? "," : ";PU;\n");
+    const QString file = dir_.filePath(QStringLiteral("round.plt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(plt.toLatin1());
+    f.close();
+    win_->FileOpen(file);
+    settle();
+    ASSERT_EQ(ws_.Doc.ShapeCount(), 1);
+    ASSERT_FALSE(win_->windowTitle().endsWith('*'));
+
+    ws_.Config.SmoothMinAngle = 120;
+    ws_.Config.SmoothMaxDeviation = 0.5f;
+    win_->canvas().SelectShape(1);
+    win_->buttonClick(QStringLiteral("Smooth"));
+    ASSERT_GT(ws_.Doc.Shapes[1].PointCount, 37);
+    for (int waited = 0; waited < 5000 && !win_->windowTitle().endsWith('*'); waited += 20)
+        QTest::qWait(20);
+    EXPECT_TRUE(win_->windowTitle().endsWith('*')) << win_->windowTitle().toStdString();
 }
 
 }  // namespace
