@@ -38,6 +38,16 @@ void readAll(std::span<const std::uint8_t> bytes, const Settings& cfg) {
     const JobEstimate est = traceJob(bytes, cfg);
     if (est.Segments.size() > bytes.size()) std::abort();
     if (!(est.Seconds >= 0.0) || std::isinf(est.Seconds)) std::abort();
+    // The estimate without segments gives the same totals and bounds.
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    const JobEstimate totals = traceJob(bytes, cfg, TraceDetail::TotalsOnly);
+    if (!totals.Segments.empty() || !same(totals.Seconds, est.Seconds) ||
+        !same(totals.IdleLength, est.IdleLength) || totals.Groups.size() != est.Groups.size() ||
+        totals.Complete != est.Complete)
+        std::abort();
+    if (!same(totals.Bounds.MinX, est.Bounds.MinX) || !same(totals.Bounds.MaxX, est.Bounds.MaxX) ||
+        !same(totals.Bounds.MinY, est.Bounds.MinY) || !same(totals.Bounds.MaxY, est.Bounds.MaxY))
+        std::abort();
 }
 
 }  // namespace
