@@ -4,9 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 
 #include "geometry/curves.h"
 #include "geometry/dxf/colour_layers.h"
@@ -206,6 +208,7 @@ public:
         result_.mmPerUnit = millimetresPerUnit(d_.insunits);
         Context root;
         root.toWorld = Affine::scale(result_.mmPerUnit, result_.mmPerUnit);
+        reserveShapes();
         for (const Entity& e : d_.model) {
             if (stopped_) break;
             entity(e, root);
@@ -216,6 +219,22 @@ public:
     }
 
 private:
+    // Every entity of the model space but a block reference makes one shape
+    // at most: room for those up front, so the shape list is not moved as
+    // it grows and holds no unused records (a block's content grows it as
+    // usual).
+    void reserveShapes() {
+        std::size_t n = 0;
+        for (const Entity& e : d_.model) n += !std::holds_alternative<InsertEntity>(e.shape);
+        n = std::min(n, limits_.maxShapes);
+        if (shapes_.capacity() - shapes_.size() >= n) return;
+        try {
+            shapes_.reserve(shapes_.size() + n);
+        } catch (const std::exception&) {
+            // Grown as needed instead.
+        }
+    }
+
     // Counts work; false (and the import stops) once the budget is spent.
     bool charge(std::size_t units) {
         if (stopped_) return false;
