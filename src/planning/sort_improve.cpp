@@ -427,10 +427,30 @@ void OrderImprover::nearestStart() {
     auto cy = [&](double y) {
         return std::clamp<std::int64_t>(static_cast<std::int64_t>((y - y0) / cell), 0, gh - 1);
     };
-    std::vector<std::vector<std::int32_t>> cells(static_cast<std::size_t>(gw * gh));
-    for (std::size_t i = 0; i < at.size(); ++i)
-        cells[static_cast<std::size_t>(cx(at[i].X) * gh + cy(at[i].Y))].push_back(
-            static_cast<std::int32_t>(i));
+    // The places bucketed per cell in one array (point, path and place
+    // together, so that a scan touches one cache line per place); a cell's
+    // entries run from cellStart[cell] for cellSize[cell] entries, and a
+    // place of a path already cut is dropped when a scan meets it by moving
+    // the cell's last entry into its slot.
+    struct Entry {
+        PointD at;
+        std::int32_t path;
+        std::int32_t index;  // into all
+    };
+    const auto cellCount = static_cast<std::size_t>(gw * gh);
+    std::vector<std::int32_t> cellStart(cellCount + 1, 0), cellSize(cellCount, 0);
+    std::vector<std::uint32_t> cellOfPlace(at.size());
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        cellOfPlace[i] = static_cast<std::uint32_t>(cx(at[i].X) * gh + cy(at[i].Y));
+        ++cellStart[cellOfPlace[i] + 1];
+    }
+    for (std::size_t c = 1; c <= cellCount; ++c) cellStart[c] += cellStart[c - 1];
+    std::vector<Entry> entries(at.size());
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const std::uint32_t c = cellOfPlace[i];
+        entries[static_cast<std::size_t>(cellStart[c] + cellSize[c]++)] = {
+            at[i], all[i].path, static_cast<std::int32_t>(i)};
+    }
 
     std::vector<std::int32_t> blockers(static_cast<std::size_t>(n) + 1);
     for (std::int32_t p = 1; p <= n; ++p)
@@ -453,20 +473,21 @@ void OrderImprover::nearestStart() {
                 for (std::int64_t y = hy - r; y <= hy + r; y += (side || r == 0) ? 1 : 2 * r) {
                     if (y < 0 || y >= gh) continue;
                     any = true;
-                    auto& c = cells[static_cast<std::size_t>(x * gh + y)];
-                    for (std::size_t i = 0; i < c.size();) {
+                    const auto c = static_cast<std::size_t>(x * gh + y);
+                    Entry* e = entries.data() + cellStart[c];
+                    std::int32_t& size = cellSize[c];
+                    for (std::int32_t i = 0; i < size;) {
                         ++scanned;
-                        const Place& pl = all[static_cast<std::size_t>(c[i])];
-                        if (done[static_cast<std::size_t>(pl.path)]) {
-                            c[i] = c.back();
-                            c.pop_back();
+                        if (done[static_cast<std::size_t>(e[i].path)]) {
+                            e[i] = e[size - 1];
+                            --size;
                             continue;
                         }
-                        if (blockers[static_cast<std::size_t>(pl.path)] == 0) {
-                            const double d = dist(head, at[static_cast<std::size_t>(c[i])]);
+                        if (blockers[static_cast<std::size_t>(e[i].path)] == 0) {
+                            const double d = dist(head, e[i].at);
                             if (d < best) {
                                 best = d;
-                                bestIndex = c[i];
+                                bestIndex = e[i].index;
                             }
                         }
                         ++i;
