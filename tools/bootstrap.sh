@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev qt6-translations-l10n
+  qt6-tools-dev qt6-l10n-tools
   libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk

@@ -10,7 +10,6 @@
 #include "document/qt_path.h"
 #include "ui/main_window.h"
 #include "ui/session.h"
-#include "ui/translations.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -29,8 +28,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    lasmira::installQtTranslations(app);
-
+    // The interface language (and Qt's Chinese dialog texts) comes with the
+    // main window, from the per-user settings store.
     // The recent-file list: the per-user store of organisation "corVane",
     // application "lasmira".
     QSettings recentStore;

@@ -47,7 +47,6 @@ constexpr K ctrl(Qt::Key k) { return Qt::CTRL | k; }
 constexpr std::uint8_t Check = Checkable;
 constexpr std::uint8_t Radio1 = Checkable | Checked;
 
-
 // clang-format off
 constexpr std::array<ActionSpec, ActionCount> Rows = {{
     bar(A::MenuFile, "mnuFile", "文件(&F)"),
@@ -107,7 +106,10 @@ constexpr std::array<ActionSpec, ActionCount> Rows = {{
     item(A::SetSystem, A::MenuSettings, "mnuRepay", "系统参数(&R)...", SeparatorAfter),
     item(A::SetDevice, A::MenuSettings, "munEquipment", "设备参数(&D)...", SeparatorAfter),
     item(A::SetFactory, A::MenuSettings, "mnuSetIni", "出厂参数设置(&O)..."),
-    item(A::SetFactoryRestore, A::MenuSettings, "mnuSetT", "出厂参数恢复(&T)"),
+    item(A::SetFactoryRestore, A::MenuSettings, "mnuSetT", "出厂参数恢复(&T)", SeparatorAfter),
+    sub(A::MenuLanguage, A::MenuSettings, "mnuLanguage", "语言(&L)"),
+    item(A::LanguageChinese, A::MenuLanguage, "mnuLanguageZh", "中文(&C)", Radio1),
+    item(A::LanguageEnglish, A::MenuLanguage, "mnuLanguageEn", "英文(&E)", Check),
 
     bar(A::MenuDraw, "mnuDraw", "绘图(&D)"),
     item(A::DrawLine, A::MenuDraw, "mnuDrawLine", "线段(&L)"),

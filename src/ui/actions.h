@@ -86,6 +86,9 @@ enum class ActionId : std::uint16_t {
     SetDevice,
     SetFactory,
     SetFactoryRestore,
+    MenuLanguage,
+    LanguageChinese,
+    LanguageEnglish,
     // Draw "绘图(&D)"
     MenuDraw,
     DrawLine,

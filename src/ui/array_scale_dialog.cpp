@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "model/numeric.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -75,11 +76,11 @@ void ArrayScaleDialog::build(bool array) {
         const Extent& e = scale_->Selection;
         combo1_ = new QComboBox(frame);
         combo1_->setObjectName(QStringLiteral("Combo1"));
-        combo1_->addItems({QStringLiteral("左"), QStringLiteral("中"), QStringLiteral("右")});
+        combo1_->addItems({uiText("左"), uiText("中"), uiText("右")});
         combo1_->setCurrentIndex(1);
         combo2_ = new QComboBox(frame);
         combo2_->setObjectName(QStringLiteral("Combo2"));
-        combo2_->addItems({QStringLiteral("上"), QStringLiteral("中"), QStringLiteral("下")});
+        combo2_->addItems({uiText("上"), uiText("中"), uiText("下")});
         combo2_->setCurrentIndex(1);
         QLineEdit* baseX =
             addBox(form, frame, "Text6", "基点X(mm)：", (e.MaxX + e.MinX) / 2, combo1_);
@@ -87,7 +88,7 @@ void ArrayScaleDialog::build(bool array) {
             addBox(form, frame, "Text5", "基点Y(mm)：", (e.MaxY + e.MinY) / 2, combo2_);
         QLineEdit* w = addBox(form, frame, "Text7", "宽(mm)：", e.MaxX - e.MinX);
         QLineEdit* h = addBox(form, frame, "Text8", "高(mm)：", e.MaxY - e.MinY);
-        check1_ = new QCheckBox(QStringLiteral("按比例缩放"), frame);
+        check1_ = new QCheckBox(uiText("按比例缩放"), frame);
         check1_->setObjectName(QStringLiteral("Check1"));
         check1_->setChecked(true);
         form->addRow(check1_);
@@ -102,9 +103,9 @@ void ArrayScaleDialog::build(bool array) {
     }
     top->addWidget(frame);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)
+    buttons->addButton(uiText("确定"), QDialogButtonBox::AcceptRole)
         ->setObjectName(QStringLiteral("cmdOK"));
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)
+    buttons->addButton(uiText("取消"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("cmdCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &ArrayScaleDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

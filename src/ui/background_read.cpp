@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "document/workflow.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -83,7 +84,7 @@ bool BackgroundRead::run(const std::function<void(Host&)>& work) {
         if (cancelRequested_) cancelled = true;
         std::string text;
         if (label_ && host.take(text) && !text.empty()) {
-            label_->setText(QString::fromStdString(text));
+            label_->setText(uiText(text));
             label_->adjustSize();
             label_->show();
             label_->raise();

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "ui/translations.h"
+
 namespace lasmira {
 
 namespace {
@@ -50,7 +52,7 @@ BitmapPropertiesDialog::BitmapPropertiesDialog(Document& doc, std::function<void
                                                QWidget* parent)
     : QDialog(parent), doc_(doc), recomputeExtent_(std::move(recomputeExtent)) {
     setObjectName(QStringLiteral("BitmapPropertiesDialog"));
-    setWindowTitle(QStringLiteral("位图属性"));
+    setWindowTitle(uiText("位图属性"));
     setModal(true);
     const std::int32_t b = doc_.BitmapSelection.empty() ? 0 : doc_.BitmapSelection[0];
     if (b > 0 && b <= doc_.BitmapCount()) index_ = b;
@@ -61,14 +63,14 @@ BitmapPropertiesDialog::BitmapPropertiesDialog(Document& doc, std::function<void
 void BitmapPropertiesDialog::buildControls() {
     auto* outer = new QVBoxLayout(this);
 
-    outlineCut_ = new QCheckBox(QStringLiteral("外宽切割"), this);
+    outlineCut_ = new QCheckBox(uiText("外宽切割"), this);
     outlineCut_->setObjectName(QStringLiteral("Check1"));
     outer->addWidget(outlineCut_);
 
     auto* modeRow = new QHBoxLayout;
-    negativeEngraving_ = new QRadioButton(QStringLiteral("阴雕"), this);
+    negativeEngraving_ = new QRadioButton(uiText("阴雕"), this);
     negativeEngraving_->setObjectName(QStringLiteral("Option1"));
-    positiveEngraving_ = new QRadioButton(QStringLiteral("阳雕"), this);
+    positiveEngraving_ = new QRadioButton(uiText("阳雕"), this);
     positiveEngraving_->setObjectName(QStringLiteral("Option2"));
     modeRow->addWidget(negativeEngraving_);
     modeRow->addWidget(positiveEngraving_);
@@ -78,48 +80,48 @@ void BitmapPropertiesDialog::buildControls() {
     auto* layers = new QFormLayout;
     engravingLayer_ = new QComboBox(this);
     engravingLayer_->setObjectName(QStringLiteral("Combo2"));
-    for (int i = 0; i < 3; ++i) engravingLayer_->addItem(QStringLiteral("雕刻层%1").arg(i));
-    layers->addRow(QStringLiteral("雕刻层："), engravingLayer_);
+    for (int i = 0; i < 3; ++i) engravingLayer_->addItem(uiText("雕刻层%1").arg(i));
+    layers->addRow(uiText("雕刻层："), engravingLayer_);
     cuttingLayer_ = new QComboBox(this);
     cuttingLayer_->setObjectName(QStringLiteral("Combo1"));
-    for (int i = 0; i < 8; ++i) cuttingLayer_->addItem(QStringLiteral("切割层%1").arg(i));
-    layers->addRow(QStringLiteral("切割层："), cuttingLayer_);
+    for (int i = 0; i < 8; ++i) cuttingLayer_->addItem(uiText("切割层%1").arg(i));
+    layers->addRow(uiText("切割层："), cuttingLayer_);
     // How grey becomes dots; in the order of DitherMode.
     dither_ = new QComboBox(this);
     dither_->setObjectName(QStringLiteral("ComboDither"));
-    dither_->addItem(QStringLiteral("阈值 (50%)"));
-    dither_->addItem(QStringLiteral("误差扩散 Floyd–Steinberg"));
-    dither_->addItem(QStringLiteral("误差扩散 Jarvis–Judice–Ninke"));
-    dither_->addItem(QStringLiteral("有序抖动 Bayer 8×8"));
-    dither_->setToolTip(QStringLiteral("灰度图像转换为雕刻网点的方式（不保存到图形文件）"));
-    layers->addRow(QStringLiteral("网点方式："), dither_);
+    dither_->addItem(uiText("阈值 (50%)"));
+    dither_->addItem(uiText("误差扩散 Floyd–Steinberg"));
+    dither_->addItem(uiText("误差扩散 Jarvis–Judice–Ninke"));
+    dither_->addItem(uiText("有序抖动 Bayer 8×8"));
+    dither_->setToolTip(uiText("灰度图像转换为雕刻网点的方式（不保存到图形文件）"));
+    layers->addRow(uiText("网点方式："), dither_);
     outer->addLayout(layers);
 
-    auto* size = new QGroupBox(QStringLiteral("图像大小"), this);
+    auto* size = new QGroupBox(uiText("图像大小"), this);
     auto* sizeForm = new QFormLayout(size);
     widthBox_ = numberBox(size, "Text7");
     heightBox_ = numberBox(size, "Text8");
-    sizeForm->addRow(QStringLiteral("宽(mm)："), widthBox_);
-    sizeForm->addRow(QStringLiteral("高(mm)："), heightBox_);
-    keepAspect_ = new QCheckBox(QStringLiteral("按比例调整"), size);
+    sizeForm->addRow(uiText("宽(mm)："), widthBox_);
+    sizeForm->addRow(uiText("高(mm)："), heightBox_);
+    keepAspect_ = new QCheckBox(uiText("按比例调整"), size);
     keepAspect_->setObjectName(QStringLiteral("Check2"));
     keepAspect_->setChecked(true);
     sizeForm->addRow(keepAspect_);
     outer->addWidget(size);
 
-    auto* corner = new QGroupBox(QStringLiteral("左下角坐标"), this);
+    auto* corner = new QGroupBox(uiText("左下角坐标"), this);
     auto* cornerForm = new QFormLayout(corner);
     leftBox_ = numberBox(corner, "Text1");
     bottomBox_ = numberBox(corner, "Text2");
-    cornerForm->addRow(QStringLiteral("X(mm)："), leftBox_);
-    cornerForm->addRow(QStringLiteral("Y(mm)："), bottomBox_);
+    cornerForm->addRow(uiText("X(mm)："), leftBox_);
+    cornerForm->addRow(uiText("Y(mm)："), bottomBox_);
     outer->addWidget(corner);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(uiText("确定"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(uiText("取消"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("CancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -16,6 +16,7 @@
 #include "ui/device_panel.h"
 #include "ui/device_param_section.h"
 #include "ui/qt_host.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -35,12 +36,8 @@ DeviceCommands::DeviceCommands(DeviceParts parts, QObject* parent)
                                           parts_.ws.Doc.SpeedFactor, std::move(hooks));
     StatusView view;
     view.state = [this](const std::string& l, const std::string& p) { setState(l, p); };
-    view.currentRun = [this](const std::string& t) {
-        parts_.panel4.setText(QString::fromStdString(t));
-    };
-    view.lastRun = [this](const std::string& t) {
-        parts_.panel5.setText(QString::fromStdString(t));
-    };
+    view.currentRun = [this](const std::string& t) { parts_.panel4.setText(uiText(t)); };
+    view.lastRun = [this](const std::string& t) { parts_.panel5.setText(uiText(t)); };
     view.downloadEnabled = [this](bool on) {
         parts_.actions[ActionId::ButtonDataOut]->setEnabled(on);
     };
@@ -92,8 +89,8 @@ void DeviceCommands::applyDelays() {
 void DeviceCommands::Timer1_Timer() { poller_->Timer1_Timer(); }
 
 void DeviceCommands::setState(const std::string& label4, const std::string& panel1) {
-    parts_.panel.label4()->setText(QString::fromStdString(label4));
-    parts_.panel1.setText(QString::fromStdString(panel1));
+    parts_.panel.label4()->setText(uiText(label4));
+    parts_.panel1.setText(uiText(panel1));
 }
 
 void DeviceCommands::showList() {
@@ -108,7 +105,7 @@ void DeviceCommands::showList() {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const DeviceListItem& it = items[i];
         const QIcon icon = parts_.images.ImageList1.icon(QString::fromStdString(it.image));
-        const QString text = QString::fromStdString(it.text);
+        const QString text = uiText(it.text);
         const int at = static_cast<int>(i);
         if (!same)
             combo->addItem(icon, text, QString::fromStdString(it.key));
@@ -116,7 +113,7 @@ void DeviceCommands::showList() {
             combo->setItemIcon(at, icon);
             combo->setItemText(at, text);
         }
-        combo->setItemData(at, QString::fromStdString(it.tooltip), Qt::ToolTipRole);
+        combo->setItemData(at, uiText(it.tooltip), Qt::ToolTipRole);
     }
     combo->setCurrentIndex(discovery_->selected());
     combo->setProperty("tag", QString::fromStdString(discovery_->openKey()));
@@ -142,7 +139,7 @@ void DeviceCommands::ImageCombo2_Click(int index) {
 bool DeviceCommands::attachDevice(const QString& port, QString& error) {
     releaseHeld();
     if (link_->LinkBusy()) {
-        error = QStringLiteral("设备正忙，请稍候再试");
+        error = uiText("设备正忙，请稍候再试");
         return false;
     }
     StatusPoller::Pause pause(*poller_);
@@ -151,7 +148,7 @@ bool DeviceCommands::attachDevice(const QString& port, QString& error) {
     OpenedLine opened = ports_->open(info, parts_.host);
     std::string why;
     if (!discovery_->attach(name, std::move(opened), why)) {
-        error = QString::fromStdString(why);
+        error = uiText(why);
         return false;
     }
     return true;

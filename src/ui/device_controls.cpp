@@ -5,6 +5,8 @@
 #include <QGridLayout>
 #include <QPushButton>
 
+#include "ui/translations.h"
+
 namespace lasmira {
 
 DeviceControls::DeviceControls(QWidget* frame) : QObject(frame) {
@@ -58,9 +60,9 @@ DeviceControls::DeviceControls(QWidget* frame) : QObject(frame) {
         connect(b, &QPushButton::pressed, this, [this, hb] { pressed(hb); });
         connect(b, &QPushButton::released, this, [this, hb] { released(hb); });
     }
-    check1_ = new QCheckBox(QStringLiteral("点动"), frame);
+    check1_ = new QCheckBox(uiText("点动"), frame);
     check1_->setObjectName(QStringLiteral("Check1"));
-    check1_->setToolTip(QStringLiteral("连动与点动转换"));
+    check1_->setToolTip(uiText("连动与点动转换"));
     check1_->setFocusPolicy(Qt::NoFocus);
     grid->addWidget(check1_, 3, 1, Qt::AlignCenter);
     grid->setRowStretch(5, 1);

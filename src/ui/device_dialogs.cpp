@@ -13,6 +13,7 @@
 #include "device/param_io.h"
 #include "device/params.h"
 #include "model/host.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -36,9 +37,9 @@ DeviceParamsDialog::DeviceParamsDialog(const DeviceParams& p, Workspace& ws, Hos
                                        DeviceLink& link, QWidget* parent)
     : QDialog(parent), ws_(ws), host_(host), link_(link) {
     setObjectName(QStringLiteral("DeviceParamsDialog"));
-    setWindowTitle(QStringLiteral("设备参数"));
+    setWindowTitle(uiText("设备参数"));
     auto* outer = new QVBoxLayout(this);
-    auto* group = new QGroupBox(QStringLiteral("手动操作参数"), this);
+    auto* group = new QGroupBox(uiText("手动操作参数"), this);
     auto* grid = new QGridLayout(group);
     const struct {
         const char* caption;
@@ -55,7 +56,7 @@ DeviceParamsDialog::DeviceParamsDialog(const DeviceParams& p, Workspace& ws, Hos
         if (i == HomeSpeed) {
             mode_ = new QComboBox(group);
             mode_->setObjectName(QStringLiteral("ComboLaserMode"));
-            mode_->addItems({QStringLiteral("自动模式"), QStringLiteral("手动模式")});
+            mode_->addItems({uiText("自动模式"), uiText("手动模式")});
             grid->addWidget(caption("控光模式：", group), row, 0, Qt::AlignRight);
             grid->addWidget(mode_, row++, 1);
         }
@@ -65,13 +66,13 @@ DeviceParamsDialog::DeviceParamsDialog(const DeviceParams& p, Workspace& ws, Hos
         grid->addWidget(boxes_[i], row, 1);
         grid->addWidget(caption(rows[i].unit, group), row++, 2);
     }
-    position_ = new QPushButton(QStringLiteral("读取当前坐标"), group);
+    position_ = new QPushButton(uiText("读取当前坐标"), group);
     position_->setObjectName(QStringLiteral("CommandReadPosition"));
     grid->addWidget(position_, row++, 1);
     outer->addWidget(group);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    buttons->addButton(uiText("确定"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(uiText("取消"), QDialogButtonBox::RejectRole);
     outer->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -135,7 +136,7 @@ CommSettingsDialog::CommSettingsDialog(const Settings& settings, const DeviceDis
                                        Host& host, QWidget* parent)
     : QDialog(parent), discovery_(discovery), host_(host) {
     setObjectName(QStringLiteral("CommSettingsDialog"));
-    setWindowTitle(QStringLiteral("通信设置"));
+    setWindowTitle(uiText("通信设置"));
     auto* outer = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     receive_ = new QLineEdit(QString::number(settings.ReceiveDelay), this);
@@ -157,8 +158,8 @@ CommSettingsDialog::CommSettingsDialog(const Settings& settings, const DeviceDis
     grid->addWidget(device_, 3, 1);
     outer->addLayout(grid);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    buttons->addButton(uiText("确定"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(uiText("取消"), QDialogButtonBox::RejectRole);
     outer->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

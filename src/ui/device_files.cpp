@@ -22,6 +22,7 @@
 #include "ui/actions.h"
 #include "ui/image_list.h"
 #include "ui/qt_host.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -30,7 +31,7 @@ namespace {
 constexpr int DeviceFilesTab = 2;
 constexpr const char* CaptureFileName = "ReData";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) { return uiText(s); }
 QString nameText(const DeviceFileEntry& e) {
     return QString::fromStdString(fromFixedCodePageField(e.nameBytes()));
 }
@@ -122,7 +123,7 @@ void DeviceFiles::showStore() {
     showing_ = true;
     QTreeWidget& tree = parts_.tree;
     tree.clear();
-    auto* root = new QTreeWidgetItem(QStringList{QStringLiteral("设备文件夹")});
+    auto* root = new QTreeWidgetItem(QStringList{uiText("设备文件夹")});
     root->setData(0, Qt::UserRole, QStringLiteral("F0"));
     root->setIcon(0, parts_.images.icon(QStringLiteral("S11")));
     tree.addTopLevelItem(root);
@@ -172,7 +173,7 @@ void DeviceFiles::makeCurrent(const QString& key) {
 void DeviceFiles::changeProperties() {
     QDialog dialog(parts_.tree.window());
     dialog.setObjectName(QStringLiteral("frmFileProperties"));
-    dialog.setWindowTitle(QStringLiteral("文件属性"));
+    dialog.setWindowTitle(uiText("文件属性"));
     auto* grid = new QGridLayout(&dialog);
     const auto box = [&](const char* name, int row, int column, const QString& caption) {
         auto* label = new QLabel(caption, &dialog);
@@ -182,24 +183,24 @@ void DeviceFiles::changeProperties() {
         grid->addWidget(edit, row, column + 1);
         return edit;
     };
-    QLineEdit* name = box("txtName", 0, 0, QStringLiteral("当前文件："));
+    QLineEdit* name = box("txtName", 0, 0, uiText("当前文件："));
     name->setMaxLength(16);
-    QLineEdit* time = box("txtTime", 1, 0, QStringLiteral("加工时间："));
-    QLineEdit* repeat = box("txtRepeat", 2, 0, QStringLiteral("重复次数："));
-    QLineEdit* rows = box("txtRows", 3, 0, QStringLiteral("行  数："));
-    QLineEdit* rowPitch = box("txtRowPitch", 4, 0, QStringLiteral("行间隔："));
+    QLineEdit* time = box("txtTime", 1, 0, uiText("加工时间："));
+    QLineEdit* repeat = box("txtRepeat", 2, 0, uiText("重复次数："));
+    QLineEdit* rows = box("txtRows", 3, 0, uiText("行  数："));
+    QLineEdit* rowPitch = box("txtRowPitch", 4, 0, uiText("行间隔："));
     QLineEdit* rowGap = box("txtRowGap", 4, 2, QStringLiteral("+"));
-    QLineEdit* columns = box("txtColumns", 5, 0, QStringLiteral("列  数："));
-    QLineEdit* columnPitch = box("txtColumnPitch", 6, 0, QStringLiteral("列间隔："));
+    QLineEdit* columns = box("txtColumns", 5, 0, uiText("列  数："));
+    QLineEdit* columnPitch = box("txtColumnPitch", 6, 0, uiText("列间隔："));
     QLineEdit* columnGap = box("txtColumnGap", 6, 2, QStringLiteral("+"));
     rowGap->setText(QStringLiteral("0"));
     columnGap->setText(QStringLiteral("0"));
     auto* size = new QLabel(&dialog);
     size->setObjectName(QStringLiteral("lblSize"));
     grid->addWidget(size, 7, 0, 1, 4);
-    auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    auto* ok = new QPushButton(uiText("确定"), &dialog);
     ok->setObjectName(QStringLiteral("cmdOK"));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    auto* cancel = new QPushButton(uiText("取消"), &dialog);
     cancel->setObjectName(QStringLiteral("cmdCancel"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -222,7 +223,7 @@ void DeviceFiles::changeProperties() {
         for (QLineEdit* b :
              {name, time, repeat, rows, rowPitch, rowGap, columns, columnPitch, columnGap})
             b->setEnabled(false);
-        size->setText(QStringLiteral("出错，错误号"));
+        size->setText(uiText("出错，错误号"));
     }
     ok->setEnabled(false);
     for (QLineEdit* b :
@@ -297,7 +298,7 @@ void DeviceFiles::readBack() {
     const double w = d.Shapes > 0 ? x.MaxX - x.MinX : 0.0;
     const double h = d.Shapes > 0 ? x.MaxY - x.MinY : 0.0;
     if (parts_.summary)
-        parts_.summary(QStringLiteral("全部内容：%1个图形单元\n\n最小矩形：%2W*%3H")
+        parts_.summary(uiText("全部内容：%1个图形单元\n\n最小矩形：%2W*%3H")
                            .arg(parts_.ws.Doc.ShapeCount())
                            .arg(QString::number(w, 'f', 2), QString::number(h, 'f', 2)));
 }

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/translations.h"
 #include "ui/twips.h"
 
 namespace lasmira {
@@ -62,7 +63,7 @@ QFrame* makeBody(const QString& name, QWidget* parent) {
 DevicePanel::DevicePanel(const ImageLists& images, double dpi, QWidget* parent)
     : QWidget(parent), images_(images), dpi_(dpi) {
     setObjectName(QStringLiteral("Picture5"));
-    statusFrame_ = new QGroupBox(QStringLiteral("设备状态"), this);
+    statusFrame_ = new QGroupBox(uiText("设备状态"), this);
     statusFrame_->setObjectName(QStringLiteral("DeviceStatusFrame"));
     auto* sl = new QVBoxLayout(statusFrame_);
     sl->setContentsMargins(6, 2, 6, 4);
@@ -70,7 +71,7 @@ DevicePanel::DevicePanel(const ImageLists& images, double dpi, QWidget* parent)
     combo_ = new QComboBox(statusFrame_);
     combo_->setObjectName(QStringLiteral("ImageCombo2"));
     combo_->setIconSize(QSize(16, 16));
-    label4_ = new QLabel(QStringLiteral("无设备！"), statusFrame_);
+    label4_ = new QLabel(uiText("无设备！"), statusFrame_);
     label4_->setObjectName(QStringLiteral("Label4"));
     label4_->setAlignment(Qt::AlignCenter);
     QFont bold = label4_->font();
@@ -80,10 +81,9 @@ DevicePanel::DevicePanel(const ImageLists& images, double dpi, QWidget* parent)
     sl->addWidget(label4_);
     sections_ = new QWidget(this);
     controlHeader_ =
-        makeHeader(QStringLiteral("设备控制"), QStringLiteral("DeviceControlHeader"), sections_);
+        makeHeader(uiText("设备控制"), QStringLiteral("DeviceControlHeader"), sections_);
     controlBody_ = makeBody(QStringLiteral("DeviceControlFrame"), sections_);
-    paramsHeader_ =
-        makeHeader(QStringLiteral("设备参数"), QStringLiteral("DeviceParamsHeader"), sections_);
+    paramsHeader_ = makeHeader(uiText("设备参数"), QStringLiteral("DeviceParamsHeader"), sections_);
     paramsBody_ = makeBody(QStringLiteral("DeviceParamsFrame"), sections_);
     connect(controlHeader_, &QToolButton::clicked, this, [this] {
         fold_.clickControl(panelHeightTw());

@@ -13,6 +13,7 @@
 #include "device/param_io.h"
 #include "device/params.h"
 #include "model/host.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -56,7 +57,7 @@ DeviceParamSection::DeviceParamSection(QFrame* frame, Workspace& ws, Host& host,
             // The laser mode sits between the power and the speeds.
             mode_ = new QComboBox(frame);
             mode_->setObjectName(QStringLiteral("ComboLaserMode"));
-            mode_->addItems({QStringLiteral("自动模式"), QStringLiteral("手动模式")});
+            mode_->addItems({uiText("自动模式"), uiText("手动模式")});
             addRow("控光模式：", mode_, nullptr);
         }
         addRow(rows[i].caption, boxes_[i], rows[i].unit);
@@ -110,15 +111,15 @@ QString DeviceParamSection::check(int i) const {
     const double v = number(boxes_[i]);
     switch (i) {
         case Power:
-            if (!(v >= 0.0 && v <= 100.0)) return QString::fromUtf8(PowerRangeMessage);
+            if (!(v >= 0.0 && v <= 100.0)) return uiText(PowerRangeMessage);
             return {};
         case JogStep:
         case MoveSpeed:
         case HomeSpeed:
-            if (!(v > 0.0)) return QString::fromUtf8(PositiveMessage);
+            if (!(v > 0.0)) return uiText(PositiveMessage);
             return {};
         default:
-            if (!std::isfinite(v)) return QStringLiteral("此值必须为有效数字");
+            if (!std::isfinite(v)) return uiText("此值必须为有效数字");
             return {};
     }
 }

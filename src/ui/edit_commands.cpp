@@ -13,6 +13,7 @@
 #include "document/workflow.h"
 #include "ui/actions.h"
 #include "ui/array_scale_dialog.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -108,9 +109,9 @@ void EditCommands::showUndoState() {
     const CommandSession& s = p_.canvas.commands();
     const std::string undo = s.undoCaption(), redo = s.redoCaption();
     QAction* u = p_.actions[ActionId::EditUndo];
-    u->setText(undo.empty() ? QString::fromUtf8(UndoCaption) : QString::fromStdString(undo));
+    u->setText(undo.empty() ? uiText(UndoCaption) : uiText(undo));
     QAction* r = p_.actions[ActionId::EditRedo];
-    r->setText(redo.empty() ? QString::fromUtf8(RedoCaption) : QString::fromStdString(redo));
+    r->setText(redo.empty() ? uiText(RedoCaption) : uiText(redo));
     r->setEnabled(!redo.empty());
 }
 
@@ -118,7 +119,7 @@ void EditCommands::showUndoState() {
 
 void EditCommands::showPanel(bool inCommand, const std::string& text) {
     inCommand_ = inCommand;
-    prompt_->setText(QString::fromStdString(text));
+    prompt_->setText(uiText(text));
     box_->clear();
     frame_->setVisible(inCommand);
     prompt_->setVisible(inCommand);
@@ -153,9 +154,7 @@ void EditCommands::layOut() {
 
 std::string EditCommands::boxText() const { return box_->text().toStdString(); }
 
-void EditCommands::setBoxText(const std::string& text) {
-    box_->setText(QString::fromStdString(text));
-}
+void EditCommands::setBoxText(const std::string& text) { box_->setText(uiText(text)); }
 
 void EditCommands::focusBox() {
     box_->setFocus(Qt::OtherFocusReason);

@@ -9,19 +9,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/translations.h"
+
 namespace lasmira {
 
 LoginDialog::LoginDialog(std::function<bool(const QString&)> check, QWidget* parent)
     : QDialog(parent), check_(std::move(check)) {
     setObjectName(QStringLiteral("LoginDialog"));
-    setWindowTitle(QStringLiteral("登录"));
+    setWindowTitle(uiText("登录"));
     setModal(true);
     message = [this](const QString& text, const QString& title) {
         QMessageBox::warning(this, title, text);
     };
     auto* outer = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("登录口令："), this));
+    row->addWidget(new QLabel(uiText("登录口令："), this));
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("txtPassword"));
     password_->setEchoMode(QLineEdit::Password);
@@ -30,10 +32,10 @@ LoginDialog::LoginDialog(std::function<bool(const QString&)> check, QWidget* par
     outer->addLayout(row);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* ok = new QPushButton(uiText("确定"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* cancel = new QPushButton(uiText("取消"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -44,7 +46,7 @@ LoginDialog::LoginDialog(std::function<bool(const QString&)> check, QWidget* par
 
 void LoginDialog::accept() {
     if (!check_ || !check_(password_->text())) {
-        if (message) message(QStringLiteral("口令无效，请重试！"), QStringLiteral("登录"));
+        if (message) message(uiText("口令无效，请重试！"), uiText("登录"));
         password_->setFocus(Qt::OtherFocusReason);
         password_->selectAll();
         return;
@@ -60,7 +62,7 @@ void LoginDialog::reject() {
 
 FactoryDialog::FactoryDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FactoryDialog"));
-    setWindowTitle(QStringLiteral("出厂参数"));
+    setWindowTitle(uiText("出厂参数"));
     setModal(true);
     auto* outer = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -83,13 +85,12 @@ FactoryDialog::FactoryDialog(QWidget* parent) : QDialog(parent) {
     }
     outer->addLayout(grid);
 
-    confirm_ = new QCheckBox(QStringLiteral("所有参数都设置好了吗？"), this);
+    confirm_ = new QCheckBox(uiText("所有参数都设置好了吗？"), this);
     confirm_->setObjectName(QStringLiteral("Check1"));
     outer->addWidget(confirm_);
-    auto* note =
-        new QLabel(QStringLiteral("注意：必须保证设备连接正常，设备处于就绪状态。设置好所有参数，"
-                                  "参数设置确认打上勾，才能保存所有参数。"),
-                   this);
+    auto* note = new QLabel(uiText("注意：必须保证设备连接正常，设备处于就绪状态。设置好所有参数，"
+                                   "参数设置确认打上勾，才能保存所有参数。"),
+                            this);
     note->setObjectName(QStringLiteral("Label1"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: red;"));
@@ -97,10 +98,10 @@ FactoryDialog::FactoryDialog(QWidget* parent) : QDialog(parent) {
 
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    save_ = new QPushButton(QStringLiteral("保存"), this);
+    save_ = new QPushButton(uiText("保存"), this);
     save_->setObjectName(QStringLiteral("SaveButton"));
     save_->setEnabled(false);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* cancel = new QPushButton(uiText("取消"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));
     row->addWidget(save_);
     row->addWidget(cancel);

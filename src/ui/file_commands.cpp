@@ -20,6 +20,7 @@
 #include "ui/layer_panel.h"
 #include "ui/qt_host.h"
 #include "ui/recent_files.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -49,7 +50,7 @@ QString proposedFile(const QString& saveTarget, const char* fallback, const char
 FileDialogSpec openDialogSpec(const QString& saveTarget) {
     FileDialogSpec s;
     s.kind = FileDialogSpec::Kind::Open;
-    s.filter = QString::fromUtf8(OpenFilter);
+    s.filter = uiText(OpenFilter);
     s.filterIndex = 2;
     s.fileName = saveTarget;
     s.hideReadOnly = true;
@@ -59,7 +60,7 @@ FileDialogSpec openDialogSpec(const QString& saveTarget) {
 FileDialogSpec saveAsDialogSpec(const QString& saveTarget) {
     FileDialogSpec s;
     s.kind = FileDialogSpec::Kind::Save;
-    s.filter = QString::fromUtf8(SaveAsFilter);
+    s.filter = uiText(SaveAsFilter);
     s.filterIndex = 1;
     s.fileName = proposedFile(saveTarget, NewQxlBaseName, ".qxl");
     s.overwritePrompt = true;
@@ -69,7 +70,7 @@ FileDialogSpec saveAsDialogSpec(const QString& saveTarget) {
 FileDialogSpec pltDialogSpec(const QString& saveTarget) {
     FileDialogSpec s;
     s.kind = FileDialogSpec::Kind::Save;
-    s.filter = QString::fromUtf8(PltFilter);
+    s.filter = uiText(PltFilter);
     s.filterIndex = 1;
     s.fileName = proposedFile(saveTarget, NewPltBaseName, ".plt");
     s.overwritePrompt = true;
@@ -97,7 +98,7 @@ FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
     hooks.refreshLayerPanel = [this] { parts_.layerPanel.refreshFromTable(); };
     hooks.showSummary = [this](const std::string& text) {
         if (!label7_) return;
-        label7_->setText(QString::fromStdString(text));
+        label7_->setText(uiText(text));
         if (summaryChanged) summaryChanged();  // its last line stays inside the tab
     };
     hooks.setCaption = [this](const std::string& text) {
@@ -132,9 +133,9 @@ FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
 
     // The cancel button of a running read, next to the progress label.
     QWidget* picture1 = parts_.progressLabel ? parts_.progressLabel->parentWidget() : nullptr;
-    cancelButton_ = new QPushButton(QStringLiteral("取消"), picture1);
+    cancelButton_ = new QPushButton(uiText("取消"), picture1);
     cancelButton_->setObjectName(QStringLiteral("cmdCancelRead"));
-    cancelButton_->setToolTip(QStringLiteral("停止读取文件，保留当前图形"));
+    cancelButton_->setToolTip(uiText("停止读取文件，保留当前图形"));
     cancelButton_->hide();
     background_ = std::make_unique<BackgroundRead>(parts_.progressLabel, cancelButton_);
 

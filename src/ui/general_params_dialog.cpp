@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "model/layer_units.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -29,27 +30,27 @@ QString GeneralParamsDialog::nodeSpacingText(float spacingSq) {
 GeneralParamsDialog::GeneralParamsDialog(Settings& settings, QWidget* parent)
     : ParamDialog(parent), s_(settings) {
     setObjectName(QStringLiteral("GeneralParamsDialog"));
-    setWindowTitle(QStringLiteral("综合参数"));
+    setWindowTitle(uiText("综合参数"));
 
     auto* outer = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     overcut_ = addBox("Text1_3");
-    overcut_->setToolTip(QStringLiteral("闭合图形切割终点越过起点的长度"));
+    overcut_->setToolTip(uiText("闭合图形切割终点越过起点的长度"));
     spacing_ = addBox("Text1_4");
-    spacing_->setToolTip(QStringLiteral("打开图形时，相距小于此值的节点合并"));
+    spacing_->setToolTip(uiText("打开图形时，相距小于此值的节点合并"));
     angle_ = addBox("Text1_0");
-    angle_->setToolTip(QStringLiteral("折线夹角大于此角度时才做圆滑"));
+    angle_->setToolTip(uiText("折线夹角大于此角度时才做圆滑"));
     deviation_ = addBox("Text1_1");
-    deviation_->setToolTip(QStringLiteral("圆滑后的曲线偏离原折线的最大距离"));
-    form->addRow(QStringLiteral("切割闭合补偿(mm)："), overcut_);
-    form->addRow(QStringLiteral("节点最小间距(mm)："), spacing_);
-    form->addRow(QStringLiteral("圆滑最小角度(度)："), angle_);
-    form->addRow(QStringLiteral("圆滑最大公差(mm)："), deviation_);
+    deviation_->setToolTip(uiText("圆滑后的曲线偏离原折线的最大距离"));
+    form->addRow(uiText("切割闭合补偿(mm)："), overcut_);
+    form->addRow(uiText("节点最小间距(mm)："), spacing_);
+    form->addRow(uiText("圆滑最小角度(度)："), angle_);
+    form->addRow(uiText("圆滑最大公差(mm)："), deviation_);
 
     auto* dstRow = new QHBoxLayout;
-    dstYes_ = new QRadioButton(QStringLiteral("是"), this);
+    dstYes_ = new QRadioButton(uiText("是"), this);
     dstYes_->setObjectName(QStringLiteral("Option1"));
-    dstNo_ = new QRadioButton(QStringLiteral("否"), this);
+    dstNo_ = new QRadioButton(uiText("否"), this);
     dstNo_->setObjectName(QStringLiteral("Option2"));
     auto* group = new QButtonGroup(this);
     group->addButton(dstYes_);
@@ -57,13 +58,13 @@ GeneralParamsDialog::GeneralParamsDialog(Settings& settings, QWidget* parent)
     dstRow->addWidget(dstYes_);
     dstRow->addWidget(dstNo_);
     dstRow->addStretch(1);
-    form->addRow(QStringLiteral("DST打开自动圆滑："), dstRow);
+    form->addRow(uiText("DST打开自动圆滑："), dstRow);
 
     scheme_ = new QComboBox(this);
     scheme_->setObjectName(QStringLiteral("Combo1"));
-    scheme_->addItems({QStringLiteral("源作图顺序"), QStringLiteral("由上到下"),
-                       QStringLiteral("由左到右"), QStringLiteral("最短空程")});
-    form->addRow(QStringLiteral("图形打开排序方案："), scheme_);
+    scheme_->addItems(
+        {uiText("源作图顺序"), uiText("由上到下"), uiText("由左到右"), uiText("最短空程")});
+    form->addRow(uiText("图形打开排序方案："), scheme_);
     outer->addLayout(form);
 
     auto* buttons = new QHBoxLayout;
@@ -84,9 +85,9 @@ QString GeneralParamsDialog::leaveBox(QLineEdit* box) {
     const double v = typed(box);
     if (box == angle_) {
         if (v > 90.0 && v < 180.0) return {};
-        return QStringLiteral("此值必须为大于90小于180的有效数字");
+        return uiText("此值必须为大于90小于180的有效数字");
     }
-    return v >= 0.0 ? QString() : QStringLiteral("此值不得小于0");
+    return v >= 0.0 ? QString() : uiText("此值不得小于0");
 }
 
 void GeneralParamsDialog::confirm() {

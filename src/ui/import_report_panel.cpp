@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/translations.h"
+
 namespace lasmira {
 
 ImportReportPanel::ImportReportPanel(QWidget* parent) : QDialog(parent) {
@@ -44,6 +46,7 @@ ImportReportPanel::ImportReportPanel(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     layout->addWidget(buttons);
     resize(420, 360);
+    // Built from the Chinese texts; re-labelled when shown and on a switch.
 }
 
 void ImportReportPanel::setIncludeHiddenLayers(bool include) {
@@ -52,26 +55,24 @@ void ImportReportPanel::setIncludeHiddenLayers(bool include) {
 }
 
 void ImportReportPanel::showReport(const QString& fileName, const ImportReport& report) {
-    title_->setText(
-        QStringLiteral("%1（%2）").arg(fileName, QString::fromStdString(report.format)));
+    title_->setText(uiText("%1（%2）").arg(fileName, uiText(report.format)));
     list_->clear();
     auto group = [this](const QString& caption, const ImportReport::Counts& counts) {
         if (counts.empty()) return;
         auto* top = new QTreeWidgetItem(list_, {caption});
         std::int64_t total = 0;
         for (const auto& [name, n] : counts) {
-            new QTreeWidgetItem(top, {QString::fromStdString(name), QString::number(n)});
+            new QTreeWidgetItem(top, {uiText(name), QString::number(n)});
             total += n;
         }
         top->setText(1, QString::number(total));
         top->setExpanded(true);
     };
-    group(QStringLiteral("已读取"), report.read);
-    group(QStringLiteral("已跳过"), report.skipped);
+    group(uiText("已读取"), report.read);
+    group(uiText("已跳过"), report.skipped);
     if (!report.notes.empty()) {
-        auto* top = new QTreeWidgetItem(list_, {QStringLiteral("说明")});
-        for (const std::string& note : report.notes)
-            new QTreeWidgetItem(top, {QString::fromStdString(note)});
+        auto* top = new QTreeWidgetItem(list_, {uiText("说明")});
+        for (const std::string& note : report.notes) new QTreeWidgetItem(top, {uiText(note)});
         top->setExpanded(true);
     }
 }

@@ -16,6 +16,7 @@
 #include "model/host.h"
 #include "model/workspace.h"
 #include "ui/actions.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -32,7 +33,7 @@ QString clock(double seconds) {
 }  // namespace
 
 QString estimateText(const JobEstimate& est) {
-    return QStringLiteral("预计加工时间：%1（空程 %2，暂停 %3 次）")
+    return uiText("预计加工时间：%1（空程 %2，暂停 %3 次）")
         .arg(clock(est.Seconds), clock(est.IdleSeconds))
         .arg(est.Pauses);
 }
@@ -40,7 +41,7 @@ QString estimateText(const JobEstimate& est) {
 JobPreviewWindow::JobPreviewWindow(JobEstimate estimate, QWidget* parent)
     : QDialog(parent), est_(std::move(estimate)) {
     setObjectName("JobPreview");
-    setWindowTitle(QStringLiteral("预览"));
+    setWindowTitle(uiText("预览"));
     auto* layout = new QVBoxLayout(this);
     auto* summary = new QLabel(estimateText(est_), this);
     summary->setObjectName("lblEstimate");
@@ -55,9 +56,9 @@ JobPreviewWindow::JobPreviewWindow(JobEstimate estimate, QWidget* parent)
     layout->addWidget(scroll_, 1);
 
     auto* row = new QHBoxLayout;
-    auto* zoomOut = new QPushButton(QStringLiteral("缩小"), this);
+    auto* zoomOut = new QPushButton(uiText("缩小"), this);
     zoomOut->setObjectName("cmdZoomOut");
-    auto* zoomIn = new QPushButton(QStringLiteral("放大"), this);
+    auto* zoomIn = new QPushButton(uiText("放大"), this);
     zoomIn->setObjectName("cmdZoomIn");
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setObjectName("sldReplay");

@@ -20,6 +20,7 @@
 #include "document/layer_file.h"
 #include "model/layer_fields.h"
 #include "ui/layer_colors.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -52,10 +53,9 @@ constexpr LayerButtonSpec LayerButtons[14] = {
 };
 
 QString entryName(int entry) {
-    if (entry == IdleTravelEntry) return QStringLiteral("空程");
-    if (entry >= FirstEngravingEntry)
-        return QStringLiteral("雕刻层%1").arg(entry - FirstEngravingEntry);
-    return QStringLiteral("切割层%1").arg(entry);
+    if (entry == IdleTravelEntry) return uiText("空程");
+    if (entry >= FirstEngravingEntry) return uiText("雕刻层%1").arg(entry - FirstEngravingEntry);
+    return uiText("切割层%1").arg(entry);
 }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
@@ -117,8 +117,8 @@ void LayerPanel::buildControls() {
     outer->setSpacing(6);
 
     // Layer buttons: two rows of seven.
-    c.buttonFrame = new QGroupBox(QStringLiteral("层选定按钮"), this);
-    const QString ctrlHint = QStringLiteral("点击\"层选定按钮\"时按住Ctrl可实现多层并选");
+    c.buttonFrame = new QGroupBox(uiText("层选定按钮"), this);
+    const QString ctrlHint = uiText("点击\"层选定按钮\"时按住Ctrl可实现多层并选");
     c.buttonFrame->setToolTip(ctrlHint);
     auto* frameLayout = new QVBoxLayout(c.buttonFrame);
     frameLayout->setContentsMargins(6, 4, 6, 6);
@@ -156,7 +156,7 @@ void LayerPanel::buildControls() {
     outer->addWidget(c.buttonFrame);
 
     // Parameters of the entry picked in the list.
-    c.detailFrame = new QGroupBox(QStringLiteral("层详细参数"), this);
+    c.detailFrame = new QGroupBox(uiText("层详细参数"), this);
     auto* grid = new QGridLayout(c.detailFrame);
     grid->setContentsMargins(8, 6, 8, 8);
     grid->setHorizontalSpacing(FieldSpacing);
@@ -164,7 +164,7 @@ void LayerPanel::buildControls() {
 
     c.entryList = new QComboBox(c.detailFrame);
     c.entryList->setObjectName(QStringLiteral("ImageCombo1"));
-    c.entryList->setToolTip(QStringLiteral("指定选定对象的新图层"));
+    c.entryList->setToolTip(uiText("指定选定对象的新图层"));
     c.entryList->setIconSize(QSize(LayerSwatchSize, LayerSwatchSize));
     c.entryList->setMaxVisibleItems(LayerEntryCount);
     connect(c.entryList, &QComboBox::activated, this, [this](int) { pickEntry(); });
@@ -197,10 +197,10 @@ void LayerPanel::buildControls() {
 
     c.cutModes = new QComboBox(c.detailFrame);
     c.cutModes->setObjectName(QStringLiteral("Combo1"));
-    c.cutModes->addItems({QStringLiteral("切割模式"), QStringLiteral("划线模式")});
+    c.cutModes->addItems({uiText("切割模式"), uiText("划线模式")});
     c.engraveModes = new QComboBox(c.detailFrame);
     c.engraveModes->setObjectName(QStringLiteral("Combo2"));
-    c.engraveModes->addItems({QStringLiteral("双向雕刻"), QStringLiteral("单向雕刻")});
+    c.engraveModes->addItems({uiText("双向雕刻"), uiText("单向雕刻")});
 
     for (int i : {0, 1, 2, 3, 8, 9, 10, 11}) box(i)->setFixedWidth(WideFieldWidth);
     for (int i : {4, 5, 6, 7}) box(i)->setFixedWidth(FieldWidth);
@@ -236,15 +236,15 @@ void LayerPanel::buildControls() {
     grid->addWidget(label(8), 9, 0);
     grid->addWidget(c.cutModes, 9, 1, 1, span);
 
-    c.discardButton = new QPushButton(QStringLiteral("放弃"), c.detailFrame);
+    c.discardButton = new QPushButton(uiText("放弃"), c.detailFrame);
     c.discardButton->setObjectName(QStringLiteral("Command4"));
-    c.submitButton = new QPushButton(QStringLiteral("提交"), c.detailFrame);
+    c.submitButton = new QPushButton(uiText("提交"), c.detailFrame);
     c.submitButton->setObjectName(QStringLiteral("Command5"));
     // Opening a DXF, PLT or DST re-reads the layer file, so what is submitted
     // here lasts only until then; the parameter dialogs make it the default.
     c.submitButton->setToolTip(
-        QStringLiteral("提交的参数只用于当前图形，打开DXF、PLT或DST文件时会重新读取图层文件；"
-                       "要长期保留，请在参数设置对话框中点击\"设为默认值\"。"));
+        uiText("提交的参数只用于当前图形，打开DXF、PLT或DST文件时会重新读取图层文件；"
+               "要长期保留，请在参数设置对话框中点击\"设为默认值\"。"));
     connect(c.discardButton, &QPushButton::clicked, this, [this] { discard(); });
     connect(c.submitButton, &QPushButton::clicked, this, [this] { submit(); });
     auto* buttons = new QHBoxLayout;
@@ -369,10 +369,10 @@ void LayerPanel::pickEntry() {
         show(box(8), false);
         show(box(9), false);
         for (int i = 4; i <= 7; ++i) show(box(i), true);
-        label(4)->setText(QStringLiteral("激光功率1"));
-        label(5)->setText(QStringLiteral("激光功率2"));
+        label(4)->setText(uiText("激光功率1"));
+        label(5)->setText(uiText("激光功率2"));
         for (int i = 4; i <= 8; ++i) show(label(i), true);
-        label(0)->setText(QStringLiteral("图层颜色"));
+        label(0)->setText(uiText("图层颜色"));
 
         if (k >= FirstEngravingItem && k < IdleTravelItem) {
             show(c.cutModes, false);
@@ -381,22 +381,22 @@ void LayerPanel::pickEntry() {
             for (int i : {4, 5, 6, 7, 10, 11}) show(box(i), false);
             for (int i : {8, 9, 3}) show(box(i), true);
             for (int i : {8, 9, 3}) fill(i);
-            label(6)->setText(QStringLiteral("雕刻密度"));
-            label(7)->setText(QStringLiteral("雕刻模式"));
+            label(6)->setText(uiText("雕刻密度"));
+            label(7)->setText(uiText("雕刻模式"));
             show(label(8), false);
         } else if (k == IdleTravelItem) {
             show(c.cutModes, false);
             show(c.engraveModes, false);
             for (int i = 3; i <= 11; ++i) show(box(i), false);
             for (int i = 4; i <= 8; ++i) show(label(i), false);
-            label(0)->setText(QStringLiteral("选中颜色"));
+            label(0)->setText(uiText("选中颜色"));
         } else {
             for (int i = 4; i <= 11; ++i) show(box(i), true);
             for (int i : {3, 8, 9}) show(box(i), false);
             show(c.cutModes, true);
             show(c.engraveModes, false);
-            label(6)->setText(QStringLiteral("出光提前"));
-            label(7)->setText(QStringLiteral("关光延时"));
+            label(6)->setText(uiText("出光提前"));
+            label(7)->setText(uiText("关光延时"));
             for (int i : {10, 11, 5, 7}) fill(i);
         }
 
@@ -512,7 +512,7 @@ void LayerPanel::validateBox(int i) {
     const LayerField field = fieldOfBox(i);
     if (acceptsLayerField(field, parseTypedNumber(box->text().toStdString()))) return;
     c.validating = true;
-    message(QString::fromUtf8(layerFieldMessage(field)));
+    message(uiText(layerFieldMessage(field)));
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
     c.validating = false;

@@ -16,6 +16,7 @@
 #include "document/layer_file.h"
 #include "model/layer_units.h"
 #include "ui/layer_colors.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -43,7 +44,7 @@ LayerParamsDialog::LayerParamsDialog(LayerDialogKind kind, Workspace& ws, QWidge
     const bool cutting = kind_ == LayerDialogKind::Cutting;
     setObjectName(cutting ? QStringLiteral("CuttingParamsDialog")
                           : QStringLiteral("EngravingParamsDialog"));
-    setWindowTitle(cutting ? QStringLiteral("切割参数") : QStringLiteral("雕刻参数"));
+    setWindowTitle(cutting ? uiText("切割参数") : uiText("雕刻参数"));
     if (cutting) {
         for (int e = 0; e < FirstEngravingEntry; ++e) entries_.push_back(e);
     } else {
@@ -70,8 +71,8 @@ void LayerParamsDialog::build() {
     entryList_->setObjectName(QStringLiteral("Combo1"));
     for (int e : entries_) {
         if (e == IdleTravelEntry) break;
-        entryList_->addItem(cutting ? QStringLiteral("切割层%1").arg(e)
-                                    : QStringLiteral("雕刻层%1").arg(e - FirstEngravingEntry));
+        entryList_->addItem(cutting ? uiText("切割层%1").arg(e)
+                                    : uiText("雕刻层%1").arg(e - FirstEngravingEntry));
     }
     swatch_ = new QLabel(this);
     swatch_->setObjectName(QStringLiteral("Picture1"));
@@ -80,7 +81,7 @@ void LayerParamsDialog::build() {
     swatch_->setAutoFillBackground(true);
     swatch_->setFixedSize(48, 22);
     swatch_->setCursor(Qt::PointingHandCursor);
-    swatch_->setToolTip(QStringLiteral("单击选择图层颜色"));
+    swatch_->setToolTip(uiText("单击选择图层颜色"));
     swatch_->installEventFilter(this);
     top->addWidget(entryList_);
     top->addWidget(swatch_);
@@ -110,25 +111,25 @@ void LayerParamsDialog::build() {
         QLineEdit* delay = add("Text1_6", LayerField::LaserOffDelay, false);
         QLineEdit* p1b = add("Text1_7", LayerField::CutPower1BWhole, false);
         QLineEdit* p2b = add("Text1_8", LayerField::CutPower2BWhole, false);
-        layerForm->addRow(QStringLiteral("激光功率1："), withUnit(this, {p1, p1b}, "%"));
-        layerForm->addRow(QStringLiteral("激光功率2："), withUnit(this, {p2, p2b}, "%"));
-        layerForm->addRow(QStringLiteral("出光提前："), lead);
-        layerForm->addRow(QStringLiteral("关光延时："), delay);
-        modes_->addItems({QStringLiteral("切割模式"), QStringLiteral("划线模式")});
-        layerForm->addRow(QStringLiteral("输出模式："), modes_);
+        layerForm->addRow(uiText("激光功率1："), withUnit(this, {p1, p1b}, "%"));
+        layerForm->addRow(uiText("激光功率2："), withUnit(this, {p2, p2b}, "%"));
+        layerForm->addRow(uiText("出光提前："), lead);
+        layerForm->addRow(uiText("关光延时："), delay);
+        modes_->addItems({uiText("切割模式"), uiText("划线模式")});
+        layerForm->addRow(uiText("输出模式："), modes_);
     } else {
         QLineEdit* p1 = add("Text1_3", LayerField::EngravePower1Tenths, false);
         QLineEdit* p2 = add("Text1_4", LayerField::EngravePower2Tenths, false);
         QLineEdit* pitch = add("Text1_5", LayerField::EngravePitch, false);
-        layerForm->addRow(QStringLiteral("激光功率1："), withUnit(this, {p1}, "%"));
-        layerForm->addRow(QStringLiteral("激光功率2："), withUnit(this, {p2}, "%"));
-        layerForm->addRow(QStringLiteral("雕刻密度："), withUnit(this, {pitch}, "mm"));
-        modes_->addItems({QStringLiteral("双向雕刻"), QStringLiteral("单向雕刻")});
-        layerForm->addRow(QStringLiteral("雕刻方式："), modes_);
+        layerForm->addRow(uiText("激光功率1："), withUnit(this, {p1}, "%"));
+        layerForm->addRow(uiText("激光功率2："), withUnit(this, {p2}, "%"));
+        layerForm->addRow(uiText("雕刻密度："), withUnit(this, {pitch}, "mm"));
+        modes_->addItems({uiText("双向雕刻"), uiText("单向雕刻")});
+        layerForm->addRow(uiText("雕刻方式："), modes_);
     }
     middle->addLayout(layerForm);
 
-    auto* idleFrame = new QGroupBox(QStringLiteral("空程速度"), this);
+    auto* idleFrame = new QGroupBox(uiText("空程速度"), this);
     auto* idleForm = new QFormLayout(idleFrame);
     const int firstIdle = cutting ? 9 : 6;
     const LayerField speeds[3] = {LayerField::StartSpeed, LayerField::Accel, LayerField::MaxSpeed};
@@ -144,12 +145,11 @@ void LayerParamsDialog::build() {
     outer->addLayout(middle);
 
     auto* buttons = new QHBoxLayout;
-    auto* setDefault = new QPushButton(QStringLiteral("设为默认值"), this);
+    auto* setDefault = new QPushButton(uiText("设为默认值"), this);
     setDefault->setObjectName(QStringLiteral("SetDefaultButton"));
-    auto* readDefault = new QPushButton(QStringLiteral("读取默认值"), this);
+    auto* readDefault = new QPushButton(uiText("读取默认值"), this);
     readDefault->setObjectName(QStringLiteral("ReadDefaultButton"));
-    switchButton_ =
-        new QPushButton(cutting ? QStringLiteral("雕刻参数") : QStringLiteral("切割参数"), this);
+    switchButton_ = new QPushButton(cutting ? uiText("雕刻参数") : uiText("切割参数"), this);
     switchButton_->setObjectName(QStringLiteral("SwitchButton"));
     switchButton_->setEnabled(false);
     for (QPushButton* b : {setDefault, readDefault, switchButton_}) {

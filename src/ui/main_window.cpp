@@ -280,6 +280,26 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
                           [this] { return deviceLink(); }, pauseStatus, resumeStatus,
                           [this] { sideTabs_->setCurrentIndex(2); }, [this] { LoadColor(); }},
         this);
+
+    // Built from the Chinese texts; each one is recorded as its source, then
+    // the stored language applies.
+    for (const Language l : {Language::Chinese, Language::English})
+        actions_.onTriggered(
+            l == Language::Chinese ? ActionId::LanguageChinese : ActionId::LanguageEnglish, this,
+            [this, l] {
+                setLanguage(l);
+                storeLanguage(recentStore_, language_.current());
+            });
+    retranslateTree(*this);
+    setLanguage(storedLanguage(recentStore_));
+}
+
+void MainWindow::setLanguage(Language language) {
+    language_.apply(language);
+    const bool english = language_.current() == Language::English;
+    actions_[ActionId::LanguageChinese]->setChecked(!english);
+    actions_[ActionId::LanguageEnglish]->setChecked(english);
+    retranslateTree(*this);
 }
 
 void MainWindow::Shield_Layer() { planningCommands_->shield(); }
@@ -350,7 +370,7 @@ void MainWindow::buildActions() {
     // The current drawing layer's colour, right under its button.
     drawLayerSwatch_ = new QLabel(leftBar_);
     drawLayerSwatch_->setObjectName(QStringLiteral("Picture6"));
-    drawLayerSwatch_->setToolTip(QStringLiteral("当前绘制图层"));
+    drawLayerSwatch_->setToolTip(uiText("当前绘制图层"));
     drawLayerSwatch_->setFixedSize(24, 12);
     drawLayerSwatch_->setCursor(Qt::PointingHandCursor);
     drawLayerSwatch_->installEventFilter(this);
@@ -386,6 +406,7 @@ void MainWindow::changeEvent(QEvent* event) {
     // Nothing stays held while the window is not the operator's.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && deviceControls_)
         deviceControls_->releaseHeld();
+    if (event->type() == QEvent::LanguageChange && layerPanel_) retranslateTree(*this);
     QMainWindow::changeEvent(event);
 }
 
@@ -395,10 +416,10 @@ QMenu* MainWindow::createPopupMenu() {
 }
 
 void MainWindow::showAbout() {
-    QMessageBox::about(this, QStringLiteral("关于 lasmira"),
-                       QStringLiteral("<p><b>lasmira</b> %1</p>"
-                                      "<p>激光切割与雕刻机的 CAM 与设备控制程序。</p>"
-                                      "<p>许可证：GPL-3.0-or-later</p>")
+    QMessageBox::about(this, uiText("关于 lasmira"),
+                       uiText("<p><b>lasmira</b> %1</p>"
+                              "<p>激光切割与雕刻机的 CAM 与设备控制程序。</p>"
+                              "<p>许可证：GPL-3.0-or-later</p>")
                            .arg(QStringLiteral(LASMIRA_VERSION)));
 }
 
@@ -514,7 +535,7 @@ void MainWindow::buildClient() {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         grid7->addWidget(b, i / 4, i % 4);
     }
-    sideTabs_->addTab(page0, QStringLiteral("顺序"));
+    sideTabs_->addTab(page0, uiText("顺序"));
 
     // Tab 1 "图层": the layer panel.
     auto* page1 = new TabPage(relayout, sideTabs_);
@@ -525,13 +546,13 @@ void MainWindow::buildClient() {
     });
     connect(layerPanel_, &LayerPanel::currentLayerColorChanged, this,
             &MainWindow::setPicture6Color);
-    sideTabs_->addTab(page1, QStringLiteral("图层"));
+    sideTabs_->addTab(page1, uiText("图层"));
 
     // Tab 2 "操作": the device panel.
     auto* page2 = new TabPage(relayout, sideTabs_);
     devicePanel_ = new DevicePanel(images_, logicalDpi(), page2);
     deviceControls_ = new DeviceControls(devicePanel_->controlFrame());
-    sideTabs_->addTab(page2, QStringLiteral("操作"));
+    sideTabs_->addTab(page2, uiText("操作"));
 
     // Tab 3 "文档": the controller's file store and its buttons.
     auto* page3 = new TabPage(relayout, sideTabs_);
@@ -559,7 +580,7 @@ void MainWindow::buildClient() {
     progressBar2_->setObjectName(QStringLiteral("ProgressBar2"));
     progressBar2_->setTextVisible(false);
     progressBar2_->hide();
-    sideTabs_->addTab(page3, QStringLiteral("文档"));
+    sideTabs_->addTab(page3, uiText("文档"));
 }
 
 void MainWindow::buildStatusBar() {
@@ -709,8 +730,7 @@ void MainWindow::windowLoad() {
     // 4. The device file tree holds its root only.
     step([&] {
         deviceFileTree_->clear();
-        auto* root =
-            new QTreeWidgetItem(deviceFileTree_, QStringList{QStringLiteral("设备文件夹")});
+        auto* root = new QTreeWidgetItem(deviceFileTree_, QStringList{uiText("设备文件夹")});
         root->setData(0, Qt::UserRole, QStringLiteral("F0"));
         root->setIcon(0, images_.ImageList1.icon(QStringLiteral("S11")));
     });

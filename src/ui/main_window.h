@@ -18,6 +18,7 @@
 #include "ui/actions.h"
 #include "ui/image_list.h"
 #include "ui/recent_files.h"
+#include "ui/translations.h"
 
 class QAction;
 class QFrame;
@@ -184,6 +185,12 @@ public:
     // The width of the side tabs (SSTab1), pixels.
     int tabWidth() const;
 
+    // The interface language (Settings > "语言"): switches and re-labels the
+    // open window; the choice is kept in the per-user settings store and
+    // applied at the next start.
+    void setLanguage(Language language);
+    Language language() const { return language_.current(); }
+
 signals:
     // The close sequence has run (the process ends when the last window closes).
     void closed();
@@ -216,6 +223,7 @@ private:
     Workspace& ws_;
     GeometryService& geo_;
     QSettings& recentStore_;
+    LanguageSwitch language_;
     ImageLists images_;
 
     ActionSet actions_;

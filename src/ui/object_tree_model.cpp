@@ -1,5 +1,7 @@
 #include "ui/object_tree_model.h"
 
+#include "ui/translations.h"
+
 namespace lasmira {
 
 namespace {
@@ -36,22 +38,20 @@ int ObjectTreeModel::rowCount(const QModelIndex& parent) const {
 
 int ObjectTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
-bool ObjectTreeModel::hasChildren(const QModelIndex& parent) const {
-    return rowCount(parent) > 0;
-}
+bool ObjectTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
 QVariant ObjectTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const TreeNode& n = tree_.node(idOf(index));
     switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromStdString(n.Text);
-    case Qt::DecorationRole:
-        return iconFor(n.Image);
-    case KeyRole:
-        return QString::fromStdString(n.Key);
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return uiText(n.Text);
+        case Qt::DecorationRole:
+            return iconFor(n.Image);
+        case KeyRole:
+            return QString::fromStdString(n.Key);
+        default:
+            return {};
     }
 }
 

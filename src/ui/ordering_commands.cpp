@@ -19,10 +19,11 @@
 #include "model/workspace.h"
 #include "planning/ordering_ops.h"
 #include "planning/tree_drop.h"
+#include "ui/actions.h"
 #include "ui/canvas_widget.h"
 #include "ui/layer_panel.h"
-#include "ui/actions.h"
 #include "ui/object_tree_model.h"
+#include "ui/translations.h"
 #include "ui/twips.h"
 
 namespace lasmira {
@@ -136,9 +137,7 @@ void OrderingCommands::moveCurrentStart() {
     c.ShowStartMarker();
 }
 
-void OrderingCommands::joinCurrent() {
-    joinEndpoints(p_.ws, p_.ws.Doc.CurrentShape);
-}
+void OrderingCommands::joinCurrent() { joinEndpoints(p_.ws, p_.ws.Doc.CurrentShape); }
 
 void OrderingCommands::changeLayer(int layer) {
     if (changeCuttingLayer(p_.ws, layer)) p_.canvas.CancelSelection();
@@ -170,11 +169,11 @@ void OrderingCommands::nodeClick(const QString& key) {
         d.CurrentShape = 0;
         if (d.BitmapSelectionCount() > 0) {
             c.ComputeSelectionExtent(d.SelectionExtent);
-            size = QString::fromStdString(selectionSizeText(d.SelectionExtent));
+            size = uiText(selectionSizeText(d.SelectionExtent));
         }
     } else {
         c.ComputeSelectionExtent(d.SelectionExtent);
-        size = QString::fromStdString(selectionSizeText(d.SelectionExtent));
+        size = uiText(selectionSizeText(d.SelectionExtent));
         d.CurrentShape = d.Selection[1];
     }
     p_.selectionPanel.setText(size);

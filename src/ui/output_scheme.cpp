@@ -28,6 +28,7 @@
 #include "ui/device_files.h"
 #include "ui/layer_colors.h"
 #include "ui/qt_host.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -65,8 +66,8 @@ std::int32_t pitchPulses(double mm, double pulsesPerMm) {
 }
 
 QString layerCaption(int l) {
-    return l < FirstEngravingEntry ? QStringLiteral("切割层%1").arg(l)
-                                   : QStringLiteral("雕刻层%1").arg(l - FirstEngravingEntry);
+    return l < FirstEngravingEntry ? uiText("切割层%1").arg(l)
+                                   : uiText("雕刻层%1").arg(l - FirstEngravingEntry);
 }
 
 // The pause flag of a layer while the dialog is open: Density of a cutting
@@ -177,7 +178,7 @@ void OutputScheme::open() {
 OutputSchemeDialog::OutputSchemeDialog(OutputSchemeParts& parts, DeviceLink& link, QWidget* parent)
     : QDialog(parent), parts_(parts), link_(link) {
     setObjectName(QStringLiteral("frmDataOut"));
-    setWindowTitle(QStringLiteral("数据输出方案"));
+    setWindowTitle(uiText("数据输出方案"));
     build();
     // Opening: the whole drawing, a proposed name, counts of 1, every layer
     // output and none paused.
@@ -205,28 +206,28 @@ void OutputSchemeDialog::build() {
         form->addWidget(edit, row, column + 1);
         return edit;
     };
-    name_ = box("txtFileName", 0, 0, QStringLiteral("文件名："));
+    name_ = box("txtFileName", 0, 0, uiText("文件名："));
     name_->setMaxLength(16);
-    time_ = box("txtTime", 0, 2, QStringLiteral("加工时间："));
+    time_ = box("txtTime", 0, 2, uiText("加工时间："));
     time_->setReadOnly(true);
-    repeat_ = box("txtRepeat", 1, 0, QStringLiteral("重复次数："));
-    rows_ = box("txtRows", 2, 0, QStringLiteral("行  数："));
-    rowPitch_ = box("txtRowPitch", 2, 2, QStringLiteral("行间隔："));
+    repeat_ = box("txtRepeat", 1, 0, uiText("重复次数："));
+    rows_ = box("txtRows", 2, 0, uiText("行  数："));
+    rowPitch_ = box("txtRowPitch", 2, 2, uiText("行间隔："));
     rowGap_ = box("txtRowGap", 2, 4, QStringLiteral("+"));
-    columns_ = box("txtColumns", 3, 0, QStringLiteral("列  数："));
-    columnPitch_ = box("txtColumnPitch", 3, 2, QStringLiteral("列间隔："));
+    columns_ = box("txtColumns", 3, 0, uiText("列  数："));
+    columnPitch_ = box("txtColumnPitch", 3, 2, uiText("列间隔："));
     columnGap_ = box("txtColumnGap", 3, 4, QStringLiteral("+"));
 
     auto* choice = new QHBoxLayout;
     top->addLayout(choice);
-    selectionOnly_ = new QCheckBox(QStringLiteral("仅输出选择图形"), this);
+    selectionOnly_ = new QCheckBox(uiText("仅输出选择图形"), this);
     selectionOnly_->setObjectName(QStringLiteral("chkSelectionOnly"));
     choice->addWidget(selectionOnly_);
-    auto* corner = new QGroupBox(QStringLiteral("起点选择"), this);
+    auto* corner = new QGroupBox(uiText("起点选择"), this);
     auto* cornerRow = new QHBoxLayout(corner);
-    wholeCorner_ = new QRadioButton(QStringLiteral("全图左上角"), corner);
+    wholeCorner_ = new QRadioButton(uiText("全图左上角"), corner);
     wholeCorner_->setObjectName(QStringLiteral("optWholeCorner"));
-    selectionCorner_ = new QRadioButton(QStringLiteral("选中图左上角"), corner);
+    selectionCorner_ = new QRadioButton(uiText("选中图左上角"), corner);
     selectionCorner_->setObjectName(QStringLiteral("optSelectionCorner"));
     wholeCorner_->setChecked(true);
     cornerRow->addWidget(wholeCorner_);
@@ -239,9 +240,9 @@ void OutputSchemeDialog::build() {
     // The layer grid: one column per layer 0..10.
     auto* gridHost = new QWidget;
     auto* grid = new QGridLayout(gridHost);
-    grid->addWidget(new QLabel(QStringLiteral("输出模式："), gridHost), 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("是否输出："), gridHost), 2, 0);
-    grid->addWidget(new QLabel(QStringLiteral("是否暂停："), gridHost), 3, 0);
+    grid->addWidget(new QLabel(uiText("输出模式："), gridHost), 1, 0);
+    grid->addWidget(new QLabel(uiText("是否输出："), gridHost), 2, 0);
+    grid->addWidget(new QLabel(uiText("是否暂停："), gridHost), 3, 0);
     for (int l = 0; l < FirstEngravingEntry + 3; ++l) {
         LayerParams& p = parts_.ws.Layers[static_cast<std::size_t>(l)];
         auto* caption = new QLabel(layerCaption(l), gridHost);
@@ -254,14 +255,14 @@ void OutputSchemeDialog::build() {
         auto* mode = new QComboBox(gridHost);
         mode->setObjectName(QStringLiteral("cboMode_%1").arg(l));
         if (l < FirstEngravingEntry)
-            mode->addItems({QStringLiteral("切割模式"), QStringLiteral("划线模式")});
+            mode->addItems({uiText("切割模式"), uiText("划线模式")});
         else
-            mode->addItems({QStringLiteral("双向雕刻"), QStringLiteral("单向雕刻")});
+            mode->addItems({uiText("双向雕刻"), uiText("单向雕刻")});
         mode->setCurrentIndex(p.Mode & 1);
-        auto* output = new QCheckBox(QStringLiteral("是"), gridHost);
+        auto* output = new QCheckBox(uiText("是"), gridHost);
         output->setObjectName(QStringLiteral("chkOutput_%1").arg(l));
         output->setChecked(true);
-        auto* pause = new QCheckBox(QStringLiteral("是"), gridHost);
+        auto* pause = new QCheckBox(uiText("是"), gridHost);
         pause->setObjectName(QStringLiteral("chkPause_%1").arg(l));
         p.NoOutput = 0;
         setPause(p, l, false);
@@ -287,13 +288,13 @@ void OutputSchemeDialog::build() {
     top->addWidget(scroll);
 
     // The parameter editor: one LayerTable entry at a time.
-    auto* editor = new QGroupBox(QStringLiteral("======层输出参数====="), this);
+    auto* editor = new QGroupBox(uiText("======层输出参数====="), this);
     auto* eg = new QGridLayout(editor);
     layerList_ = new QComboBox(editor);
     layerList_->setObjectName(QStringLiteral("cboLayer"));
     for (int l = 0; l < FirstEngravingEntry + 3; ++l) layerList_->addItem(layerCaption(l));
-    layerList_->addItem(QStringLiteral("综合层(空程)"));
-    layerSwatch_ = new QLabel(QStringLiteral("图  层"), editor);
+    layerList_->addItem(uiText("综合层(空程)"));
+    layerSwatch_ = new QLabel(uiText("图  层"), editor);
     layerSwatch_->setAutoFillBackground(true);
     eg->addWidget(layerSwatch_, 0, 0);
     eg->addWidget(layerList_, 0, 1);
@@ -314,11 +315,11 @@ void OutputSchemeDialog::build() {
     estimate_->setObjectName(QStringLiteral("lblEstimate"));
     estimate_->setWordWrap(true);
     top->addWidget(estimate_);
-    verify_ = new QCheckBox(QStringLiteral("下载后读回校验"), this);
+    verify_ = new QCheckBox(uiText("下载后读回校验"), this);
     verify_->setObjectName(QStringLiteral("chkVerify"));
     verify_->setChecked(true);
     top->addWidget(verify_);
-    status_ = new QLabel(QStringLiteral("请设置好参数后点击“确定”"), this);
+    status_ = new QLabel(uiText("请设置好参数后点击“确定”"), this);
     status_->setObjectName(QStringLiteral("lblStatus"));
     top->addWidget(status_);
     progress_ = new QProgressBar(this);
@@ -327,9 +328,9 @@ void OutputSchemeDialog::build() {
     top->addWidget(progress_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ok_ = new QPushButton(QStringLiteral("确定"), this);
+    ok_ = new QPushButton(uiText("确定"), this);
     ok_->setObjectName(QStringLiteral("cmdOK"));
-    cancelButton_ = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton_ = new QPushButton(uiText("取消"), this);
     cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancelButton_);
@@ -476,8 +477,7 @@ void OutputSchemeDialog::estimate() {
     };
     const double total = timeOf(parts_.ws.Layers);
     QStringList lines;
-    lines << QStringLiteral("预计加工时间：%1")
-                 .arg(total < 0 ? QStringLiteral("未知") : clockText(total));
+    lines << uiText("预计加工时间：%1").arg(total < 0 ? uiText("未知") : clockText(total));
     QStringList per;
     // Each layer on its own: its cutting or engraving and the travel to it.
     std::array<std::int32_t, LayerEntryCount> used{};
@@ -493,7 +493,7 @@ void OutputSchemeDialog::estimate() {
         const double s = timeOf(only);
         if (s > 0.0) per << layerCaption(l) + QStringLiteral(" ") + clockText(s);
     }
-    if (!per.isEmpty()) lines << per.join(QStringLiteral("，"));
+    if (!per.isEmpty()) lines << per.join(uiText("，"));
     estimate_->setText(lines.join(QChar('\n')));
 }
 
@@ -517,7 +517,7 @@ void OutputSchemeDialog::confirm() {
     busy_ = true;
     ok_->setEnabled(false);
     cancelled_ = false;
-    status_->setText(QStringLiteral("正在处理数据……………"));
+    status_->setText(uiText("正在处理数据……………"));
     const std::int64_t work =
         ws.Doc.ShapeCount() + ws.Doc.BitmapCount() + ws.Doc.EngraveObjectCount();
     progress_->setRange(0, static_cast<int>(std::min<std::int64_t>(work, 1 << 30)));
@@ -570,7 +570,7 @@ void OutputSchemeDialog::confirm() {
         progress_->setRange(0, static_cast<int>(m));
         progress_->setValue(static_cast<int>(std::min(v, m)));
     };
-    h.status = [this](const std::string& s) { status_->setText(QString::fromStdString(s)); };
+    h.status = [this](const std::string& s) { status_->setText(uiText(s)); };
     h.cancelled = [this] { return cancelled_; };
     h.pauseStatus = parts_.pauseStatus;
     h.resumeStatus = parts_.resumeStatus;
@@ -580,7 +580,7 @@ void OutputSchemeDialog::confirm() {
     busy_ = false;
     // A create request that did not get through leaves the dialog open.
     if (result_.Outcome == DownloadOutcome::CreateFailed) {
-        status_->setText(QStringLiteral("请设置好参数后点击“确定”"));
+        status_->setText(uiText("请设置好参数后点击“确定”"));
         return;
     }
     if (cancelled_)

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "ui/translations.h"
+
 namespace lasmira {
 
 ParamDialog::ParamDialog(QWidget* parent) : QDialog(parent) {
@@ -25,10 +27,10 @@ QLineEdit* ParamDialog::addBox(const char* objectName) {
 }
 
 void ParamDialog::addOkCancel(QHBoxLayout* row) {
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* ok = new QPushButton(uiText("确定"), this);
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* cancel = new QPushButton(uiText("取消"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));
     cancel_ = cancel;
     connect(ok, &QPushButton::clicked, this, &ParamDialog::accept);

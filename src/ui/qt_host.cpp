@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include "ui/translations.h"
+
 namespace lasmira {
 
 QtHost::QtHost(QWidget* dialogParent, QLabel* progressLabel, std::function<void()> redraw)
@@ -56,8 +58,7 @@ Answer QtHost::message(const std::string& text, MessageButtons buttons, MessageI
             qicon = QMessageBox::Question;
             break;
     }
-    QMessageBox box(qicon, QStringLiteral("lasmira"), QString::fromStdString(text), set,
-                    parent_.data());
+    QMessageBox box(qicon, QStringLiteral("lasmira"), uiText(text), set, parent_.data());
     box.setEscapeButton(escape);
     switch (box.exec()) {
         case QMessageBox::Ok:
@@ -90,7 +91,7 @@ void QtHost::progress(const std::string& text) {
         label_->hide();
         return;
     }
-    label_->setText(QString::fromStdString(text));
+    label_->setText(uiText(text));
     label_->adjustSize();
     label_->show();
     label_->raise();

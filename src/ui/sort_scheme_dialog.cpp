@@ -12,6 +12,7 @@
 
 #include "planning/auto_sort.h"
 #include "ui/layer_colors.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -69,7 +70,7 @@ SortSchemeDialog::SortSchemeDialog(Workspace& ws, AutoSorter& sorter, Host& host
                                    QLabel* progressLabel, QWidget* parent)
     : QDialog(parent), ws_(ws), sorter_(sorter), host_(host), progressLabel_(progressLabel) {
     setObjectName(QStringLiteral("SortSchemeDialog"));
-    setWindowTitle(QStringLiteral("排序方案"));
+    setWindowTitle(uiText("排序方案"));
     setModal(true);
 
     layers_ = new LayerItemList(this);
@@ -79,7 +80,7 @@ SortSchemeDialog::SortSchemeDialog(Workspace& ws, AutoSorter& sorter, Host& host
     for (int n = 0; n < 8; ++n) {
         auto* item = new QListWidgetItem(
             QIcon(paintLayerSwatch(layerColor(ws_.Layers[static_cast<std::size_t>(n)].Color))),
-            QStringLiteral("切割层%1").arg(n));
+            uiText("切割层%1").arg(n));
         item->setData(Qt::UserRole, QStringLiteral("L%1").arg(n));
         layers_->addItem(item);
     }
@@ -99,26 +100,26 @@ SortSchemeDialog::SortSchemeDialog(Workspace& ws, AutoSorter& sorter, Host& host
 
     scheme_ = new QComboBox(this);
     scheme_->setObjectName(QStringLiteral("SchemeBox"));
-    scheme_->addItems({QStringLiteral("源作图顺序"), QStringLiteral("由上到下"),
-                       QStringLiteral("由左到右"), QStringLiteral("最短空程")});
+    scheme_->addItems(
+        {uiText("源作图顺序"), uiText("由上到下"), uiText("由左到右"), uiText("最短空程")});
     // A scheme this program does not know is taken as "由上到下", as the
     // settings reader does.
     scheme_->setCurrentIndex(ws_.Config.SortScheme <= SortShortestTravel ? ws_.Config.SortScheme
                                                                          : SortTopDown);
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* ok = new QPushButton(uiText("确定"), this);
     ok->setObjectName(QStringLiteral("OkButton"));
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* cancel = new QPushButton(uiText("取消"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));
-    auto* start = new QPushButton(QStringLiteral("开始排序"), this);
+    auto* start = new QPushButton(uiText("开始排序"), this);
     start->setObjectName(QStringLiteral("StartButton"));
     connect(ok, &QPushButton::clicked, this, &SortSchemeDialog::confirm);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(start, &QPushButton::clicked, this, &SortSchemeDialog::startSort);
 
     auto* lists = new QGridLayout;
-    lists->addWidget(new QLabel(QStringLiteral("分层结构"), this), 0, 0);
-    lists->addWidget(new QLabel(QStringLiteral("复合结构"), this), 0, 2);
+    lists->addWidget(new QLabel(uiText("分层结构"), this), 0, 0);
+    lists->addWidget(new QLabel(uiText("复合结构"), this), 0, 2);
     lists->addWidget(layers_, 1, 0);
     auto* arrows = new QVBoxLayout;
     arrows->addStretch();
@@ -129,7 +130,7 @@ SortSchemeDialog::SortSchemeDialog(Workspace& ws, AutoSorter& sorter, Host& host
     lists->addWidget(compound_, 1, 2);
 
     auto* schemeRow = new QHBoxLayout;
-    schemeRow->addWidget(new QLabel(QStringLiteral("排序方案："), this));
+    schemeRow->addWidget(new QLabel(uiText("排序方案："), this));
     schemeRow->addWidget(scheme_, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -9,6 +9,7 @@
 
 #include "model/layer_units.h"
 #include "model/numeric.h"
+#include "ui/translations.h"
 
 namespace lasmira {
 
@@ -50,7 +51,7 @@ QString number(std::int32_t v) { return QString::number(v); }
 SystemParamsDialog::SystemParamsDialog(Settings& settings, QWidget* parent)
     : ParamDialog(parent), s_(settings) {
     setObjectName(QStringLiteral("SystemParamsDialog"));
-    setWindowTitle(QStringLiteral("系统参数"));
+    setWindowTitle(uiText("系统参数"));
     auto* outer = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
