@@ -190,9 +190,9 @@ ReadProblem DocumentWorkflow::readForeignShapes(DrawingFormat format,
         case DrawingFormat::Svg:
             return geometry_.ImportSvg(path, shapes, progressFn(host), report);
         case DrawingFormat::Plt:
-            return geometry_.ImportPlt(path, shapes, progressFn(host));
+            return geometry_.ImportPlt(path, shapes, progressFn(host), report);
         case DrawingFormat::Dst:
-            return geometry_.ImportDst(path, shapes, progressFn(host));
+            return geometry_.ImportDst(path, shapes, progressFn(host), report);
         default:
             return ReadProblem::Unsupported;
     }
@@ -486,11 +486,9 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
         // document) and appended when the read is done, so the drawing on
         // screen stays whole and a cancel changes nothing.
         std::vector<Shape> fresh(1);
-        const bool finished = runReader(
-            [&](Host& host) {
-                report.problem =
-                    readForeignShapes(format, path, fresh, host, &report.importReport);
-            });
+        const bool finished = runReader([&](Host& host) {
+            report.problem = readForeignShapes(format, path, fresh, host, &report.importReport);
+        });
         host_.progress("");
         if (!finished) return ImportOutcome::NothingRead;
         // The window stayed live during the read: count from the drawing as

@@ -49,10 +49,12 @@ public:
     // with element 0 present, Kind, Layer, Flags 0); the caller normalises.
     ReadProblem ImportDxf(const std::filesystem::path& path, std::vector<Shape>& shapes,
                           const ProgressFn& progress = {});
+    // PLT, DST and SVG fill `report` (when given) with what was read and
+    // left out (hpgl/hpgl_import.h, dst/dst_import.h, svg/svg_import.h).
     ReadProblem ImportPlt(const std::filesystem::path& path, std::vector<Shape>& shapes,
-                          const ProgressFn& progress = {});
+                          const ProgressFn& progress = {}, ImportReport* report = nullptr);
     ReadProblem ImportDst(const std::filesystem::path& path, std::vector<Shape>& shapes,
-                          const ProgressFn& progress = {});
+                          const ProgressFn& progress = {}, ImportReport* report = nullptr);
     // SVG (svg/svg_import.h); `report` receives what was read and left out.
     ReadProblem ImportSvg(const std::filesystem::path& path, std::vector<Shape>& shapes,
                           const ProgressFn& progress = {}, ImportReport* report = nullptr);

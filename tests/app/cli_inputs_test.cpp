@@ -167,4 +167,15 @@ TEST(CliReport, infoReportsWhatADxfLeftOutAndCanIncludeHiddenLayers) {
     std::filesystem::remove(svg);
     EXPECT_NE(s.out.find("\"skipped\":[{\"type\":\"text\",\"count\":1}]"), std::string::npos)
         << s.out;
+    // PLT: commands by mnemonic, the unknown ones skipped.
+    const std::string plt = temp("report.plt");
+    std::ofstream(plt) << "IN;SP1;PU0,0;PD400,0;ZZ;";
+    const CliRun p = runCli({"info", plt, "--json"});
+    std::filesystem::remove(plt);
+    EXPECT_NE(
+        p.out.find(",\"report\":{\"format\":\"PLT\",\"read\":[{\"type\":\"IN\",\"count\":1},"
+                   "{\"type\":\"SP\",\"count\":1},{\"type\":\"PU\",\"count\":1},{\"type\":\"PD\","
+                   "\"count\":1}],\"skipped\":[{\"type\":\"ZZ\",\"count\":1}]"),
+        std::string::npos)
+        << p.out;
 }

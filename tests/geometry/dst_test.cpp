@@ -268,3 +268,34 @@ TEST(DstFixtures, truncatedFilesImportWhatWasRead) {
         all += static_cast<std::size_t>(whole[i].PointCount);
     EXPECT_LE(previous, all);
 }
+
+namespace {
+
+using Counts = ImportReport::Counts;
+
+TEST(DstReport, countsStitchesJumpsAndColourChangesAndWhatWasLeftOut) {
+    DstFile f;
+    f.add(10, 0).add(0, 10).add(5, 5, Jump).add(0, 0, ColourChange).add(1, 1).end();
+    std::vector<Shape> shapes(1);
+    ImportReport report;
+    ASSERT_EQ(dst::importDst(f.bytes, shapes, {}, &report), ReadProblem::None);
+    EXPECT_EQ(report.format, "DST");
+    EXPECT_EQ(report.read, (Counts{{"stitch", 3}, {"jump", 1}, {"colour change", 1}}));
+    EXPECT_TRUE(report.skipped.empty());
+    // The header says 4 records; the file holds 5.
+    EXPECT_EQ(report.notes, (std::vector<std::string>{
+                                "label: test", "header counts 4 records, the file holds 5"}));
+
+    // Without the end record, and with two bytes of a record left over.
+    DstFile cut;
+    cut.add(10, 0).add(0, 10).add(1, 1).add(2, 2);
+    cut.bytes.insert(cut.bytes.end(), {0x01, 0x02});
+    shapes.assign(1, Shape{});
+    ImportReport partial;
+    dst::importDst(cut.bytes, shapes, {}, &partial);
+    EXPECT_EQ(partial.read, (Counts{{"stitch", 4}}));
+    EXPECT_EQ(partial.skipped, (Counts{{"partial record", 1}}));
+    EXPECT_EQ(partial.notes.back(), "no end record");
+}
+
+}  // namespace

@@ -586,3 +586,21 @@ TEST(HpglFixtures, damagedFilesImportWithoutHarm) {
         }
     }
 }
+
+namespace {
+
+TEST(HpglReport, countsCommandsByMnemonicReadOrSkipped) {
+    const std::string text = "IN;SP1;PU0,0;PD400,0,400,400;LBhello\x03;LT2;XQ5;PU;SP0;PA99999999999999,0;";
+    std::vector<Shape> shapes(1);
+    ImportReport report;
+    hpgl::importPlt({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, shapes, {},
+                    &report);
+    EXPECT_EQ(report.format, "PLT");
+    using Counts = ImportReport::Counts;
+    EXPECT_EQ(report.read, (Counts{{"IN", 1}, {"SP", 2}, {"PU", 2}, {"PD", 1}}));
+    // A label, a line type and an unknown command; a coordinate out of range.
+    EXPECT_EQ(report.skipped, (Counts{{"LB", 1}, {"LT", 1}, {"XQ", 1}, {"PA (malformed)", 1}}));
+    EXPECT_TRUE(report.notes.empty());
+}
+
+}  // namespace

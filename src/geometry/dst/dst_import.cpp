@@ -27,6 +27,15 @@ constexpr std::uint8_t JumpBit = 0x80;
 constexpr std::uint8_t ColourChangeBits = 0xC0;
 constexpr std::uint8_t EndByte = 0xF3;
 
+// The header's text as the report shows it: printable ASCII, '?' for
+// anything else (the label's bytes are in no known code page).
+std::string printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    return out;
+}
+
 long parseNumber(std::string_view v) {
     long sign = 1, n = 0;
     std::size_t i = 0;
@@ -89,8 +98,11 @@ Header readHeader(std::span<const std::uint8_t> data) {
 }
 
 ReadProblem importDst(std::span<const std::uint8_t> data, std::vector<Shape>& shapes,
-                      const ProgressFn& progress) {
+                      const ProgressFn& progress, ImportReport* report) {
     ShapeSink sink(shapes, progress);
+    ImportReport unused;
+    ImportReport& r = report ? *report : unused;
+    r.format = "DST";
     if (data.empty()) return ReadProblem::Empty;
     // Every header starts with its label field; without it the records
     // would be any bytes read as stitches.
@@ -117,15 +129,33 @@ ReadProblem importDst(std::span<const std::uint8_t> data, std::vector<Shape>& sh
         if ((b3 & ColourChangeBits) == ColourChangeBits) {
             sink.finish();
             layer = static_cast<std::uint8_t>((layer + 1) % 8);
+            r.countRead("colour change");
         } else if (b3 & JumpBit) {
             sink.finish();
+            r.countRead("jump");
         } else {
             sink.lineTo(mm(x, y), mm(nx, ny), layer);
+            r.countRead("stitch");
         }
         x = nx;
         y = ny;
     }
     sink.finish();
+    if (report) {
+        const Header h = readHeader(data);
+        if (!h.label.empty()) r.notes.push_back("label: " + printable(h.label));
+        if (h.stitches != records)
+            r.notes.push_back("header counts " + std::to_string(h.stitches) +
+                              " records, the file holds " + std::to_string(records));
+        if (sink.full()) {
+            // Records never looked at once the shape limit was reached.
+            const std::size_t rest = (data.size() - i) / 3;
+            r.countSkipped("records after the shape limit", static_cast<std::int64_t>(rest));
+        } else if (!ended && i != data.size()) {
+            r.countSkipped("partial record", 1);
+        }
+        if (!ended) r.notes.push_back("no end record");
+    }
     if (ended) return ReadProblem::None;
     if (sink.full()) return ReadProblem::TooLarge;
     // Without the end record the file may simply have been written without
@@ -140,10 +170,11 @@ ReadProblem importDst(std::span<const std::uint8_t> data, std::vector<Shape>& sh
 namespace lasmira {
 
 ReadProblem GeometryService::ImportDst(const std::filesystem::path& path,
-                                       std::vector<Shape>& shapes, const ProgressFn& progress) {
+                                       std::vector<Shape>& shapes, const ProgressFn& progress,
+                                       ImportReport* report) {
     const auto bytes = readFileBytes(path);
     if (!bytes) return ReadProblem::Unreadable;
-    return dst::importDst(*bytes, shapes, progress);
+    return dst::importDst(*bytes, shapes, progress, report);
 }
 
 }  // namespace lasmira

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "geometry/geometry_service.h"
+#include "geometry/import_report.h"
 #include "model/drawing.h"
 
 namespace lasmira::dst {
@@ -52,8 +53,11 @@ Move decodeMove(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);
 
 // Appends the shapes of a DST file held in memory to `shapes` and says
 // whether the file was whole. A file whose header does not start with its
-// label field ("LA:") is not read.
+// label field ("LA:") is not read. `report` (format "DST") counts the
+// records read ("stitch", "jump", "colour change"), what was left out ("records
+// after the shape limit", "partial record") and notes the label, a header
+// count that differs from the records and a missing end record.
 ReadProblem importDst(std::span<const std::uint8_t> data, std::vector<Shape>& shapes,
-                      const ProgressFn& progress = {});
+                      const ProgressFn& progress = {}, ImportReport* report = nullptr);
 
 }  // namespace lasmira::dst

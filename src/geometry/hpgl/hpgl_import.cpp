@@ -28,14 +28,32 @@ bool finite(PointD p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
 class Interpreter {
 public:
-    explicit Interpreter(ShapeSink& sink) : sink_(sink) { initialise(); }
+    Interpreter(ShapeSink& sink, ImportReport* report) : sink_(sink), report_(report) {
+        initialise();
+    }
 
     void run(std::span<const std::uint8_t> data) {
         Lexer lexer(data);
         Command cmd;
         while (!sink_.full() && arcWork_ <= MaxArcPoints && lexer.next(cmd)) {
-            if (cmd.malformed) continue;
-            execute(cmd);
+            const std::string name(cmd.name, 2);
+            if (cmd.malformed) {
+                if (report_) report_->countSkipped(name + " (malformed)");
+                continue;
+            }
+            const bool acted = execute(cmd);
+            if (report_) {
+                if (acted)
+                    report_->countRead(name);
+                else
+                    report_->countSkipped(name);
+            }
+        }
+        if (report_) {
+            // What was never looked at: the shape limit or the arc budget
+            // stopped the reading.
+            if (sink_.full()) report_->notes.push_back("stopped at the shape limit");
+            if (arcWork_ > MaxArcPoints) report_->notes.push_back("stopped: too many arc points");
         }
         closeSubpolygon();
         sink_.finish();
@@ -350,7 +368,8 @@ private:
         sink_.finish();
     }
 
-    void execute(const Command& c) {
+    // False for a command this reader does not act on.
+    bool execute(const Command& c) {
         const auto& p = c.params;
         auto param = [&](std::size_t i, double dflt) { return i < p.size() ? p[i] : dflt; };
 
@@ -433,8 +452,11 @@ private:
         } else if (c.is("PG")) {
             closeSubpolygon();
             sink_.finish();
+        } else {
+            // Everything else is skipped.
+            return false;
         }
-        // Everything else is skipped.
+        return true;
     }
 
     // --- PE: polyline encoded -------------------------------------------------
@@ -542,6 +564,7 @@ private:
     }
 
     ShapeSink& sink_;
+    ImportReport* report_ = nullptr;
     std::uint8_t layer_ = 0;
     bool penDown_ = false;
     bool relative_ = false;
@@ -562,9 +585,10 @@ private:
 }  // namespace
 
 void importPlt(std::span<const std::uint8_t> data, std::vector<Shape>& shapes,
-               const ProgressFn& progress) {
+               const ProgressFn& progress, ImportReport* report) {
     ShapeSink sink(shapes, progress);
-    Interpreter(sink).run(data);
+    if (report) report->format = "PLT";
+    Interpreter(sink, report).run(data);
 }
 
 }  // namespace lasmira::hpgl

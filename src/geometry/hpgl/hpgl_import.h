@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "geometry/geometry_service.h"
+#include "geometry/import_report.h"
 #include "model/drawing.h"
 
 namespace lasmira::hpgl {
@@ -39,7 +40,11 @@ inline constexpr double UnitsPerMm = 40.0;
 
 // Appends the shapes read from `data` to `shapes` (element 0 present).
 // Never throws; damaged input yields what was read before the damage.
+// `report` (format "PLT") counts the commands acted on by mnemonic under
+// `read` and the others (labels, line types, unknown commands; "XX
+// (malformed)" for a command whose parameters could not be read) under
+// `skipped`, and notes where reading stopped early.
 void importPlt(std::span<const std::uint8_t> data, std::vector<Shape>& shapes,
-               const ProgressFn& progress = {});
+               const ProgressFn& progress = {}, ImportReport* report = nullptr);
 
 }  // namespace lasmira::hpgl

@@ -37,12 +37,13 @@ bool looksLikeHpgl(std::span<const std::uint8_t> d) {
 }  // namespace
 
 ReadProblem GeometryService::ImportPlt(const std::filesystem::path& path,
-                                       std::vector<Shape>& shapes, const ProgressFn& progress) {
+                                       std::vector<Shape>& shapes, const ProgressFn& progress,
+                                       ImportReport* report) {
     const auto bytes = readFileBytes(path);
     if (!bytes) return ReadProblem::Unreadable;
     if (bytes->empty()) return ReadProblem::Empty;
     const std::size_t before = shapes.size();
-    hpgl::importPlt(*bytes, shapes, progress);
+    hpgl::importPlt(*bytes, shapes, progress, report);
     // Plotter files have no end marker, so a file cut short cannot be told
     // from a whole one; only a file with no plotter command is refused.
     if (shapes.size() <= std::max<std::size_t>(before, 1) && !looksLikeHpgl(*bytes))
