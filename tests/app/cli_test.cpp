@@ -56,7 +56,10 @@ TEST(CliInfo, jsonSummaryHasTheDocumentedLayout) {
         "\"vertices\":0},{\"layer\":4,\"shapes\":0,\"vertices\":0},{\"layer\":5,\"shapes\":0,"
         "\"vertices\":0},{\"layer\":6,\"shapes\":0,\"vertices\":0},{\"layer\":7,\"shapes\":0,"
         "\"vertices\":0}],"
-        "\"kinds\":[{\"kind\":\"Polyline\",\"shapes\":2,\"vertices\":7}],\"bitmapCount\":0}\n";
+        "\"kinds\":[{\"kind\":\"Polyline\",\"shapes\":2,\"vertices\":7}],\"bitmapCount\":0,"
+        "\"report\":{\"format\":\"PLT\",\"read\":[{\"type\":\"IN\",\"count\":1},{\"type\":\"SP\","
+        "\"count\":3},{\"type\":\"PU\",\"count\":6},{\"type\":\"PD\",\"count\":3}],"
+        "\"skipped\":[],\"notes\":[]}}\n";
     EXPECT_EQ(r.out, expected);
 }
 
