@@ -28,10 +28,11 @@ struct Weight {
 // Error diffusion in integers: darkness scaled by 64 held in int32 rows,
 // the error spread by the kernel's weights over `divisor`. Rows alternate
 // direction (serpentine) so that no drift builds up along one side.
-template <std::size_t N>
+// The kernel and its divisor are compile-time constants so that the loop
+// over the weights unrolls and the divisions become multiplications.
+template <const auto& kernel, int divisor>
 std::vector<std::uint8_t> diffuse(const std::vector<std::uint8_t>& darkness, std::int32_t w,
-                                  std::int32_t h, const std::array<Weight, N>& kernel,
-                                  int divisor) {
+                                  std::int32_t h) {
     constexpr int Scale = 64;
     const auto W = static_cast<std::size_t>(w);
     std::vector<std::uint8_t> dots(darkness.size());
@@ -116,9 +117,9 @@ std::vector<std::uint8_t> ditherDots(std::vector<std::uint8_t> darkness, std::in
         return {};
     switch (mode) {
         case DitherMode::Floyd:
-            return diffuse(darkness, w, h, FloydKernel, 16);
+            return diffuse<FloydKernel, 16>(darkness, w, h);
         case DitherMode::Jarvis:
-            return diffuse(darkness, w, h, JarvisKernel, 48);
+            return diffuse<JarvisKernel, 48>(darkness, w, h);
         case DitherMode::Bayer:
             for (std::int32_t y = 0; y < h; ++y) {
                 const auto& m = Bayer8[static_cast<std::size_t>(y & 7)];
@@ -170,6 +171,10 @@ std::vector<ScanLine> ditheredRows(const Picture& picture, std::span<const std::
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint8_t* d = dots.data() + k * W;
         ScanLine& row = rows[k];
+        // One allocation per row: a dithered row can hold thousands of runs.
+        std::size_t edges = d[0] ? 1 : 0;
+        for (std::size_t x = 1; x < W; ++x) edges += d[x] != d[x - 1];
+        row.Xs.reserve(edges + 3);
         row.Xs.push_back(0.0);
         for (std::int32_t x = 0; x < w;) {
             if (!d[x]) {
