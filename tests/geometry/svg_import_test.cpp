@@ -4,12 +4,22 @@
 #include "geometry/svg/svg_import.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "geometry/curves.h"
+#include "geometry/dxf/dxf_import.h"
 
 using namespace lasmira;
 
@@ -262,4 +272,65 @@ TEST(SvgDamage, filesThatAreNoDrawingOrTooLargeAreRefused) {
                    "<g id=\"a\"><rect width=\"1\" height=\"1\"/><use href=\"#a\"/></g>"));
     EXPECT_EQ(loop.problem, ReadProblem::None);
     EXPECT_EQ(loop.shapes.size(), 2u);
+
+    // An absurd page scale: a curve still ends in at most 2^16 pieces.
+    const Imported huge =
+        import(doc(R"svg(width="100mm" height="999999999999999950mm" viewBox="0 0 100 50")svg",
+                   "<path d=\"M0 0 C 20 30 30 0 40 10\" stroke=\"red\" fill=\"none\"/>"));
+    EXPECT_EQ(huge.problem, ReadProblem::None);
+    ASSERT_EQ(huge.shapes.size(), 2u);
+    EXPECT_LE(huge.shapes[1].PointCount, (1 << 16) + 1);
+}
+
+// Hand-made SVGs against their DXF twins written by ezdxf
+// (tools/svg_dxf_twins.py): millimetres, inches, px with nested transforms,
+// centimetres with a cubic; the same extents within 0.01 mm.
+TEST(SvgTwins, extentsAgreeWithDxfTwinsWrittenByEzdxf) {
+    namespace fs = std::filesystem;
+    const std::string python = "/usr/bin/python3";
+    if (!fs::exists(python) ||
+        std::system((python + " -c 'import ezdxf' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "ezdxf is not installed";
+    const fs::path dir =
+        fs::temp_directory_path() / ("lasmira_svg_twins_" + std::to_string(::getpid()));
+    const std::string cmd =
+        python + " " + LASMIRA_TOOLS_DIR + "/svg_dxf_twins.py '" + dir.string() + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::vector<std::string> names;
+    std::array<char, 256> line{};
+    while (std::fgets(line.data(), static_cast<int>(line.size()), pipe.get())) {
+        std::string n(line.data());
+        while (!n.empty() && (n.back() == '\n' || n.back() == '\r')) n.pop_back();
+        if (!n.empty()) names.push_back(n);
+    }
+    pipe.reset();
+    ASSERT_EQ(names.size(), 4u);
+    const auto bytesOf = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> svgBytes = bytesOf(dir / (name + ".svg"));
+        const Imported s = import(std::string(svgBytes.begin(), svgBytes.end()));
+        ASSERT_EQ(s.problem, ReadProblem::None);
+        std::vector<Shape> shapes{Shape{}};
+        dxf::importDxf(bytesOf(dir / (name + ".dxf")), shapes);
+        ASSERT_GT(shapes.size(), 1u);
+        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+        for (std::size_t n = 1; n < shapes.size(); ++n)
+            for (std::int32_t i = 1; i <= shapes[n].PointCount; ++i) {
+                const PointD& p = shapes[n].Points[static_cast<std::size_t>(i)];
+                minX = std::min(minX, p.X);
+                maxX = std::max(maxX, p.X);
+                minY = std::min(minY, p.Y);
+                maxY = std::max(maxY, p.Y);
+            }
+        EXPECT_NEAR(s.minX, minX, 0.01);
+        EXPECT_NEAR(s.minY, minY, 0.01);
+        EXPECT_NEAR(s.maxX, maxX, 0.01);
+        EXPECT_NEAR(s.maxY, maxY, 0.01);
+    }
+    fs::remove_all(dir);
 }

@@ -253,12 +253,16 @@ PointD cubicAt(const std::array<PointD, 4>& c, double t) {
 // The chord rule of the DXF curves: a piece is kept when its points at a
 // quarter, half and three quarters lie within the chord tolerance of its
 // chord, or when its control polygon is shorter than the minimum chord;
-// otherwise it is halved.
+// otherwise it is halved. At most 2^16 pieces a curve, as an arc is held to
+// 100,000 steps: an absurd scale (a page of 10^18 mm) would otherwise halve
+// every curve 24 times, 16 million points each.
+constexpr int MaxHalvings = 16;
+
 void flattenCubic(const std::array<PointD, 4>& c, std::vector<PointD>& out, int depth = 0) {
     const double hull = std::hypot(c[1].X - c[0].X, c[1].Y - c[0].Y) +
                         std::hypot(c[2].X - c[1].X, c[2].Y - c[1].Y) +
                         std::hypot(c[3].X - c[2].X, c[3].Y - c[2].Y);
-    bool flat = depth >= 24 || hull < curves::MinChord;
+    bool flat = depth >= MaxHalvings || hull < curves::MinChord;
     if (!flat) {
         flat = true;
         for (const double t : {0.25, 0.5, 0.75})
