@@ -20,6 +20,7 @@
 #include "job/stored_drawing.h"
 #include "model/numeric.h"
 #include "ui/actions.h"
+#include "ui/download_fields.h"
 #include "ui/image_list.h"
 #include "ui/qt_host.h"
 #include "ui/translations.h"
@@ -34,25 +35,6 @@ constexpr const char* CaptureFileName = "ReData";
 QString q(const std::string& s) { return uiText(s); }
 QString nameText(const DeviceFileEntry& e) {
     return QString::fromStdString(fromFixedCodePageField(e.nameBytes()));
-}
-
-// A number as typed: text that is no number counts as 0.
-double typed(const QLineEdit* box) {
-    bool ok = false;
-    const double v = box->text().trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
-
-// Repeat count, rows, columns: the rounded number modulo 256, 0 sent as 1.
-std::uint8_t countByte(double v) {
-    const long long n = static_cast<long long>(roundHalfEven(v));
-    const auto b = static_cast<std::uint8_t>(((n % 256) + 256) % 256);
-    return b == 0 ? 1 : b;
-}
-
-std::int32_t pitchPulses(double mm, double pulsesPerMm) {
-    const double p = roundHalfEven(mm * pulsesPerMm);
-    return static_cast<std::int32_t>(std::clamp(p, -8388608.0, 8388607.0));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "model/numeric.h"
 #include "ui/actions.h"
 #include "ui/device_files.h"
+#include "ui/download_fields.h"
 #include "ui/layer_colors.h"
 #include "ui/qt_host.h"
 #include "ui/translations.h"
@@ -46,23 +47,6 @@ QString clockText(double seconds) {
         .arg(t / 3600)
         .arg((t / 60) % 60, 2, 10, QChar('0'))
         .arg(t % 60, 2, 10, QChar('0'));
-}
-
-double typed(const QLineEdit* box) {
-    bool ok = false;
-    const double v = box->text().trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
-
-std::uint8_t countByte(double v) {
-    const long long n = static_cast<long long>(roundHalfEven(v));
-    const auto b = static_cast<std::uint8_t>(((n % 256) + 256) % 256);
-    return b == 0 ? 1 : b;
-}
-
-std::int32_t pitchPulses(double mm, double pulsesPerMm) {
-    const double p = roundHalfEven(mm * pulsesPerMm);
-    return static_cast<std::int32_t>(std::clamp(p, -8388608.0, 8388607.0));
 }
 
 QString layerCaption(int l) {
