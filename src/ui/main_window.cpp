@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -300,6 +301,20 @@ void MainWindow::setLanguage(Language language) {
     actions_[ActionId::LanguageChinese]->setChecked(!english);
     actions_[ActionId::LanguageEnglish]->setChecked(english);
     retranslateTree(*this);
+    fitSideTabPictures();
+}
+
+void MainWindow::fitSideTabPictures() {
+    if (!sideTabs_) return;
+    QTabBar* bar = sideTabs_->tabBar();
+    const auto count = std::min<std::size_t>(sideTabPictures_.size(), std::size_t(bar->count()));
+    for (std::size_t i = 0; i < count; ++i) bar->setTabIcon(int(i), sideTabPictures_[i]);
+    // A tab's outer padding may be cut by a few pixels without hiding any of
+    // its caption (the Chinese captions with pictures need 2 more than the
+    // panel's 270).
+    constexpr int slack = 4;
+    if (bar->sizeHint().width() <= sideTabs_->width() + slack) return;
+    for (int i = 0; i < int(count); ++i) bar->setTabIcon(i, QIcon());
 }
 
 void MainWindow::Shield_Layer() { planningCommands_->shield(); }
@@ -406,7 +421,10 @@ void MainWindow::changeEvent(QEvent* event) {
     // Nothing stays held while the window is not the operator's.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && deviceControls_)
         deviceControls_->releaseHeld();
-    if (event->type() == QEvent::LanguageChange && layerPanel_) retranslateTree(*this);
+    if (event->type() == QEvent::LanguageChange && layerPanel_) {
+        retranslateTree(*this);
+        fitSideTabPictures();
+    }
     QMainWindow::changeEvent(event);
 }
 
@@ -608,7 +626,10 @@ void MainWindow::layoutClient() {
     const ClientLayout l =
         computeClientLayout(clientArea_->width(), clientArea_->height(), tabWidth(), dpi);
     canvasView_->setGeometry(l.canvas);
-    sideTabs_->setGeometry(l.tabs);
+    if (sideTabs_->geometry() != l.tabs) {
+        sideTabs_->setGeometry(l.tabs);
+        fitSideTabPictures();
+    }
 
     // Pages are as wide as the tab widget lets them be.
     const int pageWidth = std::max(
@@ -724,8 +745,9 @@ void MainWindow::windowLoad() {
     // 3. Tab pictures.
     step([&] {
         const char* const keys[] = {"S0", "S1", "S8", "S9"};
-        for (int i = 0; i < 4; ++i)
-            sideTabs_->setTabIcon(i, images_.ImageList1.icon(QString::fromLatin1(keys[i])));
+        for (std::size_t i = 0; i < 4; ++i)
+            sideTabPictures_[i] = images_.ImageList1.icon(QString::fromLatin1(keys[i]));
+        fitSideTabPictures();
     });
     // 4. The device file tree holds its root only.
     step([&] {

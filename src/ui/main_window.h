@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QMainWindow>
 #include <QRect>
 #include <QSettings>
@@ -184,6 +185,10 @@ public:
 
     // The width of the side tabs (SSTab1), pixels.
     int tabWidth() const;
+    // Shows the side tabs' pictures when every caption fits the panel's
+    // width with its picture, and captions alone otherwise (longer captions
+    // in English would push the last tab out of the panel).
+    void fitSideTabPictures();
 
     // The interface language (Settings > "语言"): switches and re-labels the
     // open window; the choice is kept in the per-user settings store and
@@ -240,7 +245,8 @@ private:
     QLabel* promptLabel_ = nullptr;     // Label2: prompts and progress
     QWidget* tableOutline_ = nullptr;   // Shape6
     QTabWidget* sideTabs_ = nullptr;    // SSTab1
-    QTreeView* objectTree_ = nullptr;   // TreeView1
+    std::array<QIcon, 4> sideTabPictures_;
+    QTreeView* objectTree_ = nullptr;  // TreeView1
     ObjectTreeModel* treeModel_ = nullptr;
     QFrame* orderFrame_ = nullptr;  // Frame7, the ordering buttons
     QGridLayout* orderGrid_ = nullptr;

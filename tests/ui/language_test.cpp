@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -193,6 +194,8 @@ TEST_F(LanguageWindowTest, SwitchingReLabelsTheOpenWindowAndIsRemembered) {
     EXPECT_EQ(settings->text(), QStringLiteral("&Settings"));
     EXPECT_EQ(w.action(QStringLiteral("Toolbar3_DataOut"))->toolTip(), QStringLiteral("Download"));
     for (const QString& t : visibleTexts(w)) EXPECT_FALSE(hasChinese(t)) << t.toStdString();
+    // The longer English captions still leave every side tab inside the panel.
+    EXPECT_LE(w.ssTab1()->tabBar()->sizeHint().width(), w.ssTab1()->width());
     // Every pop-up of the window (a menu shown on its own) is English too.
     QMenu* popup = w.menu(QStringLiteral("mnuLlayer"));
     ASSERT_NE(popup, nullptr);
@@ -205,6 +208,7 @@ TEST_F(LanguageWindowTest, SwitchingReLabelsTheOpenWindowAndIsRemembered) {
     EXPECT_EQ(w.language(), Language::Chinese);
     EXPECT_EQ(settings->text(), settingsCaption);
     EXPECT_EQ(asSet(visibleTexts(w)), asSet(chinese));
+    EXPECT_FALSE(w.ssTab1()->tabIcon(3).isNull());  // the pictures are back
 
     // The choice is kept: English chosen, a fresh window starts in English.
     w.action(QStringLiteral("mnuLanguageEn"))->trigger();
