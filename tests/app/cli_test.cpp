@@ -147,8 +147,13 @@ TEST(CliErrors, exitCodesTellUsageFromUnreadableInput) {
         {{"convert", DataDir + "two_layers.plt", "x.qxl", "--settings", "/nonexistent/s.sys"},
          1,
          "cannot read settings file"},
+        // An empty settings file is refused, not taken for the defaults.
+        {{"estimate", "/nonexistent/job.bin", "--settings", temp("empty.sys").string()},
+         1,
+         "cannot read settings"},
     };
     std::filesystem::create_directories(temp("dir.dxf"));
+    std::ofstream{temp("empty.sys")};
     for (const auto& c : cases) {
         std::string joined;
         for (const auto& a : c.args) joined += a + ' ';

@@ -1,6 +1,8 @@
 #include "cli/data_files.h"
 
 #include <algorithm>
+#include <fstream>
+#include <ostream>
 
 #include "document/layer_file.h"
 #include "document/native_file.h"
@@ -65,6 +67,33 @@ bool applyDataFiles(const DataFiles& files, Workspace& ws, std::string& error) {
         }
         overlayLayerTable(ws.Layers, bytes.data(), bytes.size());
     }
+    return true;
+}
+
+bool readFileUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                  std::uintmax_t limit) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > limit) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    return static_cast<std::uintmax_t>(in.gcount()) == size;
+}
+
+bool loadSettingsOption(const std::string& file, Settings& s, std::ostream& err) {
+    if (!file.empty()) {
+        std::vector<std::uint8_t> bytes;
+        if (!readFileUpTo(utf8Path(file), bytes, SettingsFileSize * 4) || bytes.empty()) {
+            err << "lasmira-cli: cannot read settings " << file << '\n';
+            return false;
+        }
+        bytes.resize(std::min(bytes.size(), SettingsFileSize));
+        decodeSettings(bytes, s);
+    }
+    applySettingsDefaults(s);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // results do not depend on the machine it runs on.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -32,5 +33,17 @@ bool extractDataFiles(const std::vector<std::string>& args, DataFiles& files,
 // load rules and derived values). Neither file is created or written. False,
 // with the message in `error`, when a named file cannot be read.
 bool applyDataFiles(const DataFiles& files, Workspace& ws, std::string& error);
+
+// Reads the whole file at `path` into `bytes`. False for a folder, a file
+// larger than `limit` bytes or a short read.
+bool readFileUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
+                  std::uintmax_t limit);
+
+// The system values of the job and store commands (--settings FILE): the
+// named file read as the program reads it (at most four times the format's
+// size; the bytes past the format are ignored), or the load defaults when
+// `file` is empty. The tool never creates a missing file. False, with the
+// message on `err`, when the file cannot be read or is empty.
+bool loadSettingsOption(const std::string& file, Settings& s, std::ostream& err);
 
 }  // namespace lasmira::cli

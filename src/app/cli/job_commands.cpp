@@ -14,6 +14,7 @@
 #include <random>
 
 #include "cli/cli.h"
+#include "cli/data_files.h"
 #include "cli/job_listing.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
@@ -38,37 +39,8 @@ constexpr const char* JobUsage =
     "       lasmira-cli estimate JOB [--json] [--settings QXsystem.sys]\n"
     "       lasmira-cli preview JOB -o PNG [--width PX] [--settings QXsystem.sys]\n";
 
-// Largest job, settings or layer file the tool reads (bytes).
+// Largest job the tool reads (bytes).
 constexpr std::uintmax_t MaxJobFileSize = 1ull << 30;
-
-bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
-              std::uintmax_t limit) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > limit) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    return static_cast<std::uintmax_t>(in.gcount()) == size;
-}
-
-// The system values from a settings file, or the defaults. Unlike the
-// program, the tool never creates a missing file.
-bool loadSettings(const std::string& file, Settings& s, std::ostream& err) {
-    if (!file.empty()) {
-        std::vector<std::uint8_t> bytes;
-        if (!readFile(pathFromUtf8(file), bytes, SettingsFileSize * 4)) {
-            err << "lasmira-cli: cannot read settings " << file << '\n';
-            return false;
-        }
-        if (bytes.size() > SettingsFileSize) bytes.resize(SettingsFileSize);
-        decodeSettings(bytes, s);
-    }
-    applySettingsDefaults(s);
-    return true;
-}
 
 // --- compile ---------------------------------------------------------------
 
@@ -122,7 +94,7 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     auto ws = std::make_unique<Workspace>();
-    if (!loadSettings(settingsFile, ws->Config, err)) return ExitUnreadable;
+    if (!loadSettingsOption(settingsFile, ws->Config, err)) return ExitUnreadable;
     // The program's layer file on a fresh installation: what a foreign
     // drawing gets (a native drawing brings its own table).
     if (layersFile.empty()) ws->Layers = shippedLayerTable();
@@ -146,7 +118,7 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
     if (settingsFile.empty()) ws->Config.NodeSpacingSq = shippedSettings().NodeSpacingSq;
     if (!layersFile.empty()) {
         std::vector<std::uint8_t> bytes;
-        if (!readFile(pathFromUtf8(layersFile), bytes, LayerTableSize * 4)) {
+        if (!readFileUpTo(pathFromUtf8(layersFile), bytes, LayerTableSize * 4)) {
             err << "lasmira-cli: cannot read layers " << layersFile << '\n';
             return ExitUnreadable;
         }
@@ -224,9 +196,9 @@ int decodeCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return ExitUsage;
     }
     Settings cfg;
-    if (!loadSettings(settingsFile, cfg, err)) return ExitUnreadable;
+    if (!loadSettingsOption(settingsFile, cfg, err)) return ExitUnreadable;
     std::vector<std::uint8_t> bytes;
-    if (!readFile(pathFromUtf8(file), bytes, MaxJobFileSize)) {
+    if (!readFileUpTo(pathFromUtf8(file), bytes, MaxJobFileSize)) {
         err << "lasmira-cli: cannot read " << file << '\n';
         return ExitUnreadable;
     }
@@ -288,9 +260,9 @@ int parseJobInput(const std::vector<std::string>& args, JobInput& in, bool wants
 // Reads and replays a job. ExitOk, or ExitUnreadable with the message shown.
 int loadEstimate(const JobInput& in, JobEstimate& est, TraceDetail detail, std::ostream& err) {
     Settings cfg;
-    if (!loadSettings(in.settingsFile, cfg, err)) return ExitUnreadable;
+    if (!loadSettingsOption(in.settingsFile, cfg, err)) return ExitUnreadable;
     std::vector<std::uint8_t> bytes;
-    if (!readFile(pathFromUtf8(in.file), bytes, MaxJobFileSize)) {
+    if (!readFileUpTo(pathFromUtf8(in.file), bytes, MaxJobFileSize)) {
         err << "lasmira-cli: cannot read " << in.file << '\n';
         return ExitUnreadable;
     }

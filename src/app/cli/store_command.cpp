@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
+#include "cli/data_files.h"
 #include "cli/json_out.h"
 #include "device/download.h"
 #include "device/file_store.h"
@@ -94,34 +95,6 @@ void writeFiles(std::ostream& o, const FileStore& store, bool json) {
           << " array " << int{e.RowCount} << 'x' << int{e.ColumnCount} << " time "
           << timeOfDayText(e.RunSeconds) << '\n';
     }
-}
-
-bool readJob(const std::filesystem::path& path, Bytes& bytes) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > MaxJobBytes) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    return static_cast<std::uintmax_t>(in.gcount()) == size;
-}
-
-bool loadSettingsFile(const std::string& file, Settings& s, std::ostream& err) {
-    if (!file.empty()) {
-        Bytes bytes;
-        std::ifstream in(pathFromUtf8(file), std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in || bytes.empty() || bytes.size() > SettingsFileSize * 4) {
-            err << "lasmira-cli: cannot read settings " << file << '\n';
-            return false;
-        }
-        if (bytes.size() > SettingsFileSize) bytes.resize(SettingsFileSize);
-        decodeSettings(bytes, s);
-    }
-    applySettingsDefaults(s);
-    return true;
 }
 
 struct Options {
@@ -243,7 +216,7 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         return ExitUsage;
     Bytes job;
     if (command == "download") {
-        if (!readJob(pathFromUtf8(o.words[1]), job)) {
+        if (!readFileUpTo(pathFromUtf8(o.words[1]), job, MaxJobBytes)) {
             err << "lasmira-cli: cannot read " << o.words[1] << '\n';
             return ExitUnreadable;
         }
@@ -254,7 +227,7 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         }
     }
     Settings settings;
-    if (command == "read" && !loadSettingsFile(o.settings, settings, err)) return ExitUnreadable;
+    if (command == "read" && !loadSettingsOption(o.settings, settings, err)) return ExitUnreadable;
 
     SteadyClock steady;
     Clock& clock = injected ? *injected : steady;
