@@ -521,25 +521,7 @@ void Canvas::ComputeSelectionExtent(Extent& out) const {
     out = {maxX, minX, maxY, minY};
 }
 
-void Canvas::OrderSelection() {
-    Document& d = ws_.Doc;
-    std::vector<std::int32_t> ordered{0};
-    ordered.reserve(d.Selection.size());
-    for (const LayerGroups& lg : d.Groups) {
-        for (std::int32_t g = 0;
-             g <= lg.LastGroup && g < static_cast<std::int32_t>(lg.Groups.size()); ++g) {
-            const ShapeGroup& grp = lg.Groups[static_cast<std::size_t>(g)];
-            for (std::int32_t m = 0;
-                 m <= grp.LastMember && m < static_cast<std::int32_t>(grp.Members.size()); ++m) {
-                const std::int32_t n = grp.Members[static_cast<std::size_t>(m)];
-                if (validShape(d, n) &&
-                    (d.Shapes[static_cast<std::size_t>(n)].Flags & 0x05) == 0x04)
-                    ordered.push_back(n);
-            }
-        }
-    }
-    d.Selection = std::move(ordered);
-}
+void Canvas::OrderSelection() { orderSelectionByGroups(ws_.Doc); }
 
 void Canvas::SelectNodeItems(const std::string& key) {
     Document& d = ws_.Doc;

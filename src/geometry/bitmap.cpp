@@ -278,19 +278,7 @@ std::shared_ptr<const Picture> decodeBmp(std::span<const std::uint8_t> bytes) {
                                                  static_cast<qsizetype>(bytes.size())),
                          "BMP");
     if (decoded.isNull()) return nullptr;
-    const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
-    if (argb.isNull()) return nullptr;
-
-    auto pic = std::make_shared<Picture>();
-    pic->Width = argb.width();
-    pic->Height = argb.height();
-    pic->Argb.resize(static_cast<std::size_t>(pic->Width) * static_cast<std::size_t>(pic->Height));
-    for (int y = 0; y < pic->Height; ++y) {
-        const auto* src = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
-        std::copy(src, src + pic->Width,
-                  pic->Argb.begin() + static_cast<std::ptrdiff_t>(y) * pic->Width);
-    }
-    return pic;
+    return pictureFromImage(decoded);
 }
 
 void loadBitmap(std::span<const std::uint8_t> bytes, BitmapObject& bitmap) {

@@ -173,17 +173,7 @@ std::optional<PictureHeader> readPictureHeader(std::span<const std::uint8_t> byt
     return h;
 }
 
-std::shared_ptr<const Picture> decodePicture(std::span<const std::uint8_t> bytes) {
-    ReadProblem problem = ReadProblem::None;
-    const auto header = readPictureHeader(bytes, problem);
-    if (!header) return nullptr;
-    QByteArray data = rawBytes(bytes);
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, qtFormatName(pictureKindOf(bytes)));
-    QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull()) return nullptr;
-    if (decoded.width() != header->width || decoded.height() != header->height) return nullptr;
+std::shared_ptr<const Picture> pictureFromImage(const QImage& decoded) {
     const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
     if (argb.isNull()) return nullptr;
     auto pic = std::make_shared<Picture>();
@@ -196,6 +186,20 @@ std::shared_ptr<const Picture> decodePicture(std::span<const std::uint8_t> bytes
                   pic->Argb.begin() + static_cast<std::ptrdiff_t>(y) * pic->Width);
     }
     return pic;
+}
+
+std::shared_ptr<const Picture> decodePicture(std::span<const std::uint8_t> bytes) {
+    ReadProblem problem = ReadProblem::None;
+    const auto header = readPictureHeader(bytes, problem);
+    if (!header) return nullptr;
+    QByteArray data = rawBytes(bytes);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, qtFormatName(pictureKindOf(bytes)));
+    QImage decoded;
+    if (!reader.read(&decoded) || decoded.isNull()) return nullptr;
+    if (decoded.width() != header->width || decoded.height() != header->height) return nullptr;
+    return pictureFromImage(decoded);
 }
 
 }  // namespace lasmira

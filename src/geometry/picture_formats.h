@@ -18,7 +18,13 @@
 #include "geometry/geometry_service.h"
 #include "model/drawing.h"
 
+class QImage;
+
 namespace lasmira {
+
+// The pixels of an image Qt decoded, as a picture (ARGB32, rows top first).
+// Null when Qt cannot convert it.
+std::shared_ptr<const Picture> pictureFromImage(const QImage& decoded);
 
 enum class PictureKind { Unknown, Bmp, Png, Jpeg, Gif };
 

@@ -167,4 +167,23 @@ void normalise(Document& doc, std::int32_t from, Extent& out) {
     }
 }
 
+void orderSelectionByGroups(Document& doc) {
+    std::vector<std::int32_t> ordered{0};
+    ordered.reserve(doc.Selection.size());
+    for (const LayerGroups& lg : doc.Groups) {
+        for (std::int32_t g = 0;
+             g <= lg.LastGroup && g < static_cast<std::int32_t>(lg.Groups.size()); ++g) {
+            const ShapeGroup& grp = lg.Groups[static_cast<std::size_t>(g)];
+            for (std::int32_t m = 0;
+                 m <= grp.LastMember && m < static_cast<std::int32_t>(grp.Members.size()); ++m) {
+                const std::int32_t n = grp.Members[static_cast<std::size_t>(m)];
+                if (n < 1 || n > doc.ShapeCount()) continue;
+                if ((doc.Shapes[static_cast<std::size_t>(n)].Flags & 0x05) == ShapeSelected)
+                    ordered.push_back(n);
+            }
+        }
+    }
+    doc.Selection = std::move(ordered);
+}
+
 }  // namespace lasmira

@@ -235,4 +235,9 @@ void normalise(Document& doc, std::int32_t from, Extent& out);
 // cache); false, with the shape marked deleted, when it keeps one vertex or none.
 bool normaliseShape(Shape& s);
 
+// The selection in cutting order (group lists layer by layer, group by
+// group, member by member): the shapes with the selected bit and without the
+// deleted bit. doc.Selection becomes this list (element 0 kept).
+void orderSelectionByGroups(Document& doc);
+
 }  // namespace lasmira

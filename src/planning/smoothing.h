@@ -91,11 +91,6 @@ void tidySmoothedShape(Shape& s);
 std::int32_t smoothShapes(Document& doc, const std::vector<std::int32_t>& shapes,
                           const SmoothParams& params);
 
-// The selection in cutting order (group lists layer by layer, group by
-// group, member by member): the shapes with the selected bit and without the
-// deleted bit. doc.Selection becomes this list (element 0 kept).
-void orderSelectionByGroups(Document& doc);
-
 // After opening a DST drawing: five passes on every shape 1..ShapeCount with
 // more than three vertices, without the tidy step (the opener normalises).
 void smoothAllShapes(Document& doc, const SmoothParams& params);
