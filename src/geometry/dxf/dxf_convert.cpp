@@ -14,6 +14,7 @@
 #include "geometry/dxf/colour_layers.h"
 #include "geometry/dxf/dxf_units.h"
 #include "geometry/dxf/spline.h"
+#include "geometry/huge_pages.h"
 
 namespace lasmira::dxf {
 
@@ -230,6 +231,7 @@ private:
         if (shapes_.capacity() - shapes_.size() >= n) return;
         try {
             shapes_.reserve(shapes_.size() + n);
+            adviseHugePages(shapes_);
         } catch (const std::exception&) {
             // Grown as needed instead.
         }

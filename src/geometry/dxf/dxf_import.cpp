@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "geometry/dxf/dxf_reader.h"
+#include "geometry/huge_pages.h"
 
 namespace lasmira::dxf {
 
@@ -118,6 +119,8 @@ ReadProblem importDxfFile(const std::filesystem::path& path, std::vector<Shape>&
     if (!in) return ReadProblem::Unreadable;
     std::vector<std::uint8_t> bytes;
     try {
+        bytes.reserve(static_cast<std::size_t>(size));
+        adviseHugePages(bytes);
         bytes.resize(static_cast<std::size_t>(size));
     } catch (const std::exception&) {
         return ReadProblem::TooLarge;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -16,7 +18,12 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "geometry/dxf/binary_dxf.h"
+#include "geometry/huge_pages.h"
 
 namespace lasmira::dxf {
 
@@ -36,6 +43,62 @@ bool isCSpace(char c) {
 // The longest number text kept on the stack; longer ones go to the heap.
 constexpr std::size_t NumberBuffer = 64;
 
+// Exact powers of ten as doubles (10^22 is the largest that is exact).
+constexpr std::array<double, 23> ExactPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A whole value of the form [-] digits [. digits] [e|E [sign] digits] whose
+// digits, taken as an integer, fit in 53 bits and whose decimal exponent is
+// within 22 of zero: that integer and the power of ten are both exact
+// doubles, so one multiplication or division rounds the value correctly,
+// to the same double from_chars gives. False for anything else (the caller
+// then reads the value the general way).
+bool parseShortDecimal(const char* p, const char* last, double& out) {
+    const bool negative = p < last && *p == '-';
+    if (negative) ++p;
+    constexpr std::uint64_t MaxExact = std::uint64_t{1} << 53;
+    std::uint64_t m = 0;
+    int exponent = 0;
+    bool digits = false;
+    for (; p < last && *p >= '0' && *p <= '9'; ++p) {
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (m > MaxExact) return false;
+        digits = true;
+    }
+    if (p < last && *p == '.') {
+        for (++p; p < last && *p >= '0' && *p <= '9'; ++p) {
+            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+            if (m > MaxExact) return false;
+            --exponent;
+            digits = true;
+        }
+    }
+    if (!digits) return false;
+    if (p < last && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < last && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+        if (p == last) return false;
+        int e = 0;
+        for (; p < last && *p >= '0' && *p <= '9'; ++p) {
+            if (e > 1000) return false;
+            e = e * 10 + (*p - '0');
+        }
+        exponent += negativeExponent ? -e : e;
+    }
+    if (p != last) return false;
+    double value = 0.0;
+    if (m != 0) {
+        if (exponent < -22 || exponent > 22) return false;
+        value = static_cast<double>(m);
+        value = exponent < 0 ? value / ExactPowersOfTen[static_cast<std::size_t>(-exponent)]
+                             : value * ExactPowersOfTen[static_cast<std::size_t>(exponent)];
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
 }  // namespace
 
 double parseReal(std::string_view text) {
@@ -44,6 +107,8 @@ double parseReal(std::string_view text) {
     // prefix rule below accepts as long as the value starts with a digit or
     // point (after an optional minus), so it does not take "inf" or "nan".
     if (!text.empty()) {
+        double quick = 0.0;
+        if (parseShortDecimal(text.data(), text.data() + text.size(), quick)) return quick;
         const char* first = text.data();
         const char* last = first + text.size();
         const char* digits = *first == '-' ? first + 1 : first;
@@ -178,6 +243,25 @@ std::optional<int> parseCode(std::string_view s) {
     return negative ? -v : v;
 }
 
+// Offset of the first CR or LF at or after `from` in data[0, size), or size.
+std::size_t lineEnd(const char* data, std::size_t from, std::size_t size) {
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixteen bytes at a time while they lie inside the text.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (size - from >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
+        if (mask != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        from += 16;
+    }
+#endif
+    while (from < size && data[from] != '\n' && data[from] != '\r') ++from;
+    return from;
+}
+
 // Splits ASCII DXF text into group code / value pairs.
 class GroupTokenizer {
 public:
@@ -207,8 +291,7 @@ private:
         if (pos_ >= size) return false;
         const char* data = text_.data();
         const std::size_t start = pos_;
-        std::size_t end = start;
-        while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+        const std::size_t end = lineEnd(data, start, size);
         out = std::string_view(data + start, end - start);
         pos_ = end;
         if (pos_ < size && data[pos_] == '\r') ++pos_;
@@ -252,8 +335,11 @@ public:
 
     bool has(int code) const { return has_[static_cast<std::size_t>(code)]; }
 
+    // The value up to a NUL byte, if any.
     std::string_view text(int code, std::string_view fallback) const {
-        return has(code) ? values_[static_cast<std::size_t>(code)] : fallback;
+        if (!has(code)) return fallback;
+        const std::string_view v = values_[static_cast<std::size_t>(code)];
+        return v.substr(0, v.find('\0'));
     }
     double real(int code, double fallback) const {
         return has(code) ? parseReal(values_[static_cast<std::size_t>(code)]) : fallback;
@@ -270,9 +356,96 @@ private:
 
 enum class Section { None, Header, Tables, Blocks, Entities, Other };
 
-bool isKeptEntity(std::string_view t) {
-    return t == "LINE" || t == "ARC" || t == "CIRCLE" || t == "ELLIPSE" || t == "LWPOLYLINE" ||
-           t == "POLYLINE" || t == "VERTEX" || t == "SEQEND" || t == "SPLINE" || t == "INSERT";
+// Whether a name reads as `key` (a name already in nameKey form).
+bool isName(std::string_view name, std::string_view key) {
+    if (name.size() != key.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != key[i]) return false;
+    }
+    return true;
+}
+
+// The record types the reader tells apart; every other type is Other.
+enum class Record : std::uint8_t {
+    Other,
+    Eof,
+    Section,
+    EndSec,
+    Layer,
+    Block,
+    EndBlk,
+    Line,
+    Arc,
+    Circle,
+    Ellipse,
+    LwPolyline,
+    Polyline,
+    Vertex,
+    SeqEnd,
+    Spline,
+    Insert,
+    Attrib,
+};
+
+// The type of a record from the value of its code 0, compared as nameKey
+// compares names.
+Record recordType(std::string_view v) {
+    switch (v.size()) {
+        case 3:
+            if (isName(v, "EOF")) return Record::Eof;
+            if (isName(v, "ARC")) return Record::Arc;
+            break;
+        case 4:
+            if (isName(v, "LINE")) return Record::Line;
+            break;
+        case 5:
+            if (isName(v, "LAYER")) return Record::Layer;
+            if (isName(v, "BLOCK")) return Record::Block;
+            break;
+        case 6:
+            if (isName(v, "CIRCLE")) return Record::Circle;
+            if (isName(v, "VERTEX")) return Record::Vertex;
+            if (isName(v, "SEQEND")) return Record::SeqEnd;
+            if (isName(v, "SPLINE")) return Record::Spline;
+            if (isName(v, "INSERT")) return Record::Insert;
+            if (isName(v, "ENDSEC")) return Record::EndSec;
+            if (isName(v, "ENDBLK")) return Record::EndBlk;
+            if (isName(v, "ATTRIB")) return Record::Attrib;
+            break;
+        case 7:
+            if (isName(v, "SECTION")) return Record::Section;
+            if (isName(v, "ELLIPSE")) return Record::Ellipse;
+            break;
+        case 8:
+            if (isName(v, "POLYLINE")) return Record::Polyline;
+            break;
+        case 10:
+            if (isName(v, "LWPOLYLINE")) return Record::LwPolyline;
+            break;
+        default:
+            break;
+    }
+    return Record::Other;
+}
+
+bool isKeptEntity(Record t) {
+    switch (t) {
+        case Record::Line:
+        case Record::Arc:
+        case Record::Circle:
+        case Record::Ellipse:
+        case Record::LwPolyline:
+        case Record::Polyline:
+        case Record::Vertex:
+        case Record::SeqEnd:
+        case Record::Spline:
+        case Record::Insert:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Flags of a POLYLINE or VERTEX record for the spline-frame test: digits up
@@ -308,9 +481,9 @@ public:
     bool group(int code, std::string_view value) {
         if (code == 0) {
             endRecord();
-            const std::string type = nameKey(value);
-            if (type == "EOF") return false;
-            startRecord(type);
+            const Record type = recordType(value);
+            if (type == Record::Eof) return false;
+            startRecord(type, value);
             return true;
         }
         if (expectSectionName_) {
@@ -343,12 +516,9 @@ public:
         // A header variable's name inside a record (a damaged or spliced
         // file): what follows belongs to no entity, so the record ends here.
         if (code == 9) closed_ = true;
-        if (keep_ && !closed_ && isKeptCode(code)) {
-            // A value ends at a NUL byte.
-            if (const auto nul = value.find('\0'); nul != std::string_view::npos)
-                value = value.substr(0, nul);
-            record_.emplace_back(code, value);
-        }
+        // A value ends at a NUL byte: the number readers stop there, and
+        // text values are cut there when they are taken (Values::text).
+        if (keep_ && !closed_ && isKeptCode(code)) record_.emplace_back(code, value);
         return true;
     }
 
@@ -370,18 +540,18 @@ public:
     }
 
 private:
-    void startRecord(const std::string& type) {
+    void startRecord(Record type, std::string_view name) {
         record_.clear();
         keep_ = false;
         closed_ = false;
         type_ = type;
-        if (type == "SECTION") {
+        if (type == Record::Section) {
             closeBlock();
             expectSectionName_ = true;
             section_ = Section::None;
             return;
         }
-        if (type == "ENDSEC") {
+        if (type == Record::EndSec) {
             closeBlock();
             section_ = Section::None;
             return;
@@ -391,14 +561,15 @@ private:
             case Section::Other:
                 return;
             case Section::Tables:
-                keep_ = type == "LAYER";
+                keep_ = type == Record::Layer;
                 return;
             case Section::Entities:
-                if (type != "VERTEX" && type != "SEQEND" && type != "ATTRIB") countType(type);
+                if (type != Record::Vertex && type != Record::SeqEnd && type != Record::Attrib)
+                    countType(name);
                 [[fallthrough]];
             case Section::None:
             case Section::Blocks:
-                keep_ = type == "BLOCK" || type == "ENDBLK" || isKeptEntity(type);
+                keep_ = type == Record::Block || type == Record::EndBlk || isKeptEntity(type);
                 return;
         }
     }
@@ -406,24 +577,24 @@ private:
     void endRecord() {
         if (!keep_) return;
         keep_ = false;
-        if (type_ == "VERTEX") {
+        if (type_ == Record::Vertex) {
             // Frame points of a spline-fitted polyline are not on the curve.
             int flags = 0;
             for (const auto& [c, v] : record_)
                 if (c == 70) flags = flagValue(v);
             if ((polylineFlags_ & 4) && (flags & 16)) return;
-        } else if (type_ == "POLYLINE") {
+        } else if (type_ == Record::Polyline) {
             polylineFlags_ = 0;
             for (const auto& [c, v] : record_)
                 if (c == 70) polylineFlags_ = flagValue(v);
-        } else if (type_ == "BLOCK") {
+        } else if (type_ == Record::Block) {
             blockOpen_ = true;
-        } else if (type_ == "ENDBLK") {
+        } else if (type_ == Record::EndBlk) {
             blockOpen_ = false;
         }
         // The vertex list of an old-style polyline ends with the first
         // record that is not a VERTEX.
-        const bool vertex = type_ == "VERTEX";
+        const bool vertex = type_ == Record::Vertex;
         if (previousVertex_ && !vertex) flush();
         previousVertex_ = vertex;
         addRecord();
@@ -431,38 +602,52 @@ private:
 
     void addRecord() {
         values_.clear();
-        if (type_ == "LWPOLYLINE") {
+        if (type_ == Record::LwPolyline) {
             addLwPolyline();
             return;
         }
-        if (type_ == "SPLINE") {
+        if (type_ == Record::Spline) {
             addSpline();
             return;
         }
         for (const auto& [c, v] : record_) values_.set(c, v);
-        if (type_ == "LINE") {
-            addLine();
-        } else if (type_ == "ARC") {
-            addArc();
-        } else if (type_ == "CIRCLE") {
-            addCircle();
-        } else if (type_ == "ELLIPSE") {
-            addEllipse();
-        } else if (type_ == "POLYLINE") {
-            addPolyline();
-        } else if (type_ == "VERTEX") {
-            addVertex();
-        } else if (type_ == "INSERT") {
-            addInsert();
-        } else if (type_ == "SEQEND") {
-            flush();
-        } else if (type_ == "LAYER") {
-            addLayer();
-        } else if (type_ == "BLOCK") {
-            addBlock();
-        } else if (type_ == "ENDBLK") {
-            flush();
-            block_ = nullptr;
+        switch (type_) {
+            case Record::Line:
+                addLine();
+                break;
+            case Record::Arc:
+                addArc();
+                break;
+            case Record::Circle:
+                addCircle();
+                break;
+            case Record::Ellipse:
+                addEllipse();
+                break;
+            case Record::Polyline:
+                addPolyline();
+                break;
+            case Record::Vertex:
+                addVertex();
+                break;
+            case Record::Insert:
+                addInsert();
+                break;
+            case Record::SeqEnd:
+                flush();
+                break;
+            case Record::Layer:
+                addLayer();
+                break;
+            case Record::Block:
+                addBlock();
+                break;
+            case Record::EndBlk:
+                flush();
+                block_ = nullptr;
+                break;
+            default:
+                break;
         }
     }
 
@@ -709,7 +894,7 @@ private:
         // An LWPOLYLINE gives its elevation in group 38, the others in the
         // z of their first point.
         const Extrusion ocs{values_.real(210, 0.0), values_.real(220, 0.0), values_.real(230, 1.0),
-                            values_.real(type_ == "LWPOLYLINE" ? 38 : 30, 0.0)};
+                            values_.real(type_ == Record::LwPolyline ? 38 : 30, 0.0)};
         if (finite({ocs.x, ocs.y, ocs.z, ocs.elevation})) e.ocs = ocs;
         e.shape = std::forward<T>(shape);
         return e;
@@ -735,13 +920,23 @@ private:
         block_ = nullptr;
     }
 
-    void countType(const std::string& type) {
-        for (auto& [name, n] : types_)
-            if (name == type) {
-                ++n;
+    // Counts a record of the ENTITIES section under its type name (in
+    // nameKey form); the type of the previous record is tried first.
+    void countType(std::string_view name) {
+        if (lastType_ < types_.size() && isName(name, types_[lastType_].first)) {
+            ++types_[lastType_].second;
+            return;
+        }
+        for (std::size_t i = 0; i < types_.size(); ++i)
+            if (isName(name, types_[i].first)) {
+                ++types_[i].second;
+                lastType_ = i;
                 return;
             }
-        if (types_.size() < 200) types_.emplace_back(type, 1);  // a hostile file's names end here
+        if (types_.size() < 200) {  // a hostile file's names end here
+            types_.emplace_back(nameKey(name), 1);
+            lastType_ = types_.size() - 1;
+        }
     }
 
     Drawing& d_;
@@ -754,7 +949,8 @@ private:
     bool blockOpen_ = false;
     bool previousVertex_ = false;
     int polylineFlags_ = 0;
-    std::string type_;
+    std::size_t lastType_ = 0;
+    Record type_ = Record::Other;
     std::vector<std::pair<int, std::string_view>> record_;
     Values values_;
     std::vector<Entity>* block_ = nullptr;
@@ -790,6 +986,7 @@ Drawing readDrawing(std::span<const std::uint8_t> bytes, ReadInfo* info) {
     // beyond that is never touched, and the cap bounds it for huge files.
     try {
         drawing.model.reserve(std::min<std::size_t>(text.size() / 160, MaxReservedEntities));
+        adviseHugePages(drawing.model);
     } catch (const std::exception&) {
     }
     Reader reader(drawing, inf.entityTypes);
