@@ -11,16 +11,22 @@ void Shape::computeBounds() {
         MaxX = MinX = MaxY = MinY = 0.0;
         return;
     }
-    MaxX = MinX = Points[1].X;
-    MaxY = MinY = Points[1].Y;
+    // Kept in locals: stores to the members could alias the vertices (both
+    // are doubles), which would hold the loop to one vertex at a time.
+    double maxX = Points[1].X, minX = maxX;
+    double maxY = Points[1].Y, minY = maxY;
     const auto n = std::min<std::size_t>(static_cast<std::size_t>(PointCount), Points.size() - 1);
     for (std::size_t i = 2; i <= n; ++i) {
         const PointD& p = Points[i];
-        MaxX = std::max(MaxX, p.X);
-        MinX = std::min(MinX, p.X);
-        MaxY = std::max(MaxY, p.Y);
-        MinY = std::min(MinY, p.Y);
+        maxX = std::max(maxX, p.X);
+        minX = std::min(minX, p.X);
+        maxY = std::max(maxY, p.Y);
+        minY = std::min(minY, p.Y);
     }
+    MaxX = maxX;
+    MinX = minX;
+    MaxY = maxY;
+    MinY = minY;
 }
 
 const char* shapeTreeImage(std::uint8_t flags) {
@@ -101,13 +107,15 @@ bool normaliseShape(Shape& s) {
         if (p.Y > bMaxY) bMaxY = p.Y;
         if (p.Y < bMinY) bMinY = p.Y;
     };
+    // `kept` is pts[k], held in a register across the stores.
+    PointD kept = pts[1];
     for (std::size_t j = 2; j <= static_cast<std::size_t>(n); ++j) {
-        const PointD& pk = pts[k];
         const PointD pj = pts[j];
-        const double d = sq(pj.X - pk.X) + sq(pj.Y - pk.Y);
+        const double d = sq(pj.X - kept.X) + sq(pj.Y - kept.Y);
         if (asSingle(d) > MinVertexSpacingSq) {
             ++k;
             pts[k] = pj;
+            kept = pj;
             widen(pj);
         }
     }

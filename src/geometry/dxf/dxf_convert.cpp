@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -106,9 +107,13 @@ Affine ocsToWorld(const Extrusion& e) {
     return {ax.x, ax.y, ay.x, ay.y, e.elevation * n.x, e.elevation * n.y};
 }
 
+// Whether every coordinate is finite (neither infinite nor NaN), in one
+// pass without a branch per vertex.
 bool finitePoints(const std::vector<PointD>& pts) {
-    return std::all_of(pts.begin(), pts.end(),
-                       [](const PointD& p) { return std::isfinite(p.X) && std::isfinite(p.Y); });
+    constexpr double Largest = std::numeric_limits<double>::max();
+    bool bad = false;
+    for (const PointD& p : pts) bad |= !(std::fabs(p.X) <= Largest) | !(std::fabs(p.Y) <= Largest);
+    return !bad;
 }
 
 // Largest magnitude a curve's coordinates may reach, file or world: far
@@ -331,14 +336,20 @@ private:
 
     void shape(const Entity&, const InsertEntity&, const Affine&) {}
 
-    void arcPoints(const Affine& m, double cx, double cy, double r, double start, double sweep) {
+    // The n + 1 points of an arc; a full turn ends on a copy of its first
+    // point instead of a point computed at the end angle.
+    void arcPoints(const Affine& m, double cx, double cy, double r, double start, double sweep,
+                   bool fullTurn = false) {
         if (!mapsBounded(m, cx, cy, r)) return;
         const int n = curves::stepCount(r * m.maxScale(), sweep);
         if (!charge(static_cast<std::size_t>(n) + 1)) return;
-        for (int i = 0; i <= n; ++i) {
+        const std::size_t first = pts_.size();
+        const int computed = fullTurn ? n - 1 : n;
+        for (int i = 0; i <= computed; ++i) {
             const double a = start + sweep * i / n;
             pts_.push_back(m.map(cx + r * std::cos(a), cy + r * std::sin(a)));
         }
+        if (fullTurn) pts_.push_back(pts_[first]);
     }
 
     void shape(const Entity& e, const ArcEntity& a, const Affine& m) {
@@ -350,8 +361,7 @@ private:
 
     void shape(const Entity& e, const CircleEntity& c, const Affine& m) {
         if (!(c.radius > 0)) return;
-        arcPoints(m * ocsToWorld(e.ocs), c.cx, c.cy, c.radius, 0.0, curves::TwoPi);
-        if (!pts_.empty()) pts_.back() = pts_.front();
+        arcPoints(m * ocsToWorld(e.ocs), c.cx, c.cy, c.radius, 0.0, curves::TwoPi, true);
     }
 
     void shape(const Entity& e, const EllipseEntity& el, const Affine& m) {

@@ -54,27 +54,59 @@ constexpr std::array<double, 23> ExactPowersOfTen = {
 // doubles, so one multiplication or division rounds the value correctly,
 // to the same double from_chars gives. False for anything else (the caller
 // then reads the value the general way).
+// Eight ASCII digits at p as a number, read as one 64-bit word (the
+// digits are independent bytes; little-endian order puts the first digit in
+// the low byte). False when any of the eight is not a digit.
+bool eightDigits(const char* p, std::uint64_t& out) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, sizeof v);
+        // Every byte 0x30..0x39: high nibble 3, and still 3 after adding 6.
+        if (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
+            0x3333333333333333)
+            return false;
+        v -= 0x3030303030303030;
+        v = v * 10 + (v >> 8);  // pairs of digits in bytes 0, 2, 4, 6
+        v = (((v & 0x000000FF000000FF) * 0x000F424000000064) +
+             (((v >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+            32;
+        out = v & 0xFFFFFFFF;
+        return true;
+    }
+}
+
 bool parseShortDecimal(const char* p, const char* last, double& out) {
     const bool negative = p < last && *p == '-';
     if (negative) ++p;
     constexpr std::uint64_t MaxExact = std::uint64_t{1} << 53;
     std::uint64_t m = 0;
-    int exponent = 0;
-    bool digits = false;
-    for (; p < last && *p >= '0' && *p <= '9'; ++p) {
-        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-        if (m > MaxExact) return false;
-        digits = true;
-    }
-    if (p < last && *p == '.') {
-        for (++p; p < last && *p >= '0' && *p <= '9'; ++p) {
+    // Appends the digits at p to m; false once m would pass MaxExact. The
+    // count of digits read goes to `count`.
+    auto digitRun = [&](int& count) {
+        std::uint64_t eight = 0;
+        while (last - p >= 8 && eightDigits(p, eight)) {
+            if (m > MaxExact / 100000000) return false;
+            m = m * 100000000 + eight;
+            p += 8;
+            count += 8;
+        }
+        for (; p < last && *p >= '0' && *p <= '9'; ++p) {
             m = m * 10 + static_cast<std::uint64_t>(*p - '0');
             if (m > MaxExact) return false;
-            --exponent;
-            digits = true;
+            ++count;
         }
+        return m <= MaxExact;
+    };
+    int whole = 0, fraction = 0;
+    if (!digitRun(whole)) return false;
+    if (p < last && *p == '.') {
+        ++p;
+        if (!digitRun(fraction)) return false;
     }
-    if (!digits) return false;
+    if (whole + fraction == 0) return false;
+    int exponent = -fraction;
     if (p < last && (*p == 'e' || *p == 'E')) {
         ++p;
         bool negativeExponent = false;
@@ -271,15 +303,19 @@ public:
 
     bool next(int& code, std::string_view& value) {
         for (;;) {
-            std::string_view codeLine;
-            if (!line(codeLine)) return false;
-            const auto c = parseCode(trim(codeLine));
-            // Not a group code: skip the line, so the pairs line up again.
-            if (!c) continue;
+            if (!quickCode(code)) {
+                std::string_view codeLine;
+                if (!line(codeLine)) return false;
+                const auto c = parseCode(trim(codeLine));
+                // Not a group code: skip the line, so the pairs line up again.
+                if (!c) continue;
+                code = *c;
+            }
             std::string_view valueLine;
             if (!line(valueLine)) return false;
-            code = *c;
-            value = trim(valueLine);
+            value = valueLine;
+            if (!value.empty() && (isBlank(value.front()) || isBlank(value.back())))
+                value = trim(value);
             if (value.size() > MaxValueLength) value = value.substr(0, MaxValueLength);
             return true;
         }
@@ -298,6 +334,25 @@ private:
         if (pos_ < size && data[pos_] == '\n') ++pos_;
         return true;
     }
+
+    // The usual code line, one to seven digits and its line end, read in
+    // one pass; false (nothing read) for any other line, which the general
+    // path then reads.
+    bool quickCode(int& code) {
+        const std::size_t size = text_.size();
+        const char* data = text_.data();
+        std::size_t p = pos_;
+        int c = 0;
+        while (p < size && p - pos_ < 7 && data[p] >= '0' && data[p] <= '9') c = c * 10 + (data[p++] - '0');
+        if (p == pos_ || p >= size || (data[p] != '\n' && data[p] != '\r')) return false;
+        if (data[p] == '\r') ++p;
+        if (p < size && data[p] == '\n') ++p;
+        pos_ = p;
+        code = c;
+        return true;
+    }
+
+    static bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
     std::string_view text_;
     std::size_t pos_ = 0;
