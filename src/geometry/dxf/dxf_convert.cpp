@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <limits>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -107,13 +107,18 @@ Affine ocsToWorld(const Extrusion& e) {
     return {ax.x, ax.y, ay.x, ay.y, e.elevation * n.x, e.elevation * n.y};
 }
 
-// Whether every coordinate is finite (neither infinite nor NaN), in one
-// pass without a branch per vertex.
+// Whether every coordinate is finite (neither infinite nor NaN): its
+// exponent field is not all ones. Adding one unit to the exponent field
+// carries into the top bit exactly for those that are, so the whole check
+// is integer masks, adds and ors, without a branch per vertex.
 bool finitePoints(const std::vector<PointD>& pts) {
-    constexpr double Largest = std::numeric_limits<double>::max();
-    bool bad = false;
-    for (const PointD& p : pts) bad |= !(std::fabs(p.X) <= Largest) | !(std::fabs(p.Y) <= Largest);
-    return !bad;
+    constexpr std::uint64_t Exponent = 0x7FF0000000000000;
+    constexpr std::uint64_t ExponentUnit = 0x0010000000000000;
+    std::uint64_t carried = 0;
+    for (const PointD& p : pts)
+        carried |= ((std::bit_cast<std::uint64_t>(p.X) & Exponent) + ExponentUnit) |
+                   ((std::bit_cast<std::uint64_t>(p.Y) & Exponent) + ExponentUnit);
+    return (carried >> 63) == 0;
 }
 
 // Largest magnitude a curve's coordinates may reach, file or world: far
@@ -182,6 +187,39 @@ struct CurveKeyHash {
 constexpr std::size_t MaxCachedPoints = 4'000'000;
 constexpr std::size_t MaxCachedCurves = 200'000;
 
+// Bound on the cosines and sines of full turns kept for reuse (16 bytes each).
+constexpr std::size_t MaxTurnEntries = 1'000'000;
+
+// Cosine and sine of the angles 2 pi i / n, i = 0 .. n - 1, of full turns
+// cut into n steps. Every circle with the same step count is drawn at these
+// same angles (its start angle is 0), so the values are worked out once per
+// step count instead of once per circle: the same calls on the same
+// arguments, hence the same points.
+class TurnTable {
+public:
+    struct CosSin {
+        double c, s;
+    };
+
+    // The n values, or nothing once the table is full.
+    const std::vector<CosSin>* find(int n) {
+        const auto it = turns_.find(n);
+        if (it != turns_.end()) return &it->second;
+        if (entries_ + static_cast<std::size_t>(n) > MaxTurnEntries) return nullptr;
+        std::vector<CosSin> values(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const double a = 0.0 + curves::TwoPi * i / n;
+            values[static_cast<std::size_t>(i)] = {std::cos(a), std::sin(a)};
+        }
+        entries_ += values.size();
+        return &turns_.emplace(n, std::move(values)).first->second;
+    }
+
+private:
+    std::unordered_map<int, std::vector<CosSin>> turns_;
+    std::size_t entries_ = 0;
+};
+
 struct KindOf {
     SourceType type;
     const char* kind;
@@ -235,8 +273,13 @@ private:
         n = std::min(n, limits_.maxShapes);
         if (shapes_.capacity() - shapes_.size() >= n) return;
         try {
-            shapes_.reserve(shapes_.size() + n);
-            adviseHugePages(shapes_);
+            // The new list is advised before the shapes already there move
+            // into it, so none of its pages has been touched yet.
+            std::vector<Shape> grown;
+            grown.reserve(shapes_.size() + n);
+            adviseHugePages(grown);
+            std::move(shapes_.begin(), shapes_.end(), std::back_inserter(grown));
+            shapes_.swap(grown);
         } catch (const std::exception&) {
             // Grown as needed instead.
         }
@@ -344,6 +387,14 @@ private:
         const int n = curves::stepCount(r * m.maxScale(), sweep);
         if (!charge(static_cast<std::size_t>(n) + 1)) return;
         const std::size_t first = pts_.size();
+        if (fullTurn && start == 0.0 && sweep == curves::TwoPi) {
+            if (const auto* turn = turns_.find(n)) {
+                for (const TurnTable::CosSin& v : *turn)
+                    pts_.push_back(m.map(cx + r * v.c, cy + r * v.s));
+                pts_.push_back(pts_[first]);
+                return;
+            }
+        }
         const int computed = fullTurn ? n - 1 : n;
         for (int i = 0; i <= computed; ++i) {
             const double a = start + sweep * i / n;
@@ -557,6 +608,7 @@ private:
     std::vector<PointD> pts_;
     std::unordered_map<CurveKey, std::vector<PointD>, CurveKeyHash> curves_;
     std::size_t cachedPoints_ = 0;
+    TurnTable turns_;
     std::size_t points_ = 0;
     std::size_t instances_ = 0;
     std::size_t work_ = 0;

@@ -77,6 +77,22 @@ bool eightDigits(const char* p, std::uint64_t& out) {
     }
 }
 
+// The same for four digits.
+bool fourDigits(const char* p, std::uint64_t& out) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        std::uint32_t v = 0;
+        std::memcpy(&v, p, sizeof v);
+        if (((v & 0xF0F0F0F0) | (((v + 0x06060606) & 0xF0F0F0F0) >> 4)) != 0x33333333)
+            return false;
+        v -= 0x30303030;
+        v = v * 10 + (v >> 8);  // pairs of digits in bytes 0 and 2
+        out = (v & 0xFF) * 100 + ((v >> 16) & 0xFF);
+        return true;
+    }
+}
+
 bool parseShortDecimal(const char* p, const char* last, double& out) {
     const bool negative = p < last && *p == '-';
     if (negative) ++p;
@@ -85,12 +101,18 @@ bool parseShortDecimal(const char* p, const char* last, double& out) {
     // Appends the digits at p to m; false once m would pass MaxExact. The
     // count of digits read goes to `count`.
     auto digitRun = [&](int& count) {
-        std::uint64_t eight = 0;
-        while (last - p >= 8 && eightDigits(p, eight)) {
+        std::uint64_t group = 0;
+        while (last - p >= 8 && eightDigits(p, group)) {
             if (m > MaxExact / 100000000) return false;
-            m = m * 100000000 + eight;
+            m = m * 100000000 + group;
             p += 8;
             count += 8;
+        }
+        if (last - p >= 4 && fourDigits(p, group)) {
+            if (m > MaxExact / 10000) return false;
+            m = m * 10000 + group;
+            p += 4;
+            count += 4;
         }
         for (; p < last && *p >= '0' && *p <= '9'; ++p) {
             m = m * 10 + static_cast<std::uint64_t>(*p - '0');
