@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dxf_test_util.h"
+#include "geometry/curves.h"
 #include "geometry/dxf/dxf_convert.h"
 #include "geometry/dxf/dxf_reader.h"
 #include "geometry/geometry_service.h"
@@ -88,6 +89,34 @@ TEST(DxfEntities, arcRunsCounterClockwiseOnItsCircle) {
     EXPECT_LT(dist(v.front(), 15, 20), 1e-9);
     EXPECT_LT(dist(v.back(), 10, 25), 1e-9);
     for (const auto& p : v) EXPECT_NEAR(dist(p, 10, 20), 5.0, 1e-9);
+}
+
+TEST(DxfEntities, circlesSitExactlyOnTheirStepAngles) {
+    // Circles of many sizes, each size twice in different places: every
+    // vertex is the centre plus r (cos, sin) of 2 pi i / n exactly, however
+    // many other circles share its step count n, and the last closes on the first.
+    std::string entities;
+    const double radii[] = {0.05, 0.5, 2, 2.000001, 7.5, 40, 333};
+    for (const double r : radii)
+        for (const double cx : {-100.0, 250.5})
+            entities += groups(
+                {{0, "CIRCLE"}, {10, std::to_string(cx)}, {20, "3.25"}, {40, std::to_string(r)}});
+    const auto im = import(file(entities));
+    ASSERT_EQ(im.shapes.size(), 1 + 2 * std::size(radii));
+    for (std::size_t k = 1; k < im.shapes.size(); ++k) {
+        const auto v = vertices(im.shapes[k]);
+        const double r = radii[(k - 1) / 2];
+        const double cx = (k - 1) % 2 ? 250.5 : -100.0;
+        const int n = static_cast<int>(v.size()) - 1;
+        ASSERT_GE(n, 1);
+        SCOPED_TRACE(r);
+        for (int i = 0; i < n; ++i) {
+            const double a = curves::TwoPi * i / n;
+            EXPECT_EQ(v[static_cast<std::size_t>(i)].X, cx + r * std::cos(a));
+            EXPECT_EQ(v[static_cast<std::size_t>(i)].Y, 3.25 + r * std::sin(a));
+        }
+        EXPECT_EQ(v.back(), v.front());
+    }
 }
 
 TEST(DxfEntities, bulgedPolylineStaysOnePolylineThroughItsArc) {
@@ -429,6 +458,56 @@ TEST(DxfDamaged, importsWhatCanBeReadAndNeverCrashes) {
         SCOPED_TRACE(c.what);
         const auto im = import(c.text);
         EXPECT_EQ(im.shapes.size() - 1, c.shapes);
+    }
+}
+
+TEST(DxfDamaged, lineEndsAndBlanksDoNotChangeWhatIsRead) {
+    // Long values (past sixteen bytes) and short ones, codes of one to three
+    // digits; every way of ending lines and padding them reads the same.
+    const std::string lf =
+        file(line(1.25, -2.5, 1031.652832031250, 14.598083496094) +
+             groups({{0, "CIRCLE"},
+                     {8, "a layer name longer than sixteen"},
+                     {10, "-7"},
+                     {20, "0.000000000000001"},
+                     {40, "3.333333333333333333333"}}) +
+             groups({{0, "ARC"}, {10, "1"}, {20, "2"}, {40, "5"}, {50, "10"}, {51, "300"}}));
+    auto rewrite = [&](const std::string& end, const std::string& codePad,
+                       const std::string& valuePad) {
+        std::string out;
+        std::size_t start = 0;
+        bool code = true;
+        for (std::size_t nl = lf.find('\n'); nl != std::string::npos; nl = lf.find('\n', start)) {
+            const std::string text = lf.substr(start, nl - start);
+            out += code ? codePad + text + codePad : valuePad + text + valuePad;
+            out += end;
+            code = !code;
+            start = nl + 1;
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"CR LF", rewrite("\r\n", "", "")},
+        {"CR", rewrite("\r", "", "")},
+        {"blanks around codes", rewrite("\n", "  ", "")},
+        {"tabs and blanks around values", rewrite("\r\n", "", " \t")},
+        {"no line end after EOF", lf.substr(0, lf.size() - 1)},
+        {"byte order mark", "\xEF\xBB\xBF" + lf},
+    };
+    const auto expected = import(lf);
+    ASSERT_EQ(expected.shapes.size(), 4u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto im = import(c.text);
+        ASSERT_EQ(im.shapes.size(), expected.shapes.size());
+        for (std::size_t i = 1; i < im.shapes.size(); ++i) {
+            EXPECT_EQ(vertices(im.shapes[i]), vertices(expected.shapes[i]));
+            EXPECT_EQ(im.shapes[i].Layer, expected.shapes[i].Layer);
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale>
@@ -104,6 +106,44 @@ TEST(DxfNumbers, realValuesReadAsAStreamReadsThem) {
         for (char& ch : s) ch = alphabet[rng() % alphabet.size()];
         SCOPED_TRACE(s);
         ASSERT_TRUE(sameBits(dxf::parseReal(s), streamed(s)));
+    }
+}
+
+TEST(DxfNumbers, decimalsAsCadProgramsWriteThemReadExactly) {
+    // Fixed, scientific and shortest forms at every precision, over a wide
+    // range of magnitudes: the short ones take the exact quick path (up to
+    // 53 bits of digits, exponents within 22), the long ones the general
+    // path; both must give the correctly rounded double.
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    char text[64];
+    for (int i = 0; i < 40000; ++i) {
+        const double v = (rng() % 2 ? -1.0 : 1.0) * mantissa(rng) * std::pow(10.0, exponent(rng));
+        const int precision = static_cast<int>(rng() % 20);
+        const char* formats[] = {"%.*f", "%.*e", "%.*g", "%.*E"};
+        std::snprintf(text, sizeof text, formats[rng() % 4], precision, v);
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(sameBits(dxf::parseReal(text), streamed(text)));
+    }
+    const char* cases[] = {"1031.652832031250",
+                           "-0.000000000000",
+                           "9007199254740992",
+                           "9007199254740993",
+                           "90071992547409921",
+                           "0.1234567890123456789",
+                           "1e22",
+                           "1e23",
+                           "123456789e-22",
+                           "12345678.12345678",
+                           "00000000000000001",
+                           "-00000000.00000000",
+                           "4503599627370497.5",
+                           "1.5e+0000000022",
+                           "0.00000000000000000000001"};
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(sameBits(dxf::parseReal(c), streamed(c))) << dxf::parseReal(c);
     }
 }
 

@@ -44,9 +44,9 @@ bool isCSpace(char c) {
 constexpr std::size_t NumberBuffer = 64;
 
 // Exact powers of ten as doubles (10^22 is the largest that is exact).
-constexpr std::array<double, 23> ExactPowersOfTen = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, 23> ExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // A whole value of the form [-] digits [. digits] [e|E [sign] digits] whose
 // digits, taken as an integer, fit in 53 bits and whose decimal exponent is
@@ -84,8 +84,7 @@ bool fourDigits(const char* p, std::uint64_t& out) {
     } else {
         std::uint32_t v = 0;
         std::memcpy(&v, p, sizeof v);
-        if (((v & 0xF0F0F0F0) | (((v + 0x06060606) & 0xF0F0F0F0) >> 4)) != 0x33333333)
-            return false;
+        if (((v & 0xF0F0F0F0) | (((v + 0x06060606) & 0xF0F0F0F0) >> 4)) != 0x33333333) return false;
         v -= 0x30303030;
         v = v * 10 + (v >> 8);  // pairs of digits in bytes 0 and 2
         out = (v & 0xFF) * 100 + ((v >> 16) & 0xFF);
@@ -305,8 +304,8 @@ std::size_t lineEnd(const char* data, std::size_t from, std::size_t size) {
     const __m128i cr = _mm_set1_epi8('\r');
     while (size - from >= 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-        const int mask = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
         if (mask != 0)
             return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
         from += 16;
@@ -365,7 +364,8 @@ private:
         const char* data = text_.data();
         std::size_t p = pos_;
         int c = 0;
-        while (p < size && p - pos_ < 7 && data[p] >= '0' && data[p] <= '9') c = c * 10 + (data[p++] - '0');
+        while (p < size && p - pos_ < 7 && data[p] >= '0' && data[p] <= '9')
+            c = c * 10 + (data[p++] - '0');
         if (p == pos_ || p >= size || (data[p] != '\n' && data[p] != '\r')) return false;
         if (data[p] == '\r') ++p;
         if (p < size && data[p] == '\n') ++p;
