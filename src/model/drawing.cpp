@@ -107,16 +107,36 @@ bool normaliseShape(Shape& s) {
         if (p.Y > bMaxY) bMaxY = p.Y;
         if (p.Y < bMinY) bMinY = p.Y;
     };
-    // `kept` is pts[k], held in a register across the stores.
-    PointD kept = pts[1];
+    // The usual case first: every vertex lies further than the spacing from
+    // the one before it, so all are kept where they are and only the bounds
+    // grow (the same tests in the same order as the loop below, without
+    // its stores and branches).
+    bool allApart = true;
     for (std::size_t j = 2; j <= static_cast<std::size_t>(n); ++j) {
-        const PointD pj = pts[j];
-        const double d = sq(pj.X - kept.X) + sq(pj.Y - kept.Y);
-        if (asSingle(d) > MinVertexSpacingSq) {
-            ++k;
-            pts[k] = pj;
-            kept = pj;
-            widen(pj);
+        const PointD p = pts[j];
+        const PointD q = pts[j - 1];
+        allApart &= asSingle(sq(p.X - q.X) + sq(p.Y - q.Y)) > MinVertexSpacingSq;
+        bMaxX = p.X > bMaxX ? p.X : bMaxX;
+        bMinX = p.X < bMinX ? p.X : bMinX;
+        bMaxY = p.Y > bMaxY ? p.Y : bMaxY;
+        bMinY = p.Y < bMinY ? p.Y : bMinY;
+    }
+    if (allApart) {
+        k = static_cast<std::size_t>(n);
+    } else {
+        bMaxX = bMinX = pts[1].X;
+        bMaxY = bMinY = pts[1].Y;
+        // `kept` is pts[k], held in a register across the stores.
+        PointD kept = pts[1];
+        for (std::size_t j = 2; j <= static_cast<std::size_t>(n); ++j) {
+            const PointD pj = pts[j];
+            const double d = sq(pj.X - kept.X) + sq(pj.Y - kept.Y);
+            if (asSingle(d) > MinVertexSpacingSq) {
+                ++k;
+                pts[k] = pj;
+                kept = pj;
+                widen(pj);
+            }
         }
     }
     if (pts[k].X != last.X || pts[k].Y != last.Y) {
