@@ -133,6 +133,53 @@ Document openPolylines() {
     return finish(std::move(doc));
 }
 
+// Random circles and rectangles (1 to 10 mm across) at a constant density
+// (5,000 per 1,000 x 700 mm), so that the sort's cost per shape should not
+// depend on the count.
+Document randomContours(int count) {
+    Dice dice(static_cast<unsigned>(count));
+    const double side = std::sqrt(count / 5000.0) * 1000.0;
+    Document doc;
+    doc.Shapes.reserve(static_cast<std::size_t>(count) + 1);
+    for (int i = 0; i < count; ++i) {
+        const double x = dice.real(0, side), y = dice.real(0, side * 0.7), r = dice.real(0.5, 5);
+        if (dice.bit())
+            appendShape(doc, circle(x, y, r), 0, "Circle", true);
+        else
+            appendShape(doc, rectangle(x - r, y - r * 0.6, x + r, y + r * 0.6), 0, "Polyline",
+                        true);
+    }
+    return finish(std::move(doc));
+}
+
+// count / 4 rectangles (random 4 to 9 mm sides on a 10 mm pitch) drawn as
+// count loose lines, shuffled, half against the travel: the chaining's work.
+Document looseLines(int count) {
+    Dice dice(static_cast<unsigned>(count) + 1);
+    struct Line {
+        PointD a, b;
+    };
+    std::vector<Line> lines;
+    lines.reserve(static_cast<std::size_t>(count));
+    const int rectangles = count / 4;
+    const int perRow = static_cast<int>(std::sqrt(rectangles * 1.5));
+    for (int i = 0; i < rectangles; ++i) {
+        const double x = (i % perRow) * 10.0, y = (i / perRow) * 10.0;
+        const double w = dice.real(4, 9), h = dice.real(4, 9);
+        const PointD c[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        for (int k = 0; k < 4; ++k) {
+            Line l{c[k], c[(k + 1) % 4]};
+            if (dice.bit()) std::swap(l.a, l.b);
+            lines.push_back(l);
+        }
+    }
+    dice.shuffle(lines);
+    Document doc;
+    doc.Shapes.reserve(lines.size() + 1);
+    for (const Line& l : lines) appendShape(doc, {l.a, l.b}, 0, "Line", false);
+    return finish(std::move(doc));
+}
+
 double idleTravelAfter(const Document& prepared, std::uint8_t scheme) {
     Document doc = prepared;
     AutoSorter sorter;
@@ -178,5 +225,29 @@ void BM_Sort50kOpenPolylines(benchmark::State& state) {
     runSort(state, prepared);
 }
 BENCHMARK(BM_Sort50kOpenPolylines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same drawings at 100,000, 200,000 and 500,000 shapes: the time per
+// shape should stay flat as the drawing grows.
+void BM_SortScalingRandomContours(benchmark::State& state) {
+    const Document prepared = randomContours(static_cast<int>(state.range(0)));
+    runSort(state, prepared);
+}
+BENCHMARK(BM_SortScalingRandomContours)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Arg(500000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_SortScalingLooseLines(benchmark::State& state) {
+    const Document prepared = looseLines(static_cast<int>(state.range(0)));
+    runSort(state, prepared);
+}
+BENCHMARK(BM_SortScalingLooseLines)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Arg(500000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

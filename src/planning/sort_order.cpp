@@ -51,8 +51,18 @@ void PathOrderer::setHead(const PointD& p) {
     headY_ = grid_.rawCellY(p.Y);
 }
 
-void PathOrderer::addEntry(std::size_t cell, EndEntry e) {
-    entries_[static_cast<std::size_t>(cellStart_[cell] + cellSize_[cell]++)] = e;
+std::int32_t PathOrderer::idOf(EndEntry e) const {
+    const CutPath& p = paths_->paths[static_cast<std::size_t>(e.path)];
+    const std::int32_t base = cellBase_[static_cast<std::size_t>(e.path)];
+    if (p.closed) return base + e.member - 1;
+    return base + (e.member == 0 ? 1 : 0);
+}
+
+void PathOrderer::addEntry(std::size_t cell, EndEntry e, std::int32_t id) {
+    const auto at = static_cast<std::size_t>(cellStart_[cell] + cellSize_[cell]);
+    entries_[at] = e;
+    entryIds_[at] = id;
+    where_[static_cast<std::size_t>(id)] = cellSize_[cell]++;
 }
 
 // Takes every entry of `path` out of the end grid: in each cell of an entry
@@ -60,27 +70,39 @@ void PathOrderer::addEntry(std::size_t cell, EndEntry e) {
 // place. Set-aside entries are remembered to be put back later.
 void PathOrderer::removeEntries(std::int32_t path, bool setAside) {
     const CutPath& p = paths_->paths[static_cast<std::size_t>(path)];
-    auto removeAt = [&](std::size_t cell) {
+    auto removeAt = [&](std::int32_t occurrence) {
+        const std::size_t cell = pathCells_[static_cast<std::size_t>(occurrence)];
+        // The path's entries in this cell: the one first in the cell goes.
+        std::int32_t gone = -1;
+        std::int32_t at = 0;
+        for (std::int32_t id = firstInCell_[static_cast<std::size_t>(occurrence)]; id >= 0;
+             id = sameCell_[static_cast<std::size_t>(id)]) {
+            const std::int32_t w = where_[static_cast<std::size_t>(id)];
+            if (w >= 0 && (gone < 0 || w < at)) {
+                gone = id;
+                at = w;
+            }
+        }
+        if (gone < 0) return;
         const auto start = static_cast<std::size_t>(cellStart_[cell]);
         std::int32_t& size = cellSize_[cell];
-        for (std::int32_t i = 0; i < size; ++i) {
-            EndEntry& slot = entries_[start + static_cast<std::size_t>(i)];
-            if (slot.path != path) continue;
-            if (setAside) aside_.push_back({cell, slot});
-            slot = entries_[start + static_cast<std::size_t>(size - 1)];
-            --size;
-            return;
-        }
+        const std::size_t slot = start + static_cast<std::size_t>(at);
+        const std::size_t last = start + static_cast<std::size_t>(size - 1);
+        if (setAside) aside_.push_back({cell, entries_[slot], gone});
+        entries_[slot] = entries_[last];
+        entryIds_[slot] = entryIds_[last];
+        where_[static_cast<std::size_t>(entryIds_[slot])] = at;
+        where_[static_cast<std::size_t>(gone)] = -1;
+        --size;
     };
     // The path's cells as the end grid was filled: every member of a closed
     // path; the start, then the end of an open one.
-    const auto base = static_cast<std::size_t>(cellBase_[static_cast<std::size_t>(path)]);
+    const std::int32_t base = cellBase_[static_cast<std::size_t>(path)];
     if (p.closed) {
-        for (std::int32_t k = 1; k <= p.count; ++k)
-            removeAt(pathCells_[base + static_cast<std::size_t>(k) - 1]);
+        for (std::int32_t k = 1; k <= p.count; ++k) removeAt(base + k - 1);
     } else {
-        removeAt(pathCells_[base + 1]);
-        removeAt(pathCells_[base]);
+        removeAt(base + 1);
+        removeAt(base);
     }
 }
 
@@ -308,7 +330,7 @@ void PathOrderer::place(EndEntry e) {
             }
             f = &frames_.back();
             for (std::size_t i = f->asideStart; i < aside_.size(); ++i)
-                addEntry(aside_[i].cell, aside_[i].entry);
+                addEntry(aside_[i].cell, aside_[i].entry, aside_[i].id);
             aside_.resize(f->asideStart);
             releaseRaster(fi);
             f->stage = Stage::Finishing;
@@ -357,6 +379,10 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
     // Each path's cells are kept for taking its entries out again.
     cellBase_.assign(static_cast<std::size_t>(n) + 1, 0);
     pathCells_.clear();
+    sameCell_.clear();
+    firstInCell_.clear();
+    cellMark_.assign(cells, 0);
+    cellLast_.resize(cells);
     std::int32_t lastPath = 0;
     forEachEntry([&](std::size_t cell, EndEntry e) {
         if (e.path != lastPath) {
@@ -364,7 +390,18 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
                 static_cast<std::int32_t>(pathCells_.size());
             lastPath = e.path;
         }
+        const auto id = static_cast<std::int32_t>(pathCells_.size());
         pathCells_.push_back(cell);
+        sameCell_.push_back(-1);
+        if (cellMark_[cell] == e.path) {
+            const std::int32_t prev = cellLast_[cell];
+            sameCell_[static_cast<std::size_t>(prev)] = id;
+            firstInCell_.push_back(firstInCell_[static_cast<std::size_t>(prev)]);
+        } else {
+            cellMark_[cell] = e.path;
+            firstInCell_.push_back(id);
+        }
+        cellLast_[cell] = id;
         ++cellSize_[cell];
     });
     cellStart_.resize(cells);
@@ -375,7 +412,12 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
         cellSize_[i] = 0;
     }
     entries_.resize(static_cast<std::size_t>(total));
-    forEachEntry([&](std::size_t cell, EndEntry e) { addEntry(cell, e); });
+    entryIds_.resize(static_cast<std::size_t>(total));
+    where_.assign(pathCells_.size(), -1);
+    {
+        std::int32_t id = 0;
+        forEachEntry([&](std::size_t cell, EndEntry e) { addEntry(cell, e, id++); });
+    }
 
     isPlaced_.assign(static_cast<std::size_t>(n) + 1, 0);
     frames_.clear();

@@ -74,6 +74,7 @@ private:
     struct SetAside {
         std::size_t cell;
         EndEntry entry;
+        std::int32_t id;
     };
     struct RasterSlot {
         ContainmentRaster raster;
@@ -85,7 +86,8 @@ private:
     std::size_t cellOf(PathMember m) const;
     Limits limitsOf(double maxX, double minX, double maxY, double minY) const;
     void setHead(const PointD& p);
-    void addEntry(std::size_t cell, EndEntry e);
+    std::int32_t idOf(EndEntry e) const;
+    void addEntry(std::size_t cell, EndEntry e, std::int32_t id);
     void removeEntries(std::int32_t path, bool setAside);
     bool search(const Limits& limits, std::int32_t frame, Best& best);
     void evaluateCell(std::int64_t x, std::int64_t y, std::int32_t frame, Best& best);
@@ -110,8 +112,20 @@ private:
     std::vector<std::int32_t> cellStart_;
     std::vector<std::int32_t> cellSize_;
     std::vector<EndEntry> entries_;
-    std::vector<std::int32_t> cellBase_;  // per path: its first cell in pathCells_
+    std::vector<std::int32_t> entryIds_;  // beside entries_: each entry's number
+    // Entries are numbered as the end grid is filled (a path's entries one
+    // after another, from cellBase_[path]); pathCells_ holds each entry's
+    // cell, where_ its place in the cell while it is in the grid (-1 when
+    // not), sameCell_ the next entry of the same path in the same cell (-1
+    // none) and firstInCell_ the first such entry: taking a path's entries
+    // out then needs no search of the cells.
+    std::vector<std::int32_t> cellBase_;
     std::vector<std::size_t> pathCells_;
+    std::vector<std::int32_t> where_;
+    std::vector<std::int32_t> sameCell_;
+    std::vector<std::int32_t> firstInCell_;
+    std::vector<std::int32_t> cellMark_;  // scratch while numbering: path and entry per cell
+    std::vector<std::int32_t> cellLast_;
     std::vector<char> isPlaced_;
     std::vector<Frame> frames_;
     std::vector<SetAside> aside_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/numeric.h"
 #include "planning/ordering_ops.h"
@@ -125,23 +126,148 @@ void PathChainer::removeOne(std::size_t cell, std::int32_t shape) {
     if (b == 0) return;
     const auto start = static_cast<std::size_t>(bucketStart_[static_cast<std::size_t>(b)]);
     std::int32_t& size = bucketSize_[static_cast<std::size_t>(b)];
-    for (std::int32_t i = 0; i < size; ++i) {
-        if (entries_[start + static_cast<std::size_t>(i)].shape == shape) {
-            entries_[start + static_cast<std::size_t>(i)] =
-                entries_[start + static_cast<std::size_t>(size - 1)];
-            --size;
-            return;
+    // The first entry of the bucket naming the shape goes; the bucket's last
+    // entry takes its place.
+    std::int32_t at = -1;
+    if (byShape_) {
+        const std::int32_t first = firstEnd_[static_cast<std::size_t>(shape)];
+        if (first < 0) return;
+        for (std::int32_t id : {first, first + 1}) {
+            const auto k = static_cast<std::size_t>(id);
+            if (alive_[k] && endpointBucket_[k] == b && (at < 0 || where_[k] < at)) at = where_[k];
         }
+    } else {
+        for (std::int32_t i = 0; i < size && at < 0; ++i)
+            if (endpoints_[static_cast<std::size_t>(entries_[start + static_cast<std::size_t>(i)])]
+                    .shape == shape)
+                at = i;
     }
+    if (at < 0) return;
+    const std::int32_t gone = entries_[start + static_cast<std::size_t>(at)];
+    const std::int32_t moved = entries_[start + static_cast<std::size_t>(size - 1)];
+    entries_[start + static_cast<std::size_t>(at)] = moved;
+    where_[static_cast<std::size_t>(moved)] = at;
+    alive_[static_cast<std::size_t>(gone)] = 0;
+    --size;
+}
+
+// Sets up the near index over the ends of the list, or leaves it off where
+// it cannot be exact: a node spacing that is zero, not finite or so large
+// that it gathers everything anyway, or coordinates so large against the
+// index cells that the cell arithmetic would round.
+void PathChainer::buildNearIndex(const std::vector<std::int32_t>& list) {
+    nearIndex_ = false;
+    const double nodeSq = static_cast<double>(nodeSq_);
+    if (!(nodeSq > 0.0) || !std::isfinite(nodeSq)) return;
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    for (const Endpoint& e : endpoints_) {
+        const PointD& v = vertexOf(e.shape, e.vertex);
+        if (!std::isfinite(v.X) || !std::isfinite(v.Y)) continue;
+        minX = std::min(minX, v.X);
+        maxX = std::max(maxX, v.X);
+        minY = std::min(minY, v.Y);
+        maxY = std::max(maxY, v.Y);
+    }
+    if (!(minX <= maxX)) return;  // no finite end: nothing can meet
+    const double ends = static_cast<double>(endpoints_.size());
+    const double w = maxX - minX, h = maxY - minY;
+    // Two ends that meet lie less than the spacing apart on each axis, so in
+    // the same or neighbouring index cells when the cells are a little wider.
+    double step = std::sqrt(nodeSq) * 1.01;
+    // About one end per cell on average, never more cells than twice the ends.
+    step = std::max(step, std::sqrt(w * h / ends));
+    auto cellsAt = [&](double st) {
+        return (std::floor(w / st) + 1.0) * (std::floor(h / st) + 1.0);
+    };
+    for (int guard = 0; guard < 200 && cellsAt(step) > 2.0 * ends + 16.0; ++guard) step *= 1.25;
+    if (!std::isfinite(step) || !(step > 0.0) || !(cellsAt(step) <= 2.0 * ends + 16.0)) return;
+    const double reach =
+        std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)}) / step;
+    if (!(reach < 1.0e12) || std::floor(w / step) + 1.0 > 1.0e9 ||
+        std::floor(h / step) + 1.0 > 1.0e9)
+        return;
+    nearMinX_ = minX;
+    nearMinY_ = minY;
+    nearStep_ = step;
+    nearW_ = static_cast<std::int64_t>(std::floor(w / step)) + 1;
+    nearH_ = static_cast<std::int64_t>(std::floor(h / step)) + 1;
+    const auto cells = static_cast<std::size_t>(nearW_ * nearH_);
+    auto cellOfEnd = [&](const PointD& v) -> std::int64_t {
+        if (!std::isfinite(v.X) || !std::isfinite(v.Y)) return -1;
+        const auto x = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(std::floor((v.X - nearMinX_) / nearStep_)), 0, nearW_ - 1);
+        const auto y = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(std::floor((v.Y - nearMinY_) / nearStep_)), 0, nearH_ - 1);
+        return x * nearH_ + y;
+    };
+    nearStart_.assign(cells + 1, 0);
+    for (const Endpoint& e : endpoints_) {
+        const std::int64_t c = cellOfEnd(vertexOf(e.shape, e.vertex));
+        if (c >= 0) ++nearStart_[static_cast<std::size_t>(c) + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) nearStart_[c + 1] += nearStart_[c];
+    nearEnds_.resize(static_cast<std::size_t>(nearStart_[cells]));
+    found_.assign(cells, 0);  // fill positions, reused below as scratch
+    for (std::size_t id = 0; id < endpoints_.size(); ++id) {
+        const Endpoint& e = endpoints_[id];
+        const std::int64_t c = cellOfEnd(vertexOf(e.shape, e.vertex));
+        if (c < 0) continue;
+        const auto k = static_cast<std::size_t>(c);
+        nearEnds_[static_cast<std::size_t>(nearStart_[k] + found_[k]++)] =
+            static_cast<std::int32_t>(id);
+    }
+    found_.clear();
+    (void)list;
+    nearIndex_ = true;
 }
 
 // Calls f(endpoint) for every endpoint in the cells within c of p's cell,
 // column by column (X ascending), each column bottom to top, entries in
-// bucket order; stops early when f returns false.
+// bucket order; stops early when f returns false. With the near index only
+// the ends that can lie within the node spacing of p are handed over (every
+// caller passes over the others), in that same order.
 template <typename F>
-void PathChainer::forEachNear(const PointD& p, F&& f) const {
+void PathChainer::forEachNear(const PointD& p, F&& f) {
     const std::int32_t cx = grid_.cellX(p.X);
     const std::int32_t cy = grid_.cellY(p.Y);
+    if (nearIndex_) {
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
+        const auto px = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(std::floor((p.X - nearMinX_) / nearStep_)), 0, nearW_ - 1);
+        const auto py = std::clamp<std::int64_t>(
+            static_cast<std::int64_t>(std::floor((p.Y - nearMinY_) / nearStep_)), 0, nearH_ - 1);
+        found_.clear();
+        for (std::int64_t x = std::max<std::int64_t>(0, px - 1); x <= std::min(nearW_ - 1, px + 1);
+             ++x) {
+            for (std::int64_t y = std::max<std::int64_t>(0, py - 1);
+                 y <= std::min(nearH_ - 1, py + 1); ++y) {
+                const auto c = static_cast<std::size_t>(x * nearH_ + y);
+                for (std::int32_t i = nearStart_[c]; i < nearStart_[c + 1]; ++i) {
+                    const std::int32_t id = nearEnds_[static_cast<std::size_t>(i)];
+                    const auto k = static_cast<std::size_t>(id);
+                    if (!alive_[k]) continue;
+                    if (std::abs(endpointCellX_[k] - cx) > grid_.c ||
+                        std::abs(endpointCellY_[k] - cy) > grid_.c)
+                        continue;
+                    found_.push_back(id);
+                }
+            }
+        }
+        // The cell grid's scan order: by cell (column, then row), then by
+        // place in the bucket.
+        std::sort(found_.begin(), found_.end(), [&](std::int32_t a, std::int32_t b) {
+            const auto ka = static_cast<std::size_t>(a), kb = static_cast<std::size_t>(b);
+            if (endpointCellX_[ka] != endpointCellX_[kb])
+                return endpointCellX_[ka] < endpointCellX_[kb];
+            if (endpointCellY_[ka] != endpointCellY_[kb])
+                return endpointCellY_[ka] < endpointCellY_[kb];
+            return where_[ka] < where_[kb];
+        });
+        for (std::int32_t id : found_)
+            if (!f(endpoints_[static_cast<std::size_t>(id)])) return;
+        return;
+    }
     const std::int32_t x0 = std::max(0, cx - grid_.c), x1 = std::min(grid_.gx, cx + grid_.c);
     const std::int32_t y0 = std::max(0, cy - grid_.c), y1 = std::min(grid_.gy, cy + grid_.c);
     for (std::int32_t x = x0; x <= x1; ++x) {
@@ -155,7 +281,7 @@ void PathChainer::forEachNear(const PointD& p, F&& f) const {
     }
 }
 
-int PathChainer::countCoinciding(const Endpoint& e) const {
+int PathChainer::countCoinciding(const Endpoint& e) {
     const PointD& p = vertexOf(e.shape, e.vertex);
     int count = 0;
     forEachNear(p, [&](const Endpoint& o) {
@@ -300,13 +426,21 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
     // Bucket the endpoints: vertex 1, then the last vertex, of every shape
     // in list order; buckets are numbered as their cells are first touched.
     cellBucket_.assign(grid.cellCount(), 0);
+    endpoints_.clear();
     endpointBucket_.clear();
+    endpointCellX_.clear();
+    endpointCellY_.clear();
     std::int32_t buckets = 0;
     for (std::int32_t a : list) {
         for (std::int32_t v : {1, lastVertex(a)}) {
-            std::int32_t& b = cellBucket_[cellOf(vertexOf(a, v))];
+            const PointD& p = vertexOf(a, v);
+            const std::int32_t x = grid_.cellX(p.X), y = grid_.cellY(p.Y);
+            std::int32_t& b = cellBucket_[grid_.index(x, y)];
             if (b == 0) b = ++buckets;
+            endpoints_.push_back({a, v});
             endpointBucket_.push_back(b);
+            endpointCellX_.push_back(x);
+            endpointCellY_.push_back(y);
         }
     }
     bucketSize_.assign(static_cast<std::size_t>(buckets) + 1, 0);
@@ -319,15 +453,25 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
         bucketSize_[static_cast<std::size_t>(b)] = 0;
     }
     entries_.resize(static_cast<std::size_t>(at));
-    {
-        std::size_t e = 0;
-        for (std::int32_t a : list) {
-            for (std::int32_t v : {1, lastVertex(a)}) {
-                const auto b = static_cast<std::size_t>(endpointBucket_[e++]);
-                entries_[static_cast<std::size_t>(bucketStart_[b] + bucketSize_[b]++)] = {a, v};
-            }
-        }
+    where_.resize(endpoints_.size());
+    alive_.assign(endpoints_.size(), 1);
+    for (std::size_t id = 0; id < endpoints_.size(); ++id) {
+        const auto b = static_cast<std::size_t>(endpointBucket_[id]);
+        where_[id] = bucketSize_[b]++;
+        entries_[static_cast<std::size_t>(bucketStart_[b] + where_[id])] =
+            static_cast<std::int32_t>(id);
     }
+
+    // Each shape's ends by shape number, for taking them out of their
+    // buckets; a list naming a shape twice is served by searching buckets.
+    if (firstEnd_.size() < doc.Shapes.size()) firstEnd_.resize(doc.Shapes.size(), -1);
+    byShape_ = true;
+    for (std::size_t j = 0; j < list.size(); ++j) {
+        std::int32_t& first = firstEnd_[static_cast<std::size_t>(list[j])];
+        if (first >= 0) byShape_ = false;
+        first = static_cast<std::int32_t>(2 * j);
+    }
+    buildNearIndex(list);
 
     // Free ends: an end that meets no other end starts a path.
     for (bool created = true; created;) {
@@ -403,6 +547,7 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
             }
         }
     }
+    for (std::int32_t a : list) firstEnd_[static_cast<std::size_t>(a)] = -1;
 }
 
 }  // namespace lasmira::sorting

@@ -113,11 +113,13 @@ private:
         return bucketSize_[static_cast<std::size_t>(b)];
     }
     const Endpoint& bucketEntry(std::int32_t b, std::int32_t i) const {
-        return entries_[static_cast<std::size_t>(bucketStart_[static_cast<std::size_t>(b)] + i)];
+        return endpoints_[static_cast<std::size_t>(
+            entries_[static_cast<std::size_t>(bucketStart_[static_cast<std::size_t>(b)] + i)])];
     }
+    void buildNearIndex(const std::vector<std::int32_t>& list);
     template <typename F>
-    void forEachNear(const PointD& p, F&& f) const;
-    int countCoinciding(const Endpoint& e) const;
+    void forEachNear(const PointD& p, F&& f);
+    int countCoinciding(const Endpoint& e);
     void follow(Endpoint start);
     bool chooseNext(const PointD& p, double incoming, Endpoint& next);
 
@@ -126,11 +128,34 @@ private:
     float nodeSq_ = 0.0f;
     PathSet* out_ = nullptr;
 
+    // Every end of the list is numbered: 2j for vertex 1 of list entry j,
+    // 2j + 1 for its last vertex. A bucket holds the numbers of the ends in
+    // its cell; where_ is each end's place in its bucket, so that an end can
+    // be taken out without searching the bucket.
+    std::vector<Endpoint> endpoints_;
     std::vector<std::int32_t> cellBucket_;   // bucket number per cell, 0 = none
     std::vector<std::int32_t> bucketStart_;  // per bucket (1-based)
     std::vector<std::int32_t> bucketSize_;
-    std::vector<Endpoint> entries_;
+    std::vector<std::int32_t> entries_;  // end numbers, bucket by bucket
     std::vector<std::int32_t> endpointBucket_;
+    std::vector<std::int32_t> where_;
+    std::vector<std::int32_t> endpointCellX_, endpointCellY_;
+    std::vector<std::int32_t> firstEnd_;  // per shape number: its first end, -1 outside the list
+    bool byShape_ = false;                // firstEnd_ usable (no shape twice in the list)
+
+    // The near index: a finer grid (cells at least the node spacing wide,
+    // about as many as there are ends) listing every end still in a bucket.
+    // A neighbourhood query looks at 3 x 3 of its cells and hands the ends
+    // over in the order the cell grid's own scan would meet them, so the
+    // chaining does not depend on how full the cells of the cell grid are.
+    bool nearIndex_ = false;
+    double nearMinX_ = 0.0, nearMinY_ = 0.0, nearStep_ = 1.0;
+    std::int64_t nearW_ = 0, nearH_ = 0;
+    std::vector<std::int32_t> nearStart_;
+    std::vector<std::int32_t> nearEnds_;
+    std::vector<char> alive_;
+    std::vector<std::int32_t> found_;
+
     std::vector<Candidate> candidates_;
     std::vector<Endpoint> collected_;
     std::vector<double> collectedAngles_;
