@@ -151,11 +151,32 @@ void PathChainer::removeOne(std::size_t cell, std::int32_t shape) {
     --size;
 }
 
+namespace {
+
+std::uint64_t mixKey(std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdull;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ull;
+    k ^= k >> 33;
+    return k;
+}
+
+}  // namespace
+
+std::int32_t PathChainer::nearFind(std::uint64_t key) const {
+    const std::size_t mask = nearSlots_.size() - 1;
+    for (std::size_t i = mixKey(key) & mask;; i = (i + 1) & mask) {
+        const NearSlot& slot = nearSlots_[i];
+        if (slot.start == slot.end) return -1;
+        if (slot.key == key) return static_cast<std::int32_t>(i);
+    }
+}
+
 // Sets up the near index over the ends of the list, or leaves it off where
-// it cannot be exact: a node spacing that is zero, not finite or so large
-// that it gathers everything anyway, or coordinates so large against the
-// index cells that the cell arithmetic would round.
-void PathChainer::buildNearIndex(const std::vector<std::int32_t>& list) {
+// it cannot be exact: a node spacing that is zero or not finite, or cells so
+// small against the coordinates that their arithmetic would round.
+void PathChainer::buildNearIndex() {
     nearIndex_ = false;
     const double nodeSq = static_cast<double>(nodeSq_);
     if (!(nodeSq > 0.0) || !std::isfinite(nodeSq)) return;
@@ -170,55 +191,48 @@ void PathChainer::buildNearIndex(const std::vector<std::int32_t>& list) {
         maxY = std::max(maxY, v.Y);
     }
     if (!(minX <= maxX)) return;  // no finite end: nothing can meet
-    const double ends = static_cast<double>(endpoints_.size());
-    const double w = maxX - minX, h = maxY - minY;
     // Two ends that meet lie less than the spacing apart on each axis, so in
-    // the same or neighbouring index cells when the cells are a little wider.
-    double step = std::sqrt(nodeSq) * 1.01;
-    // About one end per cell on average, never more cells than twice the ends.
-    step = std::max(step, std::sqrt(w * h / ends));
-    auto cellsAt = [&](double st) {
-        return (std::floor(w / st) + 1.0) * (std::floor(h / st) + 1.0);
-    };
-    for (int guard = 0; guard < 200 && cellsAt(step) > 2.0 * ends + 16.0; ++guard) step *= 1.25;
-    if (!std::isfinite(step) || !(step > 0.0) || !(cellsAt(step) <= 2.0 * ends + 16.0)) return;
+    // the same or neighbouring cells when the cells are a little wider.
+    const double step = std::sqrt(nodeSq) * 1.01;
     const double reach =
         std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)}) / step;
-    if (!(reach < 1.0e12) || std::floor(w / step) + 1.0 > 1.0e9 ||
-        std::floor(h / step) + 1.0 > 1.0e9)
+    if (!std::isfinite(step) || !(reach < 1.0e12) || !((maxX - minX) / step < 2.0e9) ||
+        !((maxY - minY) / step < 2.0e9))
         return;
     nearMinX_ = minX;
     nearMinY_ = minY;
     nearStep_ = step;
-    nearW_ = static_cast<std::int64_t>(std::floor(w / step)) + 1;
-    nearH_ = static_cast<std::int64_t>(std::floor(h / step)) + 1;
-    const auto cells = static_cast<std::size_t>(nearW_ * nearH_);
-    auto cellOfEnd = [&](const PointD& v) -> std::int64_t {
-        if (!std::isfinite(v.X) || !std::isfinite(v.Y)) return -1;
+    nearW_ = static_cast<std::int64_t>(std::floor((maxX - minX) / step)) + 1;
+    nearH_ = static_cast<std::int64_t>(std::floor((maxY - minY) / step)) + 1;
+    nearKeys_.clear();
+    for (std::size_t id = 0; id < endpoints_.size(); ++id) {
+        const PointD& v = vertexOf(endpoints_[id].shape, endpoints_[id].vertex);
+        if (!std::isfinite(v.X) || !std::isfinite(v.Y)) continue;
         const auto x = std::clamp<std::int64_t>(
             static_cast<std::int64_t>(std::floor((v.X - nearMinX_) / nearStep_)), 0, nearW_ - 1);
         const auto y = std::clamp<std::int64_t>(
             static_cast<std::int64_t>(std::floor((v.Y - nearMinY_) / nearStep_)), 0, nearH_ - 1);
-        return x * nearH_ + y;
-    };
-    nearStart_.assign(cells + 1, 0);
-    for (const Endpoint& e : endpoints_) {
-        const std::int64_t c = cellOfEnd(vertexOf(e.shape, e.vertex));
-        if (c >= 0) ++nearStart_[static_cast<std::size_t>(c) + 1];
+        nearKeys_.push_back({(static_cast<std::uint64_t>(x) << 32) | static_cast<std::uint64_t>(y),
+                             static_cast<std::int32_t>(id)});
     }
-    for (std::size_t c = 0; c < cells; ++c) nearStart_[c + 1] += nearStart_[c];
-    nearEnds_.resize(static_cast<std::size_t>(nearStart_[cells]));
-    found_.assign(cells, 0);  // fill positions, reused below as scratch
-    for (std::size_t id = 0; id < endpoints_.size(); ++id) {
-        const Endpoint& e = endpoints_[id];
-        const std::int64_t c = cellOfEnd(vertexOf(e.shape, e.vertex));
-        if (c < 0) continue;
-        const auto k = static_cast<std::size_t>(c);
-        nearEnds_[static_cast<std::size_t>(nearStart_[k] + found_[k]++)] =
-            static_cast<std::int32_t>(id);
+    std::sort(nearKeys_.begin(), nearKeys_.end());
+    std::size_t size = 16;
+    while (size < 2 * nearKeys_.size()) size *= 2;
+    nearSlots_.assign(size, NearSlot{});
+    nearEnds_.resize(nearKeys_.size());
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < nearKeys_.size();) {
+        std::size_t j = i;
+        while (j < nearKeys_.size() && nearKeys_[j].first == nearKeys_[i].first) {
+            nearEnds_[j] = nearKeys_[j].second;
+            ++j;
+        }
+        std::size_t at = mixKey(nearKeys_[i].first) & mask;
+        while (nearSlots_[at].start != nearSlots_[at].end) at = (at + 1) & mask;
+        nearSlots_[at] = {nearKeys_[i].first, static_cast<std::int32_t>(i),
+                          static_cast<std::int32_t>(j)};
+        i = j;
     }
-    found_.clear();
-    (void)list;
     nearIndex_ = true;
 }
 
@@ -242,8 +256,11 @@ void PathChainer::forEachNear(const PointD& p, F&& f) {
              ++x) {
             for (std::int64_t y = std::max<std::int64_t>(0, py - 1);
                  y <= std::min(nearH_ - 1, py + 1); ++y) {
-                const auto c = static_cast<std::size_t>(x * nearH_ + y);
-                for (std::int32_t i = nearStart_[c]; i < nearStart_[c + 1]; ++i) {
+                const std::int32_t slot =
+                    nearFind((static_cast<std::uint64_t>(x) << 32) | static_cast<std::uint64_t>(y));
+                if (slot < 0) continue;
+                const NearSlot& cell = nearSlots_[static_cast<std::size_t>(slot)];
+                for (std::int32_t i = cell.start; i < cell.end; ++i) {
                     const std::int32_t id = nearEnds_[static_cast<std::size_t>(i)];
                     const auto k = static_cast<std::size_t>(id);
                     if (!alive_[k]) continue;
@@ -256,14 +273,15 @@ void PathChainer::forEachNear(const PointD& p, F&& f) {
         }
         // The cell grid's scan order: by cell (column, then row), then by
         // place in the bucket.
-        std::sort(found_.begin(), found_.end(), [&](std::int32_t a, std::int32_t b) {
-            const auto ka = static_cast<std::size_t>(a), kb = static_cast<std::size_t>(b);
-            if (endpointCellX_[ka] != endpointCellX_[kb])
-                return endpointCellX_[ka] < endpointCellX_[kb];
-            if (endpointCellY_[ka] != endpointCellY_[kb])
-                return endpointCellY_[ka] < endpointCellY_[kb];
-            return where_[ka] < where_[kb];
-        });
+        if (found_.size() > 1)
+            std::sort(found_.begin(), found_.end(), [&](std::int32_t a, std::int32_t b) {
+                const auto ka = static_cast<std::size_t>(a), kb = static_cast<std::size_t>(b);
+                if (endpointCellX_[ka] != endpointCellX_[kb])
+                    return endpointCellX_[ka] < endpointCellX_[kb];
+                if (endpointCellY_[ka] != endpointCellY_[kb])
+                    return endpointCellY_[ka] < endpointCellY_[kb];
+                return where_[ka] < where_[kb];
+            });
         for (std::int32_t id : found_)
             if (!f(endpoints_[static_cast<std::size_t>(id)])) return;
         return;
@@ -471,7 +489,7 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
         if (first >= 0) byShape_ = false;
         first = static_cast<std::int32_t>(2 * j);
     }
-    buildNearIndex(list);
+    buildNearIndex();
 
     // Free ends: an end that meets no other end starts a path.
     for (bool created = true; created;) {

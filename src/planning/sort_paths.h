@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "model/drawing.h"
@@ -116,7 +117,7 @@ private:
         return endpoints_[static_cast<std::size_t>(
             entries_[static_cast<std::size_t>(bucketStart_[static_cast<std::size_t>(b)] + i)])];
     }
-    void buildNearIndex(const std::vector<std::int32_t>& list);
+    void buildNearIndex();
     template <typename F>
     void forEachNear(const PointD& p, F&& f);
     int countCoinciding(const Endpoint& e);
@@ -143,16 +144,22 @@ private:
     std::vector<std::int32_t> firstEnd_;  // per shape number: its first end, -1 outside the list
     bool byShape_ = false;                // firstEnd_ usable (no shape twice in the list)
 
-    // The near index: a finer grid (cells at least the node spacing wide,
-    // about as many as there are ends) listing every end still in a bucket.
-    // A neighbourhood query looks at 3 x 3 of its cells and hands the ends
-    // over in the order the cell grid's own scan would meet them, so the
-    // chaining does not depend on how full the cells of the cell grid are.
+    // The near index: square cells a little wider than the node spacing,
+    // only those that hold an end, found through a hash table. A
+    // neighbourhood query looks at 3 x 3 of them and hands the ends over in
+    // the order the cell grid's own scan would meet them, so the chaining
+    // does not depend on how full the cells of the cell grid are.
+    struct NearSlot {
+        std::uint64_t key = 0;
+        std::int32_t start = 0, end = 0;  // range in nearEnds_; empty slot: start == end
+    };
+    std::int32_t nearFind(std::uint64_t key) const;
     bool nearIndex_ = false;
     double nearMinX_ = 0.0, nearMinY_ = 0.0, nearStep_ = 1.0;
     std::int64_t nearW_ = 0, nearH_ = 0;
-    std::vector<std::int32_t> nearStart_;
+    std::vector<NearSlot> nearSlots_;  // power-of-two size, linear probing
     std::vector<std::int32_t> nearEnds_;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> nearKeys_;
     std::vector<char> alive_;
     std::vector<std::int32_t> found_;
 
