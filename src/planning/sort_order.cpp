@@ -144,6 +144,19 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
     // Inside an outline the entries are examined last to first; a path that
     // fails the inside test leaves the grid for the rest of this search, and
     // the cell is examined again from its new last entry.
+    if (outsideBox(
+            x, y,
+            paths_
+                ->paths[static_cast<std::size_t>(frames_[static_cast<std::size_t>(frame)].path)])) {
+        // No point of this cell lies within the outline's box, so no path
+        // entered here has its box inside it: every entry fails the inside
+        // test, and is set aside exactly as that test would have it, without
+        // looking at its path.
+        while (cellSize_[cell] > 0)
+            removeEntries(entries_[start + static_cast<std::size_t>(cellSize_[cell] - 1)].path,
+                          true);
+        return;
+    }
     std::int32_t i = cellSize_[cell] - 1;
     while (i >= 0) {
         const EndEntry e = entries_[start + static_cast<std::size_t>(i)];
@@ -159,6 +172,21 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
         consider(e, aR, best);
         --i;
     }
+}
+
+// True when no point that rounds into cell (x, y) lies within the box of
+// `outer`. Cells on the grid's border also hold the points clamped into it
+// from outside, so they never count as outside.
+bool PathOrderer::outsideBox(std::int64_t x, std::int64_t y, const CutPath& outer) const {
+    if (x <= 0 || y <= 0 || x >= grid_.gx || y >= grid_.gy) return false;
+    // A point in cell x has offX + s X within half a cell of x; the extra
+    // hundredth of a cell covers the rounding of that product.
+    const double s = grid_.s;
+    const double loX = (static_cast<double>(x) - 0.51 - grid_.offX) / s;
+    const double hiX = (static_cast<double>(x) + 0.51 - grid_.offX) / s;
+    const double loY = (static_cast<double>(y) - 0.51 - grid_.offY) / s;
+    const double hiY = (static_cast<double>(y) + 0.51 - grid_.offY) / s;
+    return hiX < outer.MinX || loX > outer.MaxX || hiY < outer.MinY || loY > outer.MaxY;
 }
 
 // Ring search around the head cell within `limits`: rings grow until the

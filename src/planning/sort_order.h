@@ -91,6 +91,7 @@ private:
     void removeEntries(std::int32_t path, bool setAside);
     bool search(const Limits& limits, std::int32_t frame, Best& best);
     void evaluateCell(std::int64_t x, std::int64_t y, std::int32_t frame, Best& best);
+    bool outsideBox(std::int64_t x, std::int64_t y, const CutPath& outer) const;
     void consider(EndEntry e, double aR, Best& best) const;
     bool accepts(std::int32_t frame, EndEntry e);
     ContainmentRaster& rasterFor(std::int32_t frame);
