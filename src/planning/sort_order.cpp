@@ -14,6 +14,9 @@ namespace {
 // candidate is known: cheaper than the exact bound and local enough.
 double ringLimit(double cost) { return roundHalfEven(std::sqrt(std::sqrt(2.0 * cost))); }
 
+// Cells of at most this many entries are searched rather than indexed.
+constexpr std::int32_t ShortCell = 8;
+
 std::int64_t saturatedRound(double v) {
     if (std::isnan(v)) return 0;
     return static_cast<std::int64_t>(roundHalfEven(std::clamp(v, -1.0e15, 1.0e15)));
@@ -73,19 +76,30 @@ void PathOrderer::removeEntries(std::int32_t path, bool setAside) {
     auto removeAt = [&](std::int32_t occurrence) {
         const std::size_t cell = pathCells_[static_cast<std::size_t>(occurrence)];
         // The path's entries in this cell: the one first in the cell goes.
+        // A short cell is searched; in a long one the path's own entries
+        // there say where they are.
+        const auto start = static_cast<std::size_t>(cellStart_[cell]);
+        std::int32_t& size = cellSize_[cell];
         std::int32_t gone = -1;
         std::int32_t at = 0;
-        for (std::int32_t id = firstInCell_[static_cast<std::size_t>(occurrence)]; id >= 0;
-             id = sameCell_[static_cast<std::size_t>(id)]) {
-            const std::int32_t w = where_[static_cast<std::size_t>(id)];
-            if (w >= 0 && (gone < 0 || w < at)) {
-                gone = id;
-                at = w;
+        if (size <= ShortCell) {
+            for (; at < size; ++at) {
+                if (entries_[start + static_cast<std::size_t>(at)].path == path) {
+                    gone = entryIds_[start + static_cast<std::size_t>(at)];
+                    break;
+                }
+            }
+        } else {
+            for (std::int32_t id = firstInCell_[static_cast<std::size_t>(occurrence)]; id >= 0;
+                 id = sameCell_[static_cast<std::size_t>(id)]) {
+                const std::int32_t w = where_[static_cast<std::size_t>(id)];
+                if (w >= 0 && (gone < 0 || w < at)) {
+                    gone = id;
+                    at = w;
+                }
             }
         }
         if (gone < 0) return;
-        const auto start = static_cast<std::size_t>(cellStart_[cell]);
-        std::int32_t& size = cellSize_[cell];
         const std::size_t slot = start + static_cast<std::size_t>(at);
         const std::size_t last = start + static_cast<std::size_t>(size - 1);
         if (setAside) aside_.push_back({cell, entries_[slot], gone});

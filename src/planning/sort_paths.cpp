@@ -25,6 +25,10 @@ constexpr double MaxGridCells = 4.0e6;
 // coarser instead of the searches slower.
 constexpr std::int32_t MaxSpacingCells = 64;
 
+// Neighbourhoods holding more ends than this are looked up in the near
+// index rather than scanned.
+constexpr std::int32_t ShortNeighbourhood = 24;
+
 // Cells far outside any grid are saturated here; differences of two such
 // values and their squares still fit a double exactly enough.
 constexpr double CellSaturation = 1.0e12;
@@ -245,7 +249,24 @@ template <typename F>
 void PathChainer::forEachNear(const PointD& p, F&& f) {
     const std::int32_t cx = grid_.cellX(p.X);
     const std::int32_t cy = grid_.cellY(p.Y);
-    if (nearIndex_) {
+    const std::int32_t x0 = std::max(0, cx - grid_.c), x1 = std::min(grid_.gx, cx + grid_.c);
+    const std::int32_t y0 = std::max(0, cy - grid_.c), y1 = std::min(grid_.gy, cy + grid_.c);
+    // A neighbourhood of a few short buckets is scanned; a crowded one is
+    // looked up in the near index (set up the first time it is needed).
+    bool crowded = !nearOff_;
+    if (crowded && (x1 - x0 + 1) * (y1 - y0 + 1) <= 9) {
+        std::int32_t held = 0;
+        for (std::int32_t x = x0; x <= x1; ++x)
+            for (std::int32_t y = y0; y <= y1; ++y)
+                if (const std::int32_t b = cellBucket_[grid_.index(x, y)]; b != 0)
+                    held += bucketSize(b);
+        crowded = held > ShortNeighbourhood;
+    }
+    if (crowded && !nearIndex_) {
+        buildNearIndex();
+        nearOff_ = !nearIndex_;
+    }
+    if (crowded && nearIndex_) {
         if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
         const auto px = std::clamp<std::int64_t>(
             static_cast<std::int64_t>(std::floor((p.X - nearMinX_) / nearStep_)), 0, nearW_ - 1);
@@ -286,8 +307,6 @@ void PathChainer::forEachNear(const PointD& p, F&& f) {
             if (!f(endpoints_[static_cast<std::size_t>(id)])) return;
         return;
     }
-    const std::int32_t x0 = std::max(0, cx - grid_.c), x1 = std::min(grid_.gx, cx + grid_.c);
-    const std::int32_t y0 = std::max(0, cy - grid_.c), y1 = std::min(grid_.gy, cy + grid_.c);
     for (std::int32_t x = x0; x <= x1; ++x) {
         for (std::int32_t y = y0; y <= y1; ++y) {
             const std::int32_t b = cellBucket_[grid_.index(x, y)];
@@ -489,7 +508,8 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
         if (first >= 0) byShape_ = false;
         first = static_cast<std::int32_t>(2 * j);
     }
-    buildNearIndex();
+    nearIndex_ = false;
+    nearOff_ = false;
 
     // Free ends: an end that meets no other end starts a path.
     for (bool created = true; created;) {

@@ -154,7 +154,8 @@ private:
         std::int32_t start = 0, end = 0;  // range in nearEnds_; empty slot: start == end
     };
     std::int32_t nearFind(std::uint64_t key) const;
-    bool nearIndex_ = false;
+    bool nearIndex_ = false;  // set up for this list
+    bool nearOff_ = false;    // cannot be set up for this list: always scan
     double nearMinX_ = 0.0, nearMinY_ = 0.0, nearStep_ = 1.0;
     std::int64_t nearW_ = 0, nearH_ = 0;
     std::vector<NearSlot> nearSlots_;  // power-of-two size, linear probing
