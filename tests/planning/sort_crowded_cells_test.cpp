@@ -6,6 +6,7 @@
 // all depend on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -24,7 +25,8 @@ namespace {
 // rectangles (two of each four sides drawn backwards), stars of 3 to 6
 // lines meeting in one point, zig-zags of separate lines, open polylines and
 // squares with circles inside, in shuffled drawing order.
-void crowd(Drawing& d, std::uint32_t seed, int count, double x0, double y0, double size) {
+void crowd(Drawing& d, std::uint32_t seed, int count, double x0, double y0, double size,
+           bool closedOnly = false) {
     std::mt19937 rng(seed);
     auto real = [&](double lo, double hi) {
         return lo + (hi - lo) * (static_cast<double>(rng()) / 4294967296.0);
@@ -84,6 +86,26 @@ void crowd(Drawing& d, std::uint32_t seed, int count, double x0, double y0, doub
         }
         items.push_back({c, true});
     }
+    if (closedOnly) {
+        // Only closed contours: squares and circles, a third of them inside
+        // larger squares.
+        items.erase(
+            std::remove_if(items.begin(), items.end(), [](const Item& it) { return !it.closed; }),
+            items.end());
+        for (int i = 0; i < part; ++i) {
+            const double x = x0 + real(0, size), y = y0 + real(0, size), r = real(0.2, size / 40);
+            if (rng() % 3 == 0)
+                items.push_back({{{x - 3 * r, y - 3 * r},
+                                  {x + 3 * r, y - 3 * r},
+                                  {x + 3 * r, y + 3 * r},
+                                  {x - 3 * r, y + 3 * r},
+                                  {x - 3 * r, y - 3 * r}},
+                                 true});
+            items.push_back(
+                {{{x - r, y - r}, {x + r, y - r}, {x + r, y + r}, {x - r, y + r}, {x - r, y - r}},
+                 true});
+        }
+    }
     for (std::size_t i = items.size(); i > 1; --i)
         std::swap(items[i - 1], items[static_cast<std::size_t>(rng() % i)]);
     for (const Item& it : items)
@@ -126,6 +148,7 @@ TEST(AutoSortCrowdedCells, theOrderIsTheOneThePlainCellScanGave) {
         std::uint8_t scheme;
         std::size_t groups;
         std::uint64_t print;
+        bool closedOnly = false;
     } cases[] = {
         {"one cell, 0.1 mm", 1, 1500, 30.0, 20000.0, 0.01f, SortTopDown, 840,
          13714991651450791489ull},
@@ -137,10 +160,14 @@ TEST(AutoSortCrowdedCells, theOrderIsTheOneThePlainCellScanGave) {
          1949584036903737890ull},
         {"no specks, fine grid", 4, 1500, 60.0, 0.0, 0.01f, SortTopDown, 871,
          11941343540268499620ull},
+        {"closed contours, crowded", 5, 3000, 300.0, 20000.0, 0.01f, SortTopDown, 1418,
+         17131813219205220957ull, true},
+        {"closed contours, fine grid", 6, 3000, 60.0, 0.0, 0.01f, SortTopDown, 1396,
+         4734524905093166729ull, true},
     };
     for (const Case& c : cases) {
         Drawing d;
-        crowd(d, c.seed, c.count, 0.0, 0.0, c.size);
+        crowd(d, c.seed, c.count, 0.0, 0.0, c.size, c.closedOnly);
         if (c.far > 0.0) {
             d.line(-c.far, -c.far, -c.far + 1.0, -c.far);
             d.line(c.far, c.far, c.far + 1.0, c.far);
