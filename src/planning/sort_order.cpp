@@ -166,17 +166,6 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
         // entered here has its box inside it: every entry fails the inside
         // test, and is set aside exactly as that test would have it, without
         // looking at its path.
-        if (loneEntries_[cell]) {
-            // Every entry here is its path's only one, so each in turn is the
-            // cell's last entry and leaves alone: the cell empties from the
-            // end. It stays empty while this outline's search lasts (nothing
-            // is put back into a cell before the frame that emptied it ends),
-            // so its entries wait where they are, and one record sets them
-            // all aside.
-            aside_.push_back({cell, EndEntry{cellSize_[cell], -1}, -1});
-            cellSize_[cell] = 0;
-            return;
-        }
         while (cellSize_[cell] > 0)
             removeEntries(entries_[start + static_cast<std::size_t>(cellSize_[cell] - 1)].path,
                           true);
@@ -382,26 +371,8 @@ void PathOrderer::place(EndEntry e) {
                 continue;
             }
             f = &frames_.back();
-            for (std::size_t i = f->asideStart; i < aside_.size(); ++i) {
-                const SetAside& a = aside_[i];
-                if (a.id >= 0) {
-                    addEntry(a.cell, a.entry, a.id);
-                    continue;
-                }
-                // A whole cell set aside at once (see evaluateCell): the cell
-                // has stayed empty since, and its entries come back in the
-                // order they were set aside, last to first.
-                const auto start = static_cast<std::size_t>(cellStart_[a.cell]);
-                const auto count = static_cast<std::size_t>(a.entry.member);
-                std::reverse(entries_.begin() + static_cast<std::ptrdiff_t>(start),
-                             entries_.begin() + static_cast<std::ptrdiff_t>(start + count));
-                std::reverse(entryIds_.begin() + static_cast<std::ptrdiff_t>(start),
-                             entryIds_.begin() + static_cast<std::ptrdiff_t>(start + count));
-                for (std::size_t k = 0; k < count; ++k)
-                    where_[static_cast<std::size_t>(entryIds_[start + k])] =
-                        static_cast<std::int32_t>(k);
-                cellSize_[a.cell] = a.entry.member;
-            }
+            for (std::size_t i = f->asideStart; i < aside_.size(); ++i)
+                addEntry(aside_[i].cell, aside_[i].entry, aside_[i].id);
             aside_.resize(f->asideStart);
             releaseRaster(fi);
             f->stage = Stage::Finishing;
@@ -454,7 +425,6 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
     firstInCell_.clear();
     cellMark_.assign(cells, 0);
     cellLast_.resize(cells);
-    loneEntries_.assign(cells, 1);
     std::int32_t lastPath = 0;
     forEachEntry([&](std::size_t cell, EndEntry e) {
         if (e.path != lastPath) {
@@ -474,9 +444,6 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
             firstInCell_.push_back(id);
         }
         cellLast_[cell] = id;
-        if (!(paths.paths[static_cast<std::size_t>(e.path)].closed &&
-              paths.paths[static_cast<std::size_t>(e.path)].count == 1))
-            loneEntries_[cell] = 0;
         ++cellSize_[cell];
     });
     cellStart_.resize(cells);

@@ -71,7 +71,6 @@ private:
         std::size_t asideStart = 0;
         std::int32_t rasterSlot = -1;
     };
-    // An entry set aside, or (id -1) a whole cell of entry.member entries.
     struct SetAside {
         std::size_t cell;
         EndEntry entry;
@@ -126,9 +125,6 @@ private:
     std::vector<std::int32_t> where_;
     std::vector<std::int32_t> sameCell_;
     std::vector<std::int32_t> firstInCell_;
-    // Per cell: every entry it holds is the only entry of its path (a
-    // closed path of one member).
-    std::vector<char> loneEntries_;
     std::vector<std::int32_t> cellMark_;  // scratch while numbering: path and entry per cell
     std::vector<std::int32_t> cellLast_;
     std::vector<char> isPlaced_;
