@@ -64,8 +64,11 @@ std::int32_t PathOrderer::idOf(EndEntry e) const {
 void PathOrderer::addEntry(std::size_t cell, EndEntry e, std::int32_t id) {
     const auto at = static_cast<std::size_t>(cellStart_[cell] + cellSize_[cell]);
     entries_[at] = e;
-    entryIds_[at] = id;
-    where_[static_cast<std::size_t>(id)] = cellSize_[cell]++;
+    if (longCell_[cell]) {
+        entryIds_[at] = id;
+        where_[static_cast<std::size_t>(id)] = cellSize_[cell];
+    }
+    ++cellSize_[cell];
 }
 
 // Takes every entry of `path` out of the end grid: in each cell of an entry
@@ -75,28 +78,30 @@ void PathOrderer::removeEntries(std::int32_t path, bool setAside) {
     const CutPath& p = paths_->paths[static_cast<std::size_t>(path)];
     auto removeAt = [&](std::int32_t occurrence) {
         const std::size_t cell = pathCells_[static_cast<std::size_t>(occurrence)];
-        // The path's entries in this cell: the one first in the cell goes.
-        // A short cell is searched; in a long one the path's own entries
-        // there say where they are.
         const auto start = static_cast<std::size_t>(cellStart_[cell]);
         std::int32_t& size = cellSize_[cell];
+        if (!longCell_[cell]) {
+            // A short cell is searched for the first entry naming the path.
+            for (std::int32_t i = 0; i < size; ++i) {
+                EndEntry& slot = entries_[start + static_cast<std::size_t>(i)];
+                if (slot.path != path) continue;
+                if (setAside) aside_.push_back({cell, slot, -1});
+                slot = entries_[start + static_cast<std::size_t>(size - 1)];
+                --size;
+                return;
+            }
+            return;
+        }
+        // In a long cell the path's own entries there say where they are;
+        // the one first in the cell goes.
         std::int32_t gone = -1;
         std::int32_t at = 0;
-        if (size <= ShortCell) {
-            for (; at < size; ++at) {
-                if (entries_[start + static_cast<std::size_t>(at)].path == path) {
-                    gone = entryIds_[start + static_cast<std::size_t>(at)];
-                    break;
-                }
-            }
-        } else {
-            for (std::int32_t id = firstInCell_[static_cast<std::size_t>(occurrence)]; id >= 0;
-                 id = sameCell_[static_cast<std::size_t>(id)]) {
-                const std::int32_t w = where_[static_cast<std::size_t>(id)];
-                if (w >= 0 && (gone < 0 || w < at)) {
-                    gone = id;
-                    at = w;
-                }
+        for (std::int32_t id = firstInCell_[static_cast<std::size_t>(occurrence)]; id >= 0;
+             id = sameCell_[static_cast<std::size_t>(id)]) {
+            const std::int32_t w = where_[static_cast<std::size_t>(id)];
+            if (w >= 0 && (gone < 0 || w < at)) {
+                gone = id;
+                at = w;
             }
         }
         if (gone < 0) return;
@@ -158,10 +163,7 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
     // Inside an outline the entries are examined last to first; a path that
     // fails the inside test leaves the grid for the rest of this search, and
     // the cell is examined again from its new last entry.
-    if (outsideBox(
-            x, y,
-            paths_
-                ->paths[static_cast<std::size_t>(frames_[static_cast<std::size_t>(frame)].path)])) {
+    if (outsideBox(x, y, frames_[static_cast<std::size_t>(frame)])) {
         // No point of this cell lies within the outline's box, so no path
         // entered here has its box inside it: every entry fails the inside
         // test, and is set aside exactly as that test would have it, without
@@ -189,18 +191,12 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
 }
 
 // True when no point that rounds into cell (x, y) lies within the box of
-// `outer`. Cells on the grid's border also hold the points clamped into it
-// from outside, so they never count as outside.
-bool PathOrderer::outsideBox(std::int64_t x, std::int64_t y, const CutPath& outer) const {
+// the frame's outline (the cells that may hold one were worked out when its
+// search began). Cells on the grid's border also hold the points clamped
+// into it from outside, so they never count as outside.
+bool PathOrderer::outsideBox(std::int64_t x, std::int64_t y, const Frame& f) const {
     if (x <= 0 || y <= 0 || x >= grid_.gx || y >= grid_.gy) return false;
-    // A point in cell x has offX + s X within half a cell of x; the extra
-    // hundredth of a cell covers the rounding of that product.
-    const double s = grid_.s;
-    const double loX = (static_cast<double>(x) - 0.51 - grid_.offX) / s;
-    const double hiX = (static_cast<double>(x) + 0.51 - grid_.offX) / s;
-    const double loY = (static_cast<double>(y) - 0.51 - grid_.offY) / s;
-    const double hiY = (static_cast<double>(y) + 0.51 - grid_.offY) / s;
-    return hiX < outer.MinX || loX > outer.MaxX || hiY < outer.MinY || loY > outer.MaxY;
+    return x < f.boxCells.xl || x > f.boxCells.xh || y < f.boxCells.yl || y > f.boxCells.yh;
 }
 
 // Ring search around the head cell within `limits`: rings grow until the
@@ -330,6 +326,19 @@ bool PathOrderer::startContainment(std::int32_t frame) {
     }
     if (!containmentGeometry(p.MaxX, p.MinX, p.MaxY, p.MinY, f.raster)) return false;
     f.limits = limitsOf(p.MaxX, p.MinX, p.MaxY, p.MinY);
+    // A point in cell x has offX + s X within half a cell of x; the extra
+    // hundredth of a cell covers the rounding of that product. A box that is
+    // not finite leaves no cell outside.
+    f.boxCells = {0, grid_.gx, 0, grid_.gy};
+    const double ax = grid_.offX + grid_.s * p.MinX, bx = grid_.offX + grid_.s * p.MaxX;
+    const double ay = grid_.offY + grid_.s * p.MinY, by = grid_.offY + grid_.s * p.MaxY;
+    if (std::isfinite(ax) && std::isfinite(bx) && std::isfinite(ay) && std::isfinite(by) &&
+        std::fabs(ax) < 1e15 && std::fabs(bx) < 1e15 && std::fabs(ay) < 1e15 &&
+        std::fabs(by) < 1e15)
+        f.boxCells = {static_cast<std::int64_t>(std::ceil(ax - 0.51)),
+                      static_cast<std::int64_t>(std::floor(bx + 0.51)),
+                      static_cast<std::int64_t>(std::ceil(ay - 0.51)),
+                      static_cast<std::int64_t>(std::floor(by + 0.51))};
     f.asideStart = aside_.size();
     f.rasterSlot = -1;
     return true;
@@ -446,6 +455,8 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
         cellLast_[cell] = id;
         ++cellSize_[cell];
     });
+    longCell_.resize(cells);
+    for (std::size_t i = 0; i < cells; ++i) longCell_[i] = cellSize_[i] > ShortCell ? 1 : 0;
     cellStart_.resize(cells);
     std::int32_t total = 0;
     for (std::size_t i = 0; i < cells; ++i) {

@@ -67,6 +67,7 @@ private:
         bool inner;
         Stage stage = Stage::Start;
         Limits limits{0, 0, 0, 0};
+        Limits boxCells{0, 0, 0, 0};  // the cells that may hold points of the outline's box
         RasterGeometry raster;
         std::size_t asideStart = 0;
         std::int32_t rasterSlot = -1;
@@ -91,7 +92,7 @@ private:
     void removeEntries(std::int32_t path, bool setAside);
     bool search(const Limits& limits, std::int32_t frame, Best& best);
     void evaluateCell(std::int64_t x, std::int64_t y, std::int32_t frame, Best& best);
-    bool outsideBox(std::int64_t x, std::int64_t y, const CutPath& outer) const;
+    bool outsideBox(std::int64_t x, std::int64_t y, const Frame& f) const;
     void consider(EndEntry e, double aR, Best& best) const;
     bool accepts(std::int32_t frame, EndEntry e);
     ContainmentRaster& rasterFor(std::int32_t frame);
@@ -113,7 +114,8 @@ private:
     std::vector<std::int32_t> cellStart_;
     std::vector<std::int32_t> cellSize_;
     std::vector<EndEntry> entries_;
-    std::vector<std::int32_t> entryIds_;  // beside entries_: each entry's number
+    std::vector<std::int32_t> entryIds_;  // beside entries_ in long cells: each entry's number
+    std::vector<char> longCell_;          // cells filled with more than a few entries
     // Entries are numbered as the end grid is filled (a path's entries one
     // after another, from cellBase_[path]); pathCells_ holds each entry's
     // cell, where_ its place in the cell while it is in the grid (-1 when
