@@ -14,9 +14,6 @@ namespace {
 // candidate is known: cheaper than the exact bound and local enough.
 double ringLimit(double cost) { return roundHalfEven(std::sqrt(std::sqrt(2.0 * cost))); }
 
-// Cells of at most this many entries are searched rather than indexed.
-constexpr std::int32_t ShortCell = 8;
-
 std::int64_t saturatedRound(double v) {
     if (std::isnan(v)) return 0;
     return static_cast<std::int64_t>(roundHalfEven(std::clamp(v, -1.0e15, 1.0e15)));
@@ -54,21 +51,8 @@ void PathOrderer::setHead(const PointD& p) {
     headY_ = grid_.rawCellY(p.Y);
 }
 
-std::int32_t PathOrderer::idOf(EndEntry e) const {
-    const CutPath& p = paths_->paths[static_cast<std::size_t>(e.path)];
-    const std::int32_t base = cellBase_[static_cast<std::size_t>(e.path)];
-    if (p.closed) return base + e.member - 1;
-    return base + (e.member == 0 ? 1 : 0);
-}
-
-void PathOrderer::addEntry(std::size_t cell, EndEntry e, std::int32_t id) {
-    const auto at = static_cast<std::size_t>(cellStart_[cell] + cellSize_[cell]);
-    entries_[at] = e;
-    if (longCell_[cell]) {
-        entryIds_[at] = id;
-        where_[static_cast<std::size_t>(id)] = cellSize_[cell];
-    }
-    ++cellSize_[cell];
+void PathOrderer::addEntry(std::size_t cell, EndEntry e) {
+    entries_[static_cast<std::size_t>(cellStart_[cell] + cellSize_[cell]++)] = e;
 }
 
 // Takes every entry of `path` out of the end grid: in each cell of an entry
@@ -76,52 +60,27 @@ void PathOrderer::addEntry(std::size_t cell, EndEntry e, std::int32_t id) {
 // place. Set-aside entries are remembered to be put back later.
 void PathOrderer::removeEntries(std::int32_t path, bool setAside) {
     const CutPath& p = paths_->paths[static_cast<std::size_t>(path)];
-    auto removeAt = [&](std::int32_t occurrence) {
-        const std::size_t cell = pathCells_[static_cast<std::size_t>(occurrence)];
+    auto removeAt = [&](std::size_t cell) {
         const auto start = static_cast<std::size_t>(cellStart_[cell]);
         std::int32_t& size = cellSize_[cell];
-        if (!longCell_[cell]) {
-            // A short cell is searched for the first entry naming the path.
-            for (std::int32_t i = 0; i < size; ++i) {
-                EndEntry& slot = entries_[start + static_cast<std::size_t>(i)];
-                if (slot.path != path) continue;
-                if (setAside) aside_.push_back({cell, slot, -1});
-                slot = entries_[start + static_cast<std::size_t>(size - 1)];
-                --size;
-                return;
-            }
+        for (std::int32_t i = 0; i < size; ++i) {
+            EndEntry& slot = entries_[start + static_cast<std::size_t>(i)];
+            if (slot.path != path) continue;
+            if (setAside) aside_.push_back({cell, slot});
+            slot = entries_[start + static_cast<std::size_t>(size - 1)];
+            --size;
             return;
         }
-        // In a long cell the path's own entries there say where they are;
-        // the one first in the cell goes.
-        std::int32_t gone = -1;
-        std::int32_t at = 0;
-        for (std::int32_t id = firstInCell_[static_cast<std::size_t>(occurrence)]; id >= 0;
-             id = sameCell_[static_cast<std::size_t>(id)]) {
-            const std::int32_t w = where_[static_cast<std::size_t>(id)];
-            if (w >= 0 && (gone < 0 || w < at)) {
-                gone = id;
-                at = w;
-            }
-        }
-        if (gone < 0) return;
-        const std::size_t slot = start + static_cast<std::size_t>(at);
-        const std::size_t last = start + static_cast<std::size_t>(size - 1);
-        if (setAside) aside_.push_back({cell, entries_[slot], gone});
-        entries_[slot] = entries_[last];
-        entryIds_[slot] = entryIds_[last];
-        where_[static_cast<std::size_t>(entryIds_[slot])] = at;
-        where_[static_cast<std::size_t>(gone)] = -1;
-        --size;
     };
     // The path's cells as the end grid was filled: every member of a closed
     // path; the start, then the end of an open one.
-    const std::int32_t base = cellBase_[static_cast<std::size_t>(path)];
+    const auto base = static_cast<std::size_t>(cellBase_[static_cast<std::size_t>(path)]);
     if (p.closed) {
-        for (std::int32_t k = 1; k <= p.count; ++k) removeAt(base + k - 1);
+        for (std::int32_t k = 1; k <= p.count; ++k)
+            removeAt(pathCells_[base + static_cast<std::size_t>(k) - 1]);
     } else {
-        removeAt(base + 1);
-        removeAt(base);
+        removeAt(pathCells_[base + 1]);
+        removeAt(pathCells_[base]);
     }
 }
 
@@ -163,16 +122,6 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
     // Inside an outline the entries are examined last to first; a path that
     // fails the inside test leaves the grid for the rest of this search, and
     // the cell is examined again from its new last entry.
-    if (outsideBox(x, y, frames_[static_cast<std::size_t>(frame)])) {
-        // No point of this cell lies within the outline's box, so no path
-        // entered here has its box inside it: every entry fails the inside
-        // test, and is set aside exactly as that test would have it, without
-        // looking at its path.
-        while (cellSize_[cell] > 0)
-            removeEntries(entries_[start + static_cast<std::size_t>(cellSize_[cell] - 1)].path,
-                          true);
-        return;
-    }
     std::int32_t i = cellSize_[cell] - 1;
     while (i >= 0) {
         const EndEntry e = entries_[start + static_cast<std::size_t>(i)];
@@ -188,15 +137,6 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
         consider(e, aR, best);
         --i;
     }
-}
-
-// True when no point that rounds into cell (x, y) lies within the box of
-// the frame's outline (the cells that may hold one were worked out when its
-// search began). Cells on the grid's border also hold the points clamped
-// into it from outside, so they never count as outside.
-bool PathOrderer::outsideBox(std::int64_t x, std::int64_t y, const Frame& f) const {
-    if (x <= 0 || y <= 0 || x >= grid_.gx || y >= grid_.gy) return false;
-    return x < f.boxCells.xl || x > f.boxCells.xh || y < f.boxCells.yl || y > f.boxCells.yh;
 }
 
 // Ring search around the head cell within `limits`: rings grow until the
@@ -326,19 +266,6 @@ bool PathOrderer::startContainment(std::int32_t frame) {
     }
     if (!containmentGeometry(p.MaxX, p.MinX, p.MaxY, p.MinY, f.raster)) return false;
     f.limits = limitsOf(p.MaxX, p.MinX, p.MaxY, p.MinY);
-    // A point in cell x has offX + s X within half a cell of x; the extra
-    // hundredth of a cell covers the rounding of that product. A box that is
-    // not finite leaves no cell outside.
-    f.boxCells = {0, grid_.gx, 0, grid_.gy};
-    const double ax = grid_.offX + grid_.s * p.MinX, bx = grid_.offX + grid_.s * p.MaxX;
-    const double ay = grid_.offY + grid_.s * p.MinY, by = grid_.offY + grid_.s * p.MaxY;
-    if (std::isfinite(ax) && std::isfinite(bx) && std::isfinite(ay) && std::isfinite(by) &&
-        std::fabs(ax) < 1e15 && std::fabs(bx) < 1e15 && std::fabs(ay) < 1e15 &&
-        std::fabs(by) < 1e15)
-        f.boxCells = {static_cast<std::int64_t>(std::ceil(ax - 0.51)),
-                      static_cast<std::int64_t>(std::floor(bx + 0.51)),
-                      static_cast<std::int64_t>(std::ceil(ay - 0.51)),
-                      static_cast<std::int64_t>(std::floor(by + 0.51))};
     f.asideStart = aside_.size();
     f.rasterSlot = -1;
     return true;
@@ -381,7 +308,7 @@ void PathOrderer::place(EndEntry e) {
             }
             f = &frames_.back();
             for (std::size_t i = f->asideStart; i < aside_.size(); ++i)
-                addEntry(aside_[i].cell, aside_[i].entry, aside_[i].id);
+                addEntry(aside_[i].cell, aside_[i].entry);
             aside_.resize(f->asideStart);
             releaseRaster(fi);
             f->stage = Stage::Finishing;
@@ -430,10 +357,6 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
     // Each path's cells are kept for taking its entries out again.
     cellBase_.assign(static_cast<std::size_t>(n) + 1, 0);
     pathCells_.clear();
-    sameCell_.clear();
-    firstInCell_.clear();
-    cellMark_.assign(cells, 0);
-    cellLast_.resize(cells);
     std::int32_t lastPath = 0;
     forEachEntry([&](std::size_t cell, EndEntry e) {
         if (e.path != lastPath) {
@@ -441,22 +364,9 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
                 static_cast<std::int32_t>(pathCells_.size());
             lastPath = e.path;
         }
-        const auto id = static_cast<std::int32_t>(pathCells_.size());
         pathCells_.push_back(cell);
-        sameCell_.push_back(-1);
-        if (cellMark_[cell] == e.path) {
-            const std::int32_t prev = cellLast_[cell];
-            sameCell_[static_cast<std::size_t>(prev)] = id;
-            firstInCell_.push_back(firstInCell_[static_cast<std::size_t>(prev)]);
-        } else {
-            cellMark_[cell] = e.path;
-            firstInCell_.push_back(id);
-        }
-        cellLast_[cell] = id;
         ++cellSize_[cell];
     });
-    longCell_.resize(cells);
-    for (std::size_t i = 0; i < cells; ++i) longCell_[i] = cellSize_[i] > ShortCell ? 1 : 0;
     cellStart_.resize(cells);
     std::int32_t total = 0;
     for (std::size_t i = 0; i < cells; ++i) {
@@ -465,12 +375,7 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
         cellSize_[i] = 0;
     }
     entries_.resize(static_cast<std::size_t>(total));
-    entryIds_.resize(static_cast<std::size_t>(total));
-    where_.assign(pathCells_.size(), -1);
-    {
-        std::int32_t id = 0;
-        forEachEntry([&](std::size_t cell, EndEntry e) { addEntry(cell, e, id++); });
-    }
+    forEachEntry([&](std::size_t cell, EndEntry e) { addEntry(cell, e); });
 
     isPlaced_.assign(static_cast<std::size_t>(n) + 1, 0);
     frames_.clear();

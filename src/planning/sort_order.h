@@ -67,7 +67,6 @@ private:
         bool inner;
         Stage stage = Stage::Start;
         Limits limits{0, 0, 0, 0};
-        Limits boxCells{0, 0, 0, 0};  // the cells that may hold points of the outline's box
         RasterGeometry raster;
         std::size_t asideStart = 0;
         std::int32_t rasterSlot = -1;
@@ -75,7 +74,6 @@ private:
     struct SetAside {
         std::size_t cell;
         EndEntry entry;
-        std::int32_t id;
     };
     struct RasterSlot {
         ContainmentRaster raster;
@@ -87,12 +85,10 @@ private:
     std::size_t cellOf(PathMember m) const;
     Limits limitsOf(double maxX, double minX, double maxY, double minY) const;
     void setHead(const PointD& p);
-    std::int32_t idOf(EndEntry e) const;
-    void addEntry(std::size_t cell, EndEntry e, std::int32_t id);
+    void addEntry(std::size_t cell, EndEntry e);
     void removeEntries(std::int32_t path, bool setAside);
     bool search(const Limits& limits, std::int32_t frame, Best& best);
     void evaluateCell(std::int64_t x, std::int64_t y, std::int32_t frame, Best& best);
-    bool outsideBox(std::int64_t x, std::int64_t y, const Frame& f) const;
     void consider(EndEntry e, double aR, Best& best) const;
     bool accepts(std::int32_t frame, EndEntry e);
     ContainmentRaster& rasterFor(std::int32_t frame);
@@ -114,21 +110,8 @@ private:
     std::vector<std::int32_t> cellStart_;
     std::vector<std::int32_t> cellSize_;
     std::vector<EndEntry> entries_;
-    std::vector<std::int32_t> entryIds_;  // beside entries_ in long cells: each entry's number
-    std::vector<char> longCell_;          // cells filled with more than a few entries
-    // Entries are numbered as the end grid is filled (a path's entries one
-    // after another, from cellBase_[path]); pathCells_ holds each entry's
-    // cell, where_ its place in the cell while it is in the grid (-1 when
-    // not), sameCell_ the next entry of the same path in the same cell (-1
-    // none) and firstInCell_ the first such entry: taking a path's entries
-    // out then needs no search of the cells.
-    std::vector<std::int32_t> cellBase_;
+    std::vector<std::int32_t> cellBase_;  // per path: its first cell in pathCells_
     std::vector<std::size_t> pathCells_;
-    std::vector<std::int32_t> where_;
-    std::vector<std::int32_t> sameCell_;
-    std::vector<std::int32_t> firstInCell_;
-    std::vector<std::int32_t> cellMark_;  // scratch while numbering: path and entry per cell
-    std::vector<std::int32_t> cellLast_;
     std::vector<char> isPlaced_;
     std::vector<Frame> frames_;
     std::vector<SetAside> aside_;

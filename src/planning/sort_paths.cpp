@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "model/numeric.h"
 #include "planning/ordering_ops.h"
@@ -24,10 +23,6 @@ constexpr double MaxGridCells = 4.0e6;
 // than this many cells (over 12 mm at the finest grid) makes the grid
 // coarser instead of the searches slower.
 constexpr std::int32_t MaxSpacingCells = 64;
-
-// Neighbourhoods holding more ends than this are looked up in the near
-// index rather than scanned.
-constexpr std::int32_t ShortNeighbourhood = 24;
 
 // Cells far outside any grid are saturated here; differences of two such
 // values and their squares still fit a double exactly enough.
@@ -130,183 +125,25 @@ void PathChainer::removeOne(std::size_t cell, std::int32_t shape) {
     if (b == 0) return;
     const auto start = static_cast<std::size_t>(bucketStart_[static_cast<std::size_t>(b)]);
     std::int32_t& size = bucketSize_[static_cast<std::size_t>(b)];
-    // The first entry of the bucket naming the shape goes; the bucket's last
-    // entry takes its place.
-    std::int32_t at = -1;
-    if (byShape_) {
-        const std::int32_t first = firstEnd_[static_cast<std::size_t>(shape)];
-        if (first < 0) return;
-        for (std::int32_t id : {first, first + 1}) {
-            const auto k = static_cast<std::size_t>(id);
-            if (alive_[k] && endpointBucket_[k] == b && (at < 0 || where_[k] < at)) at = where_[k];
+    for (std::int32_t i = 0; i < size; ++i) {
+        if (entries_[start + static_cast<std::size_t>(i)].shape == shape) {
+            entries_[start + static_cast<std::size_t>(i)] =
+                entries_[start + static_cast<std::size_t>(size - 1)];
+            --size;
+            return;
         }
-    } else {
-        for (std::int32_t i = 0; i < size && at < 0; ++i)
-            if (endpoints_[static_cast<std::size_t>(entries_[start + static_cast<std::size_t>(i)])]
-                    .shape == shape)
-                at = i;
     }
-    if (at < 0) return;
-    const std::int32_t gone = entries_[start + static_cast<std::size_t>(at)];
-    const std::int32_t moved = entries_[start + static_cast<std::size_t>(size - 1)];
-    entries_[start + static_cast<std::size_t>(at)] = moved;
-    where_[static_cast<std::size_t>(moved)] = at;
-    alive_[static_cast<std::size_t>(gone)] = 0;
-    --size;
-}
-
-namespace {
-
-std::uint64_t mixKey(std::uint64_t k) {
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdull;
-    k ^= k >> 33;
-    k *= 0xc4ceb9fe1a85ec53ull;
-    k ^= k >> 33;
-    return k;
-}
-
-}  // namespace
-
-std::int32_t PathChainer::nearFind(std::uint64_t key) const {
-    const std::size_t mask = nearSlots_.size() - 1;
-    for (std::size_t i = mixKey(key) & mask;; i = (i + 1) & mask) {
-        const NearSlot& slot = nearSlots_[i];
-        if (slot.start == slot.end) return -1;
-        if (slot.key == key) return static_cast<std::int32_t>(i);
-    }
-}
-
-// Sets up the near index over the ends of the list, or leaves it off where
-// it cannot be exact: a node spacing that is zero or not finite, or cells so
-// small against the coordinates that their arithmetic would round.
-void PathChainer::buildNearIndex() {
-    nearIndex_ = false;
-    const double nodeSq = static_cast<double>(nodeSq_);
-    if (!(nodeSq > 0.0) || !std::isfinite(nodeSq)) return;
-    double minX = std::numeric_limits<double>::infinity(), minY = minX;
-    double maxX = -minX, maxY = -minX;
-    for (const Endpoint& e : endpoints_) {
-        const PointD& v = vertexOf(e.shape, e.vertex);
-        if (!std::isfinite(v.X) || !std::isfinite(v.Y)) continue;
-        minX = std::min(minX, v.X);
-        maxX = std::max(maxX, v.X);
-        minY = std::min(minY, v.Y);
-        maxY = std::max(maxY, v.Y);
-    }
-    if (!(minX <= maxX)) return;  // no finite end: nothing can meet
-    // Two ends that meet lie less than the spacing apart on each axis, so in
-    // the same or neighbouring cells when the cells are a little wider.
-    const double step = std::sqrt(nodeSq) * 1.01;
-    const double reach =
-        std::max({std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY)}) / step;
-    if (!std::isfinite(step) || !(reach < 1.0e12) || !((maxX - minX) / step < 2.0e9) ||
-        !((maxY - minY) / step < 2.0e9))
-        return;
-    nearMinX_ = minX;
-    nearMinY_ = minY;
-    nearStep_ = step;
-    nearW_ = static_cast<std::int64_t>(std::floor((maxX - minX) / step)) + 1;
-    nearH_ = static_cast<std::int64_t>(std::floor((maxY - minY) / step)) + 1;
-    nearKeys_.clear();
-    for (std::size_t id = 0; id < endpoints_.size(); ++id) {
-        const PointD& v = vertexOf(endpoints_[id].shape, endpoints_[id].vertex);
-        if (!std::isfinite(v.X) || !std::isfinite(v.Y)) continue;
-        const auto x = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(std::floor((v.X - nearMinX_) / nearStep_)), 0, nearW_ - 1);
-        const auto y = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(std::floor((v.Y - nearMinY_) / nearStep_)), 0, nearH_ - 1);
-        nearKeys_.push_back({(static_cast<std::uint64_t>(x) << 32) | static_cast<std::uint64_t>(y),
-                             static_cast<std::int32_t>(id)});
-    }
-    std::sort(nearKeys_.begin(), nearKeys_.end());
-    std::size_t size = 16;
-    while (size < 2 * nearKeys_.size()) size *= 2;
-    nearSlots_.assign(size, NearSlot{});
-    nearEnds_.resize(nearKeys_.size());
-    const std::size_t mask = size - 1;
-    for (std::size_t i = 0; i < nearKeys_.size();) {
-        std::size_t j = i;
-        while (j < nearKeys_.size() && nearKeys_[j].first == nearKeys_[i].first) {
-            nearEnds_[j] = nearKeys_[j].second;
-            ++j;
-        }
-        std::size_t at = mixKey(nearKeys_[i].first) & mask;
-        while (nearSlots_[at].start != nearSlots_[at].end) at = (at + 1) & mask;
-        nearSlots_[at] = {nearKeys_[i].first, static_cast<std::int32_t>(i),
-                          static_cast<std::int32_t>(j)};
-        i = j;
-    }
-    nearIndex_ = true;
 }
 
 // Calls f(endpoint) for every endpoint in the cells within c of p's cell,
 // column by column (X ascending), each column bottom to top, entries in
-// bucket order; stops early when f returns false. With the near index only
-// the ends that can lie within the node spacing of p are handed over (every
-// caller passes over the others), in that same order.
+// bucket order; stops early when f returns false.
 template <typename F>
-void PathChainer::forEachNear(const PointD& p, F&& f) {
+void PathChainer::forEachNear(const PointD& p, F&& f) const {
     const std::int32_t cx = grid_.cellX(p.X);
     const std::int32_t cy = grid_.cellY(p.Y);
     const std::int32_t x0 = std::max(0, cx - grid_.c), x1 = std::min(grid_.gx, cx + grid_.c);
     const std::int32_t y0 = std::max(0, cy - grid_.c), y1 = std::min(grid_.gy, cy + grid_.c);
-    // A neighbourhood of a few short buckets is scanned; a crowded one is
-    // looked up in the near index (set up the first time it is needed).
-    bool crowded = !nearOff_;
-    if (crowded && (x1 - x0 + 1) * (y1 - y0 + 1) <= 9) {
-        std::int32_t held = 0;
-        for (std::int32_t x = x0; x <= x1; ++x)
-            for (std::int32_t y = y0; y <= y1; ++y)
-                if (const std::int32_t b = cellBucket_[grid_.index(x, y)]; b != 0)
-                    held += bucketSize(b);
-        crowded = held > ShortNeighbourhood;
-    }
-    if (crowded && !nearIndex_) {
-        buildNearIndex();
-        nearOff_ = !nearIndex_;
-    }
-    if (crowded && nearIndex_) {
-        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
-        const auto px = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(std::floor((p.X - nearMinX_) / nearStep_)), 0, nearW_ - 1);
-        const auto py = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(std::floor((p.Y - nearMinY_) / nearStep_)), 0, nearH_ - 1);
-        found_.clear();
-        for (std::int64_t x = std::max<std::int64_t>(0, px - 1); x <= std::min(nearW_ - 1, px + 1);
-             ++x) {
-            for (std::int64_t y = std::max<std::int64_t>(0, py - 1);
-                 y <= std::min(nearH_ - 1, py + 1); ++y) {
-                const std::int32_t slot =
-                    nearFind((static_cast<std::uint64_t>(x) << 32) | static_cast<std::uint64_t>(y));
-                if (slot < 0) continue;
-                const NearSlot& cell = nearSlots_[static_cast<std::size_t>(slot)];
-                for (std::int32_t i = cell.start; i < cell.end; ++i) {
-                    const std::int32_t id = nearEnds_[static_cast<std::size_t>(i)];
-                    const auto k = static_cast<std::size_t>(id);
-                    if (!alive_[k]) continue;
-                    if (std::abs(endpointCellX_[k] - cx) > grid_.c ||
-                        std::abs(endpointCellY_[k] - cy) > grid_.c)
-                        continue;
-                    found_.push_back(id);
-                }
-            }
-        }
-        // The cell grid's scan order: by cell (column, then row), then by
-        // place in the bucket.
-        if (found_.size() > 1)
-            std::sort(found_.begin(), found_.end(), [&](std::int32_t a, std::int32_t b) {
-                const auto ka = static_cast<std::size_t>(a), kb = static_cast<std::size_t>(b);
-                if (endpointCellX_[ka] != endpointCellX_[kb])
-                    return endpointCellX_[ka] < endpointCellX_[kb];
-                if (endpointCellY_[ka] != endpointCellY_[kb])
-                    return endpointCellY_[ka] < endpointCellY_[kb];
-                return where_[ka] < where_[kb];
-            });
-        for (std::int32_t id : found_)
-            if (!f(endpoints_[static_cast<std::size_t>(id)])) return;
-        return;
-    }
     for (std::int32_t x = x0; x <= x1; ++x) {
         for (std::int32_t y = y0; y <= y1; ++y) {
             const std::int32_t b = cellBucket_[grid_.index(x, y)];
@@ -318,7 +155,7 @@ void PathChainer::forEachNear(const PointD& p, F&& f) {
     }
 }
 
-int PathChainer::countCoinciding(const Endpoint& e) {
+int PathChainer::countCoinciding(const Endpoint& e) const {
     const PointD& p = vertexOf(e.shape, e.vertex);
     int count = 0;
     forEachNear(p, [&](const Endpoint& o) {
@@ -463,21 +300,13 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
     // Bucket the endpoints: vertex 1, then the last vertex, of every shape
     // in list order; buckets are numbered as their cells are first touched.
     cellBucket_.assign(grid.cellCount(), 0);
-    endpoints_.clear();
     endpointBucket_.clear();
-    endpointCellX_.clear();
-    endpointCellY_.clear();
     std::int32_t buckets = 0;
     for (std::int32_t a : list) {
         for (std::int32_t v : {1, lastVertex(a)}) {
-            const PointD& p = vertexOf(a, v);
-            const std::int32_t x = grid_.cellX(p.X), y = grid_.cellY(p.Y);
-            std::int32_t& b = cellBucket_[grid_.index(x, y)];
+            std::int32_t& b = cellBucket_[cellOf(vertexOf(a, v))];
             if (b == 0) b = ++buckets;
-            endpoints_.push_back({a, v});
             endpointBucket_.push_back(b);
-            endpointCellX_.push_back(x);
-            endpointCellY_.push_back(y);
         }
     }
     bucketSize_.assign(static_cast<std::size_t>(buckets) + 1, 0);
@@ -490,26 +319,15 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
         bucketSize_[static_cast<std::size_t>(b)] = 0;
     }
     entries_.resize(static_cast<std::size_t>(at));
-    where_.resize(endpoints_.size());
-    alive_.assign(endpoints_.size(), 1);
-    for (std::size_t id = 0; id < endpoints_.size(); ++id) {
-        const auto b = static_cast<std::size_t>(endpointBucket_[id]);
-        where_[id] = bucketSize_[b]++;
-        entries_[static_cast<std::size_t>(bucketStart_[b] + where_[id])] =
-            static_cast<std::int32_t>(id);
+    {
+        std::size_t e = 0;
+        for (std::int32_t a : list) {
+            for (std::int32_t v : {1, lastVertex(a)}) {
+                const auto b = static_cast<std::size_t>(endpointBucket_[e++]);
+                entries_[static_cast<std::size_t>(bucketStart_[b] + bucketSize_[b]++)] = {a, v};
+            }
+        }
     }
-
-    // Each shape's ends by shape number, for taking them out of their
-    // buckets; a list naming a shape twice is served by searching buckets.
-    if (firstEnd_.size() < doc.Shapes.size()) firstEnd_.resize(doc.Shapes.size(), -1);
-    byShape_ = true;
-    for (std::size_t j = 0; j < list.size(); ++j) {
-        std::int32_t& first = firstEnd_[static_cast<std::size_t>(list[j])];
-        if (first >= 0) byShape_ = false;
-        first = static_cast<std::int32_t>(2 * j);
-    }
-    nearIndex_ = false;
-    nearOff_ = false;
 
     // Free ends: an end that meets no other end starts a path.
     for (bool created = true; created;) {
@@ -585,7 +403,6 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
             }
         }
     }
-    for (std::int32_t a : list) firstEnd_[static_cast<std::size_t>(a)] = -1;
 }
 
 }  // namespace lasmira::sorting

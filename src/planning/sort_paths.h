@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "model/drawing.h"
@@ -114,13 +113,11 @@ private:
         return bucketSize_[static_cast<std::size_t>(b)];
     }
     const Endpoint& bucketEntry(std::int32_t b, std::int32_t i) const {
-        return endpoints_[static_cast<std::size_t>(
-            entries_[static_cast<std::size_t>(bucketStart_[static_cast<std::size_t>(b)] + i)])];
+        return entries_[static_cast<std::size_t>(bucketStart_[static_cast<std::size_t>(b)] + i)];
     }
-    void buildNearIndex();
     template <typename F>
-    void forEachNear(const PointD& p, F&& f);
-    int countCoinciding(const Endpoint& e);
+    void forEachNear(const PointD& p, F&& f) const;
+    int countCoinciding(const Endpoint& e) const;
     void follow(Endpoint start);
     bool chooseNext(const PointD& p, double incoming, Endpoint& next);
 
@@ -129,41 +126,11 @@ private:
     float nodeSq_ = 0.0f;
     PathSet* out_ = nullptr;
 
-    // Every end of the list is numbered: 2j for vertex 1 of list entry j,
-    // 2j + 1 for its last vertex. A bucket holds the numbers of the ends in
-    // its cell; where_ is each end's place in its bucket, so that an end can
-    // be taken out without searching the bucket.
-    std::vector<Endpoint> endpoints_;
     std::vector<std::int32_t> cellBucket_;   // bucket number per cell, 0 = none
     std::vector<std::int32_t> bucketStart_;  // per bucket (1-based)
     std::vector<std::int32_t> bucketSize_;
-    std::vector<std::int32_t> entries_;  // end numbers, bucket by bucket
+    std::vector<Endpoint> entries_;
     std::vector<std::int32_t> endpointBucket_;
-    std::vector<std::int32_t> where_;
-    std::vector<std::int32_t> endpointCellX_, endpointCellY_;
-    std::vector<std::int32_t> firstEnd_;  // per shape number: its first end, -1 outside the list
-    bool byShape_ = false;                // firstEnd_ usable (no shape twice in the list)
-
-    // The near index: square cells a little wider than the node spacing,
-    // only those that hold an end, found through a hash table. A
-    // neighbourhood query looks at 3 x 3 of them and hands the ends over in
-    // the order the cell grid's own scan would meet them, so the chaining
-    // does not depend on how full the cells of the cell grid are.
-    struct NearSlot {
-        std::uint64_t key = 0;
-        std::int32_t start = 0, end = 0;  // range in nearEnds_; empty slot: start == end
-    };
-    std::int32_t nearFind(std::uint64_t key) const;
-    bool nearIndex_ = false;  // set up for this list
-    bool nearOff_ = false;    // cannot be set up for this list: always scan
-    double nearMinX_ = 0.0, nearMinY_ = 0.0, nearStep_ = 1.0;
-    std::int64_t nearW_ = 0, nearH_ = 0;
-    std::vector<NearSlot> nearSlots_;  // power-of-two size, linear probing
-    std::vector<std::int32_t> nearEnds_;
-    std::vector<std::pair<std::uint64_t, std::int32_t>> nearKeys_;
-    std::vector<char> alive_;
-    std::vector<std::int32_t> found_;
-
     std::vector<Candidate> candidates_;
     std::vector<Endpoint> collected_;
     std::vector<double> collectedAngles_;
