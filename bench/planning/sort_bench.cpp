@@ -1,5 +1,6 @@
-// Speed of the automatic sort (scheme "由上到下") on three large drawings, and
-// the idle travel of the order it finds against the drawing order.
+// Speed of the automatic sort (scheme "由上到下") on three large drawings and on
+// two that grow from 100,000 to 500,000 shapes, and the idle travel of the
+// order it finds against the drawing order.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
