@@ -15,6 +15,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -203,7 +205,7 @@ ListPaths listPaths(Document& doc, int list, PointD head, bool longRun) {
     const std::vector<sorting::Placement> topDown = placed;
     sorting::OrderImprover improver;
     improver.improve(doc, paths, head, placed, h, [](double) {});
-    if (longRun) {
+    if (longRun && !std::getenv("NOLONG")) {
         sorting::OrderImprover longer;
         longer.setBudgetFactor(LongRunFactor);
         std::vector<sorting::Placement> again = topDown;
@@ -310,6 +312,18 @@ double travelOf(PointD head, const std::vector<Step>& tour) {
         head = s.out;
     }
     return sum;
+}
+
+// LASMIRA_TRAVEL_DUMP=<prefix> writes the drawings' shapes, the orders and
+// the baseline's order as text (for plotting where each order spends its
+// travel): "S list x y x y ..." per shape, "G list in.x in.y out.x out.y"
+// per group of the scheme's order, "B list in.x in.y out.x out.y path" per
+// step of the NN+2-opt order, "C list inner outer" per containment pair.
+std::FILE* dumpFile(int drawing) {
+    const char* prefix = std::getenv("LASMIRA_TRAVEL_DUMP");
+    if (prefix == nullptr || *prefix == 0) return nullptr;
+    const std::string name = std::string(prefix) + std::to_string(drawing) + ".txt";
+    return std::fopen(name.c_str(), "w");
 }
 
 std::vector<Step> nearestNeighbour(const ListPaths& lp, PointD& head) {
@@ -623,7 +637,7 @@ struct Baselines {
     std::int64_t paths = 0;
 };
 
-Baselines baselines(const Document& prepared, bool withBound) {
+Baselines baselines(const Document& prepared, bool withBound, std::FILE* dump) {
     Document doc = prepared;
     Baselines b;
     PointD headNn = sortStart(doc), head2 = headNn;
@@ -639,6 +653,14 @@ Baselines baselines(const Document& prepared, bool withBound) {
         tour = nearestNeighbour(lp, h);
         twoOpt(lp, head2, tour);
         b.nn2opt += travelOf(head2, tour);
+        if (dump != nullptr) {
+            for (const Step& st : tour)
+                std::fprintf(dump, "B %d %.4f %.4f %.4f %.4f %d\n", l, st.in.X, st.in.Y, st.out.X,
+                             st.out.Y, st.path);
+            for (std::int32_t q = 1; q <= lp.count; ++q)
+                for (std::int32_t o : lp.outer[static_cast<std::size_t>(q)])
+                    std::fprintf(dump, "C %d %d %d\n", l, q, o);
+        }
         // The first list with paths starts at the head; later ones anywhere.
         if (withBound && lp.count > 0) {
             const BoundResult r =
@@ -660,6 +682,31 @@ double idleTravelAfter(const Document& prepared, std::uint8_t scheme) {
     return summariseOrder(doc, sortStart(doc)).idleTravel;
 }
 
+void dumpOrder(std::FILE* dump, const Document& doc) {
+    for (int l = 0; l < GroupListCount; ++l) {
+        const std::vector<std::int32_t>& list = doc.Lists[static_cast<std::size_t>(l)];
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            const Shape& s = doc.Shapes[static_cast<std::size_t>(list[i])];
+            std::fprintf(dump, "S %d", l);
+            for (std::int32_t v = 1; v <= usableVertexCount(s); ++v)
+                std::fprintf(dump, " %.4f %.4f", s.Points[static_cast<std::size_t>(v)].X,
+                             s.Points[static_cast<std::size_t>(v)].Y);
+            std::fprintf(dump, "\n");
+        }
+        const LayerGroups& lg = doc.Groups[static_cast<std::size_t>(l)];
+        for (std::int32_t g = 0; g <= lg.LastGroup; ++g) {
+            const ShapeGroup& grp = lg.Groups[static_cast<std::size_t>(g)];
+            if (grp.LastMember < 0) continue;
+            const Shape& a = doc.Shapes[static_cast<std::size_t>(grp.Members[0])];
+            const Shape& z = doc.Shapes[static_cast<std::size_t>(
+                grp.Members[static_cast<std::size_t>(grp.LastMember)])];
+            const PointD& in = a.Points[1];
+            const PointD& out = z.Points[static_cast<std::size_t>(usableVertexCount(z))];
+            std::fprintf(dump, "G %d %.4f %.4f %.4f %.4f\n", l, in.X, in.Y, out.X, out.Y);
+        }
+    }
+}
+
 void runTravel(benchmark::State& state, const Document& prepared, std::uint8_t scheme) {
     AutoSorter sorter;
     SilentHost host;
@@ -676,7 +723,14 @@ void runTravel(benchmark::State& state, const Document& prepared, std::uint8_t s
     state.counters["idle_mm"] = travel;
     if (scheme == SortShortestTravel) {
         // The bound takes long on the largest drawings.
-        const Baselines b = baselines(prepared, prepared.ShapeCount() <= 20000);
+        std::FILE* dump = dumpFile(static_cast<int>(state.range(0)));
+        if (dump != nullptr) {
+            const PointD h = sortStart(doc);
+            std::fprintf(dump, "H %.4f %.4f\n", h.X, h.Y);
+            dumpOrder(dump, doc);
+        }
+        const Baselines b = baselines(prepared, prepared.ShapeCount() <= 20000, dump);
+        if (dump != nullptr) std::fclose(dump);
         state.counters["paths"] = static_cast<double>(b.paths);
         state.counters["idle_mm_scheme1"] = idleTravelAfter(prepared, SortTopDown);
         state.counters["idle_mm_nn"] = b.nn;

@@ -47,6 +47,47 @@ void appendGroup(Document& doc, int list, std::vector<std::int32_t> members) {
     g.Members = std::move(members);
 }
 
+// Where the first list after `list` holding a usable shape may begin: both
+// ends of its shapes and every vertex of its closed ones (a closed shape may
+// be started anywhere); only the first vertices when that would be more than
+// MaxTargets points. Scheme 3 ends a list near one of them.
+std::vector<PointD> nextListTargets(const Document& doc, int list) {
+    constexpr std::size_t MaxTargets = 1'000'000;
+    std::vector<PointD> out;
+    for (int l = list + 1; l < GroupListCount && out.empty(); ++l) {
+        const std::vector<std::int32_t>& source = doc.Lists[static_cast<std::size_t>(l)];
+        const std::int32_t count =
+            source.empty() ? 0
+                           : std::clamp(source[0], 0, static_cast<std::int32_t>(source.size()) - 1);
+        std::size_t vertices = 0;
+        for (int pass = 0; pass < 2 && out.empty(); ++pass) {
+            const bool firstOnly = pass == 1 || vertices > MaxTargets;
+            for (std::int32_t i = 1; i <= count; ++i) {
+                const std::int32_t a = source[static_cast<std::size_t>(i)];
+                if (a < 1 || a > doc.ShapeCount()) continue;
+                const Shape& sh = doc.Shapes[static_cast<std::size_t>(a)];
+                const std::int32_t last = usableVertexCount(sh);
+                if (last < 1 || (sh.Flags & ShapeDeleted)) continue;
+                if (pass == 0 && !firstOnly) vertices += static_cast<std::size_t>(last);
+                if (pass == 0 && vertices > MaxTargets) {
+                    out.clear();
+                    break;
+                }
+                if (firstOnly) {
+                    out.push_back(sh.Points[1]);
+                } else if (sh.Flags & ShapeClosed) {
+                    for (std::int32_t v = 1; v <= last; ++v)
+                        out.push_back(sh.Points[static_cast<std::size_t>(v)]);
+                } else {
+                    out.push_back(sh.Points[1]);
+                    out.push_back(sh.Points[static_cast<std::size_t>(last)]);
+                }
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string sortProgressPrefix(int list) {
@@ -126,6 +167,7 @@ std::exception_ptr AutoSorter::run(Document& doc, Host& host, std::uint8_t schem
             const PointD listStart = head;
             b.orderer.order(doc, grid, b.paths, head, progress, b.placed);
             if (scheme == SortShortestTravel && !cancelled) {
+                b.improver.setNextTargets(nextListTargets(doc, l));
                 try {
                     b.improver.improve(doc, b.paths, listStart, b.placed, head, improving);
                 } catch (...) {

@@ -25,10 +25,21 @@ constexpr double MinGain = 1e-7;
 
 // Moves shift at most this many positions of the sequence (and 2-opt
 // reverses at most this many paths), so that one move stays cheap.
-constexpr std::int64_t MaxShift = 20000;
+// Work units charged per position a move shifts (Or-opt, one unit per
+// RotateDiv positions) or reverses (2-opt, one per ReverseDiv): a shifted
+// position costs a small part of a move evaluation. Moves may span the
+// whole sequence: on large drawings the greedy start leaves paths next to
+// each other on the sheet tens of thousands of positions apart, and moves
+// capped at a shorter span could not join them.
+constexpr std::int64_t RotateDiv = 32;
+constexpr std::int64_t ReverseDiv = 8;
 
 // Or-opt moves runs of up to this many paths.
 constexpr std::int64_t MaxRun = 5;
+
+// The joint choice of entries is skipped when it would take more distance
+// evaluations than this (plus 64 per path).
+constexpr std::int64_t MaxEntryWork = 50'000'000;
 
 // Nearby paths looked at per entry point.
 constexpr std::size_t NearbyPerPoint = 8;
@@ -51,6 +62,72 @@ PointD exitOfMember(const Document& doc, PathMember m) {
 }
 
 }  // namespace
+
+void OrderImprover::NearestPoints::build(const std::vector<PointD>& points) {
+    points_.clear();
+    cellStart_.clear();
+    if (points.empty()) return;
+    double x1 = -1e300, y1 = -1e300;
+    x0_ = y0_ = 1e300;
+    for (const PointD& q : points) {
+        x0_ = std::min(x0_, q.X);
+        y0_ = std::min(y0_, q.Y);
+        x1 = std::max(x1, q.X);
+        y1 = std::max(y1, q.Y);
+    }
+    const double w = std::max(x1 - x0_, 1e-6), h = std::max(y1 - y0_, 1e-6);
+    cell_ = std::max(std::sqrt(w * h * 4.0 / static_cast<double>(points.size())), 1e-3);
+    w_ = std::min<std::int64_t>(static_cast<std::int64_t>(w / cell_) + 1, 1024);
+    h_ = std::min<std::int64_t>(static_cast<std::int64_t>(h / cell_) + 1, 1024);
+    cell_ = std::max(w / static_cast<double>(w_), h / static_cast<double>(h_)) * 1.000001;
+    auto cellOf = [&](const PointD& q) {
+        const auto cx =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>((q.X - x0_) / cell_), 0, w_ - 1);
+        const auto cy =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>((q.Y - y0_) / cell_), 0, h_ - 1);
+        return static_cast<std::size_t>(cx * h_ + cy);
+    };
+    cellStart_.assign(static_cast<std::size_t>(w_ * h_) + 1, 0);
+    for (const PointD& q : points) ++cellStart_[cellOf(q) + 1];
+    for (std::size_t i = 1; i < cellStart_.size(); ++i) cellStart_[i] += cellStart_[i - 1];
+    points_.resize(points.size());
+    std::vector<std::int32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
+    for (const PointD& q : points) points_[static_cast<std::size_t>(fill[cellOf(q)]++)] = q;
+}
+
+double OrderImprover::NearestPoints::distance(const PointD& p) const {
+    const auto hx = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::floor((p.X - x0_) / cell_)), 0, w_ - 1);
+    const auto hy = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(std::floor((p.Y - y0_) / cell_)), 0, h_ - 1);
+    // Rings around the cell nearest to p; a point p outside the grid is
+    // measured from the grid's edge, hence the offset.
+    const double outside =
+        std::hypot(std::max({x0_ - p.X, p.X - (x0_ + static_cast<double>(w_) * cell_), 0.0}),
+                   std::max({y0_ - p.Y, p.Y - (y0_ + static_cast<double>(h_) * cell_), 0.0}));
+    double best = 1e300;
+    for (std::int64_t r = 0; r <= std::max(w_, h_); ++r) {
+        for (std::int64_t x = hx - r; x <= hx + r; ++x) {
+            if (x < 0 || x >= w_) continue;
+            const bool side = x == hx - r || x == hx + r;
+            for (std::int64_t y = hy - r; y <= hy + r; y += (side || r == 0) ? 1 : 2 * r) {
+                if (y < 0 || y >= h_) continue;
+                const auto c = static_cast<std::size_t>(x * h_ + y);
+                for (std::int32_t i = cellStart_[c]; i < cellStart_[c + 1]; ++i)
+                    best = std::min(best, dist(p, points_[static_cast<std::size_t>(i)]));
+            }
+        }
+        // Every point not yet seen lies at least r cells from p's cell.
+        if (best <= outside + static_cast<double>(r) * cell_) break;
+    }
+    return best;
+}
+
+void OrderImprover::setNextTargets(const std::vector<PointD>& targets) { next_.build(targets); }
+
+double OrderImprover::join(const PointD& out, bool hasNext, const PointD& next) const {
+    return hasNext ? dist(out, next) : endCost(out);
+}
 
 std::int64_t OrderImprover::budgetFor(std::int32_t paths) {
     return 2'000'000 + std::int64_t{400} * std::max(paths, 0);
@@ -126,6 +203,10 @@ double OrderImprover::travel() const {
         }
     }
     return sum;
+}
+
+double OrderImprover::objective() const {
+    return tour_.empty() ? 0.0 : travel() + endCost(outOf(tour_.back()));
 }
 
 bool OrderImprover::spend(std::int64_t units) {
@@ -515,7 +596,7 @@ void OrderImprover::nearestStart() {
     }
 
     // Keep it only when it is the shorter start.
-    const double before = travel();
+    const double before = objective();
     const std::vector<std::int32_t> oldTour = tour_;
     const std::vector<char> oldForwards = forwards_;
     const std::vector<std::int32_t> oldPlace = place_;
@@ -528,7 +609,7 @@ void OrderImprover::nearestStart() {
         else
             setEntry(pl.path, pl.place == 1, 0);
     }
-    if (travel() < before) return;
+    if (objective() < before) return;
     tour_ = oldTour;
     for (std::size_t i = 0; i < tour_.size(); ++i) {
         const std::int32_t p = tour_[i];
@@ -555,7 +636,7 @@ void OrderImprover::reverseRange(std::int64_t a, std::int64_t b) {
 // 2-opt: the paths at x + 1 .. y are cut in reverse order, each in reverse.
 bool OrderImprover::tryTwoOpt(std::int64_t x, std::int64_t y) {
     const auto m = static_cast<std::int64_t>(tour_.size());
-    if (x < -1 || y >= m || y <= x || y - x > MaxShift) return false;
+    if (x < -1 || y >= m || y <= x) return false;
     if (!spend(1)) throw BudgetSpent{};
     const PointD a = exitAt(x);
     const std::int32_t first = tour_[static_cast<std::size_t>(x + 1)];
@@ -566,6 +647,9 @@ bool OrderImprover::tryTwoOpt(std::int64_t x, std::int64_t y) {
         const PointD b = inOf(tour_[static_cast<std::size_t>(y + 1)]);
         before += dist(outOf(last), b);
         after += dist(inOf(first), b);
+    } else {
+        before += endCost(outOf(last));
+        after += endCost(inOf(first));
     }
     if (after >= before - MinGain) return false;
     // No inner path and its outline may both lie in the reversed run.
@@ -578,7 +662,7 @@ bool OrderImprover::tryTwoOpt(std::int64_t x, std::int64_t y) {
             if (pos_[static_cast<std::size_t>(outer_[static_cast<std::size_t>(k)])] <= y)
                 return false;
     }
-    if (!spend(y - x)) throw BudgetSpent{};
+    if (!spend(1 + (y - x) / ReverseDiv)) throw BudgetSpent{};
     wakeAround(x);
     wakeAround(y);
     reverseRange(x + 1, y);
@@ -612,7 +696,7 @@ bool OrderImprover::chooseEntryAt(std::int64_t i) {
     if (!spend(1 + places)) throw BudgetSpent{};
     if (places > 0) {
         const auto cost = [&](const PointD& at) {
-            return dist(prev, at) + (hasNext ? dist(at, next) : 0.0);
+            return dist(prev, at) + join(at, hasNext, next);
         };
         const std::int32_t current = place_[static_cast<std::size_t>(p)];
         double best = cost(inOf(p));
@@ -629,14 +713,113 @@ bool OrderImprover::chooseEntryAt(std::int64_t i) {
                best - cost(inOf(p)));
         setEntry(p, true, bestPlace);
     } else {
-        const double now = dist(prev, inOf(p)) + (hasNext ? dist(outOf(p), next) : 0.0);
-        const double flipped = dist(prev, outOf(p)) + (hasNext ? dist(inOf(p), next) : 0.0);
+        const double now = dist(prev, inOf(p)) + join(outOf(p), hasNext, next);
+        const double flipped = dist(prev, outOf(p)) + join(inOf(p), hasNext, next);
         if (flipped >= now - MinGain) return false;
         record({Change::Entry, p, forwards_[static_cast<std::size_t>(p)], 0}, flipped - now);
         flip(p);
     }
     wakeAround(i - 1);
     wakeAround(i);
+    return true;
+}
+
+// Every path's entry chosen jointly for the whole sequence as it stands: the
+// shortest way through the layered graph of entry places (a closed path is
+// entered and left at the same place; an open path in either direction),
+// found by dynamic programming over the positions. Choosing one entry at a
+// time for fixed neighbours cannot see, for example, that a row of circles is
+// best passed by alternating between their tops and bottoms. Costs the
+// product of neighbouring paths' place counts in distance evaluations.
+// Returns whether the travel (with the way to the next list) got shorter.
+bool OrderImprover::optimiseEntries() {
+    const auto m = static_cast<std::int64_t>(tour_.size());
+    if (m == 0) return false;
+    auto options = [&](std::int32_t p) {
+        const std::int32_t k = placesOf(p);
+        return k > 0 ? k : 2;
+    };
+    // Entry and exit of option k (0-based) of path p.
+    auto optionIn = [&](std::int32_t p, std::int32_t k) {
+        if (placesOf(p) > 0) return placePoint(p, k + 1);
+        const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
+        return vertexAt(*doc_, k == 0 ? paths_->member(c, 1) : c.end);
+    };
+    auto optionOut = [&](std::int32_t p, std::int32_t k) {
+        if (placesOf(p) > 0) return placePoint(p, k + 1);
+        const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
+        return vertexAt(*doc_, k == 0 ? c.end : paths_->member(c, 1));
+    };
+    optStart_.assign(static_cast<std::size_t>(m) + 1, 0);
+    std::int64_t work = 0;
+    for (std::int64_t i = 0; i < m; ++i) {
+        const std::int32_t k = options(tour_[static_cast<std::size_t>(i)]);
+        optStart_[static_cast<std::size_t>(i) + 1] = optStart_[static_cast<std::size_t>(i)] + k;
+        work += i == 0 ? k : k * options(tour_[static_cast<std::size_t>(i - 1)]);
+    }
+    // Outlines of thousands of vertices next to each other would make this
+    // quadratic in their size: skipped then.
+    if (work > MaxEntryWork + 64 * m) return false;
+    const auto total = static_cast<std::size_t>(optStart_.back());
+    optCost_.assign(total, 0.0);
+    optFrom_.assign(total, 0);
+    std::vector<PointD> prevOut, curIn;
+    {
+        const std::int32_t p = tour_[0];
+        for (std::int32_t k = 0; k < options(p); ++k)
+            optCost_[static_cast<std::size_t>(k)] = dist(start_, optionIn(p, k));
+    }
+    for (std::int64_t i = 1; i < m; ++i) {
+        const std::int32_t q = tour_[static_cast<std::size_t>(i - 1)];
+        const std::int32_t p = tour_[static_cast<std::size_t>(i)];
+        const std::int32_t kq = options(q), kp = options(p);
+        prevOut.resize(static_cast<std::size_t>(kq));
+        for (std::int32_t j = 0; j < kq; ++j)
+            prevOut[static_cast<std::size_t>(j)] = optionOut(q, j);
+        const std::int64_t base = optStart_[static_cast<std::size_t>(i - 1)];
+        const std::int64_t here = optStart_[static_cast<std::size_t>(i)];
+        for (std::int32_t k = 0; k < kp; ++k) {
+            const PointD in = optionIn(p, k);
+            double best = 1e300;
+            std::int32_t from = 0;
+            for (std::int32_t j = 0; j < kq; ++j) {
+                const double c = optCost_[static_cast<std::size_t>(base + j)] +
+                                 dist(prevOut[static_cast<std::size_t>(j)], in);
+                if (c < best) {
+                    best = c;
+                    from = j;
+                }
+            }
+            optCost_[static_cast<std::size_t>(here + k)] = best;
+            optFrom_[static_cast<std::size_t>(here + k)] = from;
+        }
+    }
+    // The current entries' travel in the same terms.
+    double now = dist(start_, inOf(tour_[0]));
+    for (std::int64_t i = 1; i < m; ++i)
+        now += dist(outOf(tour_[static_cast<std::size_t>(i - 1)]),
+                    inOf(tour_[static_cast<std::size_t>(i)]));
+    now += endCost(outOf(tour_.back()));
+    const std::int64_t lastBase = optStart_[static_cast<std::size_t>(m - 1)];
+    std::int32_t k = 0;
+    double best = 1e300;
+    for (std::int32_t j = 0; j < options(tour_.back()); ++j) {
+        const double c =
+            optCost_[static_cast<std::size_t>(lastBase + j)] + endCost(optionOut(tour_.back(), j));
+        if (c < best) {
+            best = c;
+            k = j;
+        }
+    }
+    if (best >= now - MinGain) return false;
+    for (std::int64_t i = m - 1; i >= 0; --i) {
+        const std::int32_t p = tour_[static_cast<std::size_t>(i)];
+        if (placesOf(p) > 0)
+            setEntry(p, true, k + 1);
+        else
+            setEntry(p, k == 0, 0);
+        k = optFrom_[static_cast<std::size_t>(optStart_[static_cast<std::size_t>(i)] + k)];
+    }
     return true;
 }
 
@@ -698,7 +881,7 @@ bool OrderImprover::tryMove(std::int64_t s, std::int64_t e) {
     const bool hasNext = e + 1 < m;
     const PointD next = hasNext ? inOf(tour_[static_cast<std::size_t>(e + 1)]) : PointD{};
     const double gain =
-        dist(prev, inOf(head)) + (hasNext ? dist(outOf(tail), next) - dist(prev, next) : 0.0);
+        dist(prev, inOf(head)) + join(outOf(tail), hasNext, next) - join(prev, hasNext, next);
     if (gain <= MinGain) return false;
     // Reversing a run of several paths turns their order: allowed only
     // without an inner/outer pair inside it.
@@ -713,20 +896,18 @@ bool OrderImprover::tryMove(std::int64_t s, std::int64_t e) {
     bool bestReversed = false;
     auto consider = [&](std::int64_t x) {
         if (x < -1 || x >= m || (x >= s - 1 && x <= e)) return;
-        if (std::abs(x - s) > MaxShift) return;
         const PointD a = exitAt(x);
         const bool hasB = x + 1 < m;
         const PointD b = hasB ? inOf(tour_[static_cast<std::size_t>(x + 1)]) : PointD{};
-        const double base = hasB ? dist(a, b) : 0.0;
-        const double fwd = dist(a, inOf(head)) + (hasB ? dist(outOf(tail), b) : 0.0) - base - gain;
+        const double base = join(a, hasB, b);
+        const double fwd = dist(a, inOf(head)) + join(outOf(tail), hasB, b) - base - gain;
         if (fwd < bestDelta) {
             bestDelta = fwd;
             bestX = x;
             bestReversed = false;
         }
         if (mayReverse) {
-            const double rev =
-                dist(a, outOf(tail)) + (hasB ? dist(inOf(head), b) : 0.0) - base - gain;
+            const double rev = dist(a, outOf(tail)) + join(inOf(head), hasB, b) - base - gain;
             if (rev < bestDelta) {
                 bestDelta = rev;
                 bestX = x;
@@ -768,7 +949,7 @@ bool OrderImprover::tryMove(std::int64_t s, std::int64_t e) {
                     return false;
         }
     }
-    if (!spend(std::abs(x - s) + 1)) throw BudgetSpent{};
+    if (!spend(1 + std::abs(x - s) / RotateDiv)) throw BudgetSpent{};
     wakeAround(s - 1);
     wakeAround(e);
     wakeAround(x);
@@ -873,9 +1054,9 @@ void OrderImprover::kicks() {
         const bool hasNext = k + 1 < m;
         const PointD c = hasNext ? inOf(tour_[static_cast<std::size_t>(k + 1)]) : PointD{};
         const double before =
-            dist(a, inOf(a1)) + dist(outOf(aj), inOf(b1)) + (hasNext ? dist(outOf(bk), c) : 0.0);
+            dist(a, inOf(a1)) + dist(outOf(aj), inOf(b1)) + join(outOf(bk), hasNext, c);
         const double after =
-            dist(a, inOf(b1)) + dist(outOf(bk), inOf(a1)) + (hasNext ? dist(outOf(aj), c) : 0.0);
+            dist(a, inOf(b1)) + dist(outOf(bk), inOf(a1)) + join(outOf(aj), hasNext, c);
         journal_.clear();
         journaling_ = true;
         change_ = 0.0;
@@ -949,12 +1130,12 @@ void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD st
     const std::vector<std::int32_t> startTour = tour_;
     const std::vector<char> startForwards = forwards_;
     const std::vector<std::int32_t> startPlace = place_;
-    const double startTravel = travel();
+    const double startObjective = objective();
 
     // Keeps the better of the order found and the starting order, and hands
     // it over.
     auto settle = [&] {
-        if (travel() >= startTravel) {
+        if (objective() >= startObjective) {
             tour_ = startTour;
             for (std::int32_t p = 1; p <= n; ++p)
                 setEntry(p, startForwards[static_cast<std::size_t>(p)] != 0,
@@ -998,6 +1179,10 @@ void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD st
         settle();
         throw;
     }
+    // The entries chosen jointly for the order found. Not part of the
+    // budget: its cost is bounded by the places of neighbouring paths, and
+    // it can only shorten the travel.
+    optimiseEntries();
     settle();
 }
 

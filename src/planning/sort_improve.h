@@ -39,6 +39,12 @@ public:
     void improve(const Document& doc, const PathSet& paths, PointD start,
                  std::vector<Placement>& placed, PointD& head, const ProgressFn& progress);
 
+    // Places where the following list may begin (its paths' ends and the
+    // vertices of its closed shapes). The way from this list's last exit to
+    // the nearest of them is counted as travel, so that the list ends near
+    // where the next one starts. Empty (the default): the end is free.
+    void setNextTargets(const std::vector<PointD>& targets);
+
     // Work units (move evaluations) allowed for `paths` paths.
     static std::int64_t budgetFor(std::int32_t paths);
     // Multiplies the budget of the following runs (benchmarks: how much a
@@ -52,6 +58,28 @@ public:
     std::vector<std::pair<std::int32_t, std::int32_t>> precedencePairs() const;
 
 private:
+    // Nearest-point queries over a fixed set of points (a uniform grid
+    // searched in rings).
+    class NearestPoints {
+    public:
+        void build(const std::vector<PointD>& points);
+        bool empty() const { return points_.empty(); }
+        // Distance from p to the nearest point (mm).
+        double distance(const PointD& p) const;
+
+    private:
+        std::vector<PointD> points_;  // bucketed by cell
+        std::vector<std::int32_t> cellStart_;
+        double x0_ = 0.0, y0_ = 0.0, cell_ = 1.0;
+        std::int64_t w_ = 1, h_ = 1;
+    };
+    double endCost(const PointD& exit) const { return next_.empty() ? 0.0 : next_.distance(exit); }
+    // Way from `out` to the next path's entry, or to the next list after the
+    // last path.
+    double join(const PointD& out, bool hasNext, const PointD& next) const;
+    // Travel plus the way to the next list.
+    double objective() const;
+
     // Entry places of a closed path: members of a chained outline, vertices
     // of a single closed shape (in cutting direction); 0 for an open path.
     std::int32_t placesOf(std::int32_t path) const {
@@ -77,6 +105,7 @@ private:
     void nearestStart();
     void chooseEntries();
     bool chooseEntryAt(std::int64_t i);
+    bool optimiseEntries();
     bool twoOptAt(std::int32_t path);
     void localSearch();
     void runQueue();
@@ -125,6 +154,11 @@ private:
     std::vector<Change> journal_;
     bool journaling_ = false;
     double change_ = 0.0;
+    // Scratch of optimiseEntries.
+    std::vector<std::int64_t> optStart_;
+    std::vector<double> optCost_;
+    std::vector<std::int32_t> optFrom_;
+    NearestPoints next_;
     ContainmentRaster raster_;
     std::vector<PointD> outline_;
 };
