@@ -76,7 +76,11 @@ void OrderImprover::NearestPoints::build(const std::vector<PointD>& points) {
         y1 = std::max(y1, q.Y);
     }
     const double w = std::max(x1 - x0_, 1e-6), h = std::max(y1 - y0_, 1e-6);
-    cell_ = std::max(std::sqrt(w * h * 4.0 / static_cast<double>(points.size())), 1e-3);
+    // About four points per cell; points on a thin strip get cells about two
+    // points long (square cells sized by the strip's area would be tiny, and
+    // a query away from the strip would search thousands of empty rings).
+    const auto count = static_cast<double>(points.size());
+    cell_ = std::max({std::sqrt(w * h * 4.0 / count), std::max(w, h) * 2.0 / count, 1e-3});
     w_ = std::min<std::int64_t>(static_cast<std::int64_t>(w / cell_) + 1, 1024);
     h_ = std::min<std::int64_t>(static_cast<std::int64_t>(h / cell_) + 1, 1024);
     cell_ = std::max(w / static_cast<double>(w_), h / static_cast<double>(h_)) * 1.000001;
@@ -374,7 +378,12 @@ void OrderImprover::findNeighbours() {
         y1 = std::max(y1, t.p.Y);
     }
     const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
-    const double cs = std::max(std::sqrt(w * h * 2.0 / static_cast<double>(pts.size())), 1e-6);
+    // Cells for about two points each; on a thin strip about two points
+    // long, not sized by the strip's area (tiny cells across a long strip
+    // make the ring search run through thousands of rings).
+    const auto count = static_cast<double>(pts.size());
+    const double cs =
+        std::max({std::sqrt(w * h * 2.0 / count), std::max(w, h) * 2.0 / count, 1e-6});
     const auto gw = static_cast<std::int64_t>(std::min(w / cs, 8192.0)) + 1;
     const auto gh = static_cast<std::int64_t>(std::min(h / cs, 8192.0)) + 1;
     const double sx = static_cast<double>(gw - 1) / w, sy = static_cast<double>(gh - 1) / h;
@@ -498,7 +507,9 @@ void OrderImprover::nearestStart() {
         y1 = std::max(y1, q.Y);
     }
     const double w = std::max(x1 - x0, 1e-6), h = std::max(y1 - y0, 1e-6);
-    double cell = std::max(std::sqrt(w * h * 2.0 / static_cast<double>(at.size())), 1e-3);
+    // As in findNeighbours: a thin strip gets cells about two places long.
+    const auto count = static_cast<double>(at.size());
+    double cell = std::max({std::sqrt(w * h * 2.0 / count), std::max(w, h) * 2.0 / count, 1e-3});
     const std::int64_t gw = std::min<std::int64_t>(static_cast<std::int64_t>(w / cell) + 1, 4096);
     const std::int64_t gh = std::min<std::int64_t>(static_cast<std::int64_t>(h / cell) + 1, 4096);
     cell = std::max(w / static_cast<double>(gw), h / static_cast<double>(gh)) * 1.000001;
@@ -728,8 +739,8 @@ bool OrderImprover::chooseEntryAt(std::int64_t i) {
 // shortest way through the layered graph of entry places (a closed path is
 // entered and left at the same place; an open path in either direction),
 // found by dynamic programming over the positions. Choosing one entry at a
-// time for fixed neighbours cannot see, for example, that a row of circles is
-// best passed by alternating between their tops and bottoms. Costs the
+// time for fixed neighbours stops where two neighbouring paths would have to
+// move their entries together. Costs the
 // product of neighbouring paths' place counts in distance evaluations.
 // Returns whether the travel (with the way to the next list) got shorter.
 bool OrderImprover::optimiseEntries() {

@@ -210,3 +210,20 @@ TEST(ShortestTravelSort, aCancelDuringTheOptimisationStillLeavesEveryShapeInAVal
     expectInnerFirst(d.doc, 0);
     EXPECT_EQ(d.groups(2).size(), 1u);
 }
+
+TEST(ShortestTravelSort, aListEndsNearWhereTheNextListBegins) {
+    // The head starts at (0, 20), the top of the next list's line. Cutting A
+    // first and B last would be the shortest way through list 0 (57 mm) but
+    // leave the head 41 mm from list 1; B first and A last costs 83 mm in
+    // list 0 and ends 2 mm from list 1.
+    Drawing d;
+    const auto a = d.line(2, 0, 3, 0, 0);
+    d.line(40, 0, 41, 0, 0);
+    d.line(0, 20, 0, 1, 1);
+    d.sort(SortShortestTravel);
+    expectValidOrder(d.doc, Spacing);
+    const GroupList list0 = d.groups(0);
+    ASSERT_EQ(list0.size(), 2u);
+    EXPECT_EQ(list0.back(), std::vector<std::int32_t>{a});
+    EXPECT_LT(travelOf(d.doc), 86.0);
+}
