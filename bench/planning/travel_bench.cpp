@@ -205,7 +205,7 @@ ListPaths listPaths(Document& doc, int list, PointD head, bool longRun) {
     const std::vector<sorting::Placement> topDown = placed;
     sorting::OrderImprover improver;
     improver.improve(doc, paths, head, placed, h, [](double) {});
-    if (longRun && !std::getenv("NOLONG")) {
+    if (longRun) {
         sorting::OrderImprover longer;
         longer.setBudgetFactor(LongRunFactor);
         std::vector<sorting::Placement> again = topDown;

@@ -5,7 +5,9 @@
 // search (2-opt and moves of runs of one to five paths, with don't-look
 // bits) and then by kicks (two neighbouring runs swapped, kept when the
 // local search from there ends shorter), never putting a path after a
-// closed path it lies inside.
+// closed path it lies inside. The way from the list's end to where the
+// next list may begin counts as travel, and the entries of the order found
+// are finally chosen together (dynamic programming over the sequence).
 //
 // The search is bounded by a work budget that grows with the number of
 // paths (deterministic: no clock), and it stops early when the host reports
