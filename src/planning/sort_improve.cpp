@@ -31,7 +31,7 @@ constexpr double MinGain = 1e-7;
 // whole sequence: on large drawings the greedy start leaves paths next to
 // each other on the sheet tens of thousands of positions apart, and moves
 // capped at a shorter span could not join them.
-constexpr std::int64_t RotateDiv = 32;
+constexpr std::int64_t RotateDiv = 8;
 constexpr std::int64_t ReverseDiv = 8;
 
 // Or-opt moves runs of up to this many paths.
@@ -39,7 +39,7 @@ constexpr std::int64_t MaxRun = 5;
 
 // The joint choice of entries is skipped when it would take more distance
 // evaluations than this (plus 64 per path).
-constexpr std::int64_t MaxEntryWork = 50'000'000;
+constexpr std::int64_t MaxEntryWork = 10'000'000;
 
 // Nearby paths looked at per entry point.
 constexpr std::size_t NearbyPerPoint = 8;
