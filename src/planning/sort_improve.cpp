@@ -23,8 +23,6 @@ double dist(const PointD& a, const PointD& b) {
 // make the search go round in circles.
 constexpr double MinGain = 1e-7;
 
-// Moves shift at most this many positions of the sequence (and 2-opt
-// reverses at most this many paths), so that one move stays cheap.
 // Work units charged per position a move shifts (Or-opt, one unit per
 // RotateDiv positions) or reverses (2-opt, one per ReverseDiv): a shifted
 // position costs a small part of a move evaluation. Moves may span the
