@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "../geometry/generated_dxf.h"
+#include "bench_drawings.h"
 #include "geometry/dxf/dxf_import.h"
 #include "model/drawing.h"
 #include "model/host.h"
@@ -39,92 +40,16 @@
 #include "planning/sort_paths.h"
 
 using namespace lasmira;
+using benchdraw::circle;
+using benchdraw::Dice;
+using benchdraw::finish;
+using benchdraw::looseLineRectangles;
+using benchdraw::randomContours;
+using benchdraw::rectangle;
 
 namespace {
 
 constexpr float NodeSpacingSq = 0.01f;  // 0.1 mm
-
-class Dice {
-public:
-    explicit Dice(unsigned seed) : rng_(seed) {}
-    double real(double lo, double hi) {
-        return lo + (hi - lo) * (static_cast<double>(rng_()) / 4294967296.0);
-    }
-    template <typename T>
-    void shuffle(std::vector<T>& v) {
-        for (std::size_t i = v.size(); i > 1; --i)
-            std::swap(v[i - 1], v[static_cast<std::size_t>(rng_() % i)]);
-    }
-    unsigned bit() { return rng_() & 1u; }
-
-private:
-    std::mt19937 rng_;
-};
-
-Document finish(Document doc) {
-    normalise(doc, 1, doc.DrawingExtent);
-    for (LayerGroups& lg : doc.Groups) {
-        lg.LastGroup = -1;
-        lg.Groups.clear();
-    }
-    return doc;
-}
-
-std::vector<PointD> circle(double cx, double cy, double r) {
-    std::vector<PointD> v;
-    for (int i = 0; i <= 36; ++i) {
-        const double t = 2 * std::numbers::pi * (i % 36) / 36;
-        v.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
-    }
-    return v;
-}
-
-std::vector<PointD> rectangle(double x0, double y0, double x1, double y1) {
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-}
-
-// Random circles and rectangles (1 to 10 mm across), as many per square
-// metre whatever their number: overlaps and a little incidental nesting.
-Document randomContours(int count, unsigned seed) {
-    Dice dice(seed);
-    const double side = std::sqrt(count / 5000.0) * 1000.0;
-    Document doc;
-    doc.Shapes.reserve(static_cast<std::size_t>(count) + 1);
-    for (int i = 0; i < count; ++i) {
-        const double x = dice.real(0, side), y = dice.real(0, side * 0.7), r = dice.real(0.5, 5);
-        if (dice.bit())
-            appendShape(doc, circle(x, y, r), 0, "Circle", true);
-        else
-            appendShape(doc, rectangle(x - r, y - r * 0.6, x + r, y + r * 0.6), 0, "Polyline",
-                        true);
-    }
-    return finish(std::move(doc));
-}
-
-// Rectangles (random 4 to 9 mm sides on a 10 mm pitch) drawn as four loose
-// lines each, shuffled, half against the travel.
-Document looseLineRectangles(int count) {
-    Dice dice(4);
-    struct Line {
-        PointD a, b;
-    };
-    std::vector<Line> lines;
-    const int perRow = static_cast<int>(std::sqrt(count * 1.5));
-    for (int i = 0; i < count; ++i) {
-        const double x = (i % perRow) * 10.0, y = (i / perRow) * 10.0;
-        const double w = dice.real(4, 9), h = dice.real(4, 9);
-        const PointD c[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-        for (int k = 0; k < 4; ++k) {
-            Line l{c[k], c[(k + 1) % 4]};
-            if (dice.bit()) std::swap(l.a, l.b);
-            lines.push_back(l);
-        }
-    }
-    dice.shuffle(lines);
-    Document doc;
-    for (const Line& l : lines) appendShape(doc, {l.a, l.b}, 0, "Line", false);
-    return finish(std::move(doc));
-}
 
 // 20 outlines each holding 50 rectangles each holding 4 circles, shuffled.
 Document nested() {
@@ -758,7 +683,7 @@ const Document& drawing(int which) {
             d = randomContours(5000, 1);
             break;
         case 1:
-            d = looseLineRectangles(2000);
+            d = looseLineRectangles(2000, 4);
             break;
         case 2:
             d = nested();
