@@ -59,35 +59,54 @@ PointD exitOfMember(const Document& doc, PathMember m) {
     return s.Points[static_cast<std::size_t>(m.vertex == 1 ? last : 1)];
 }
 
+// Square cells over the box of `points`: about `perCell` points per cell,
+// and on a thin strip cells about two points long (square cells sized by the
+// strip's area would be tiny, and a search away from the strip would run
+// through thousands of empty rings); at most `cap` cells a side.
+struct PointCells {
+    double x0 = 0.0, y0 = 0.0, cell = 1.0;
+    std::int64_t w = 1, h = 1;
+    std::int64_t cellX(double x) const {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>((x - x0) / cell), 0, w - 1);
+    }
+    std::int64_t cellY(double y) const {
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>((y - y0) / cell), 0, h - 1);
+    }
+};
+
+PointCells cellsOver(const std::vector<PointD>& points, double perCell, std::int64_t cap) {
+    PointCells g;
+    double x1 = -1e300, y1 = -1e300;
+    g.x0 = g.y0 = 1e300;
+    for (const PointD& q : points) {
+        g.x0 = std::min(g.x0, q.X);
+        g.y0 = std::min(g.y0, q.Y);
+        x1 = std::max(x1, q.X);
+        y1 = std::max(y1, q.Y);
+    }
+    const double w = std::max(x1 - g.x0, 1e-6), h = std::max(y1 - g.y0, 1e-6);
+    const auto count = static_cast<double>(points.size());
+    g.cell = std::max({std::sqrt(w * h * perCell / count), std::max(w, h) * 2.0 / count, 1e-3});
+    g.w = std::min<std::int64_t>(static_cast<std::int64_t>(w / g.cell) + 1, cap);
+    g.h = std::min<std::int64_t>(static_cast<std::int64_t>(h / g.cell) + 1, cap);
+    g.cell = std::max(w / static_cast<double>(g.w), h / static_cast<double>(g.h)) * 1.000001;
+    return g;
+}
+
 }  // namespace
 
 void OrderImprover::NearestPoints::build(const std::vector<PointD>& points) {
     points_.clear();
     cellStart_.clear();
     if (points.empty()) return;
-    double x1 = -1e300, y1 = -1e300;
-    x0_ = y0_ = 1e300;
-    for (const PointD& q : points) {
-        x0_ = std::min(x0_, q.X);
-        y0_ = std::min(y0_, q.Y);
-        x1 = std::max(x1, q.X);
-        y1 = std::max(y1, q.Y);
-    }
-    const double w = std::max(x1 - x0_, 1e-6), h = std::max(y1 - y0_, 1e-6);
-    // About four points per cell; points on a thin strip get cells about two
-    // points long (square cells sized by the strip's area would be tiny, and
-    // a query away from the strip would search thousands of empty rings).
-    const auto count = static_cast<double>(points.size());
-    cell_ = std::max({std::sqrt(w * h * 4.0 / count), std::max(w, h) * 2.0 / count, 1e-3});
-    w_ = std::min<std::int64_t>(static_cast<std::int64_t>(w / cell_) + 1, 1024);
-    h_ = std::min<std::int64_t>(static_cast<std::int64_t>(h / cell_) + 1, 1024);
-    cell_ = std::max(w / static_cast<double>(w_), h / static_cast<double>(h_)) * 1.000001;
+    const PointCells g = cellsOver(points, 4.0, 1024);  // about four points per cell
+    x0_ = g.x0;
+    y0_ = g.y0;
+    cell_ = g.cell;
+    w_ = g.w;
+    h_ = g.h;
     auto cellOf = [&](const PointD& q) {
-        const auto cx =
-            std::clamp<std::int64_t>(static_cast<std::int64_t>((q.X - x0_) / cell_), 0, w_ - 1);
-        const auto cy =
-            std::clamp<std::int64_t>(static_cast<std::int64_t>((q.Y - y0_) / cell_), 0, h_ - 1);
-        return static_cast<std::size_t>(cx * h_ + cy);
+        return static_cast<std::size_t>(g.cellX(q.X) * h_ + g.cellY(q.Y));
     };
     cellStart_.assign(static_cast<std::size_t>(w_ * h_) + 1, 0);
     for (const PointD& q : points) ++cellStart_[cellOf(q) + 1];
@@ -497,26 +516,12 @@ void OrderImprover::nearestStart() {
         }
     }
     if (!spend(static_cast<std::int64_t>(all.size()))) throw BudgetSpent{};
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const PointD& q : at) {
-        x0 = std::min(x0, q.X);
-        y0 = std::min(y0, q.Y);
-        x1 = std::max(x1, q.X);
-        y1 = std::max(y1, q.Y);
-    }
-    const double w = std::max(x1 - x0, 1e-6), h = std::max(y1 - y0, 1e-6);
-    // As in findNeighbours: a thin strip gets cells about two places long.
-    const auto count = static_cast<double>(at.size());
-    double cell = std::max({std::sqrt(w * h * 2.0 / count), std::max(w, h) * 2.0 / count, 1e-3});
-    const std::int64_t gw = std::min<std::int64_t>(static_cast<std::int64_t>(w / cell) + 1, 4096);
-    const std::int64_t gh = std::min<std::int64_t>(static_cast<std::int64_t>(h / cell) + 1, 4096);
-    cell = std::max(w / static_cast<double>(gw), h / static_cast<double>(gh)) * 1.000001;
-    auto cx = [&](double x) {
-        return std::clamp<std::int64_t>(static_cast<std::int64_t>((x - x0) / cell), 0, gw - 1);
-    };
-    auto cy = [&](double y) {
-        return std::clamp<std::int64_t>(static_cast<std::int64_t>((y - y0) / cell), 0, gh - 1);
-    };
+    // As in findNeighbours: about two places per cell.
+    const PointCells grid = cellsOver(at, 2.0, 4096);
+    const double cell = grid.cell;
+    const std::int64_t gw = grid.w, gh = grid.h;
+    auto cx = [&](double x) { return grid.cellX(x); };
+    auto cy = [&](double y) { return grid.cellY(y); };
     // The places bucketed per cell in one array (point, path and place
     // together, so that a scan touches one cache line per place); a cell's
     // entries run from cellStart[cell] for cellSize[cell] entries, and a
