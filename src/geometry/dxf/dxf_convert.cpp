@@ -183,6 +183,12 @@ struct CurveKeyHash {
     }
 };
 
+// Drawings of this many shapes or more append their vertex lists to a heap
+// that grows in steps of HeapGrowthStep on huge pages (geometry/huge_pages.h):
+// the vertices of a large drawing are most of the memory an open touches.
+constexpr std::size_t LargeImportShapes = 20'000;
+constexpr std::size_t HeapGrowthStep = std::size_t{64} << 20;
+
 // Bounds on the flattened curves kept for reuse.
 constexpr std::size_t MaxCachedPoints = 4'000'000;
 constexpr std::size_t MaxCachedCurves = 200'000;
@@ -252,11 +258,14 @@ public:
         result_.mmPerUnit = millimetresPerUnit(d_.insunits);
         Context root;
         root.toWorld = Affine::scale(result_.mmPerUnit, result_.mmPerUnit);
-        reserveShapes();
+        const std::size_t expected = reserveShapes();
+        HeapGrowthOnHugePages growth(expected >= LargeImportShapes ? HeapGrowthStep : 0);
+        growth_ = &growth;
         for (const Entity& e : d_.model) {
             if (stopped_) break;
             entity(e, root);
         }
+        growth_ = nullptr;
         result_.work = work_;
         result_.instances = instances_;
         return result_;
@@ -266,12 +275,12 @@ private:
     // Every entity of the model space but a block reference makes one shape
     // at most: room for those up front, so the shape list is not moved as
     // it grows and holds no unused records (a block's content grows it as
-    // usual).
-    void reserveShapes() {
+    // usual). Returns that number of shapes.
+    std::size_t reserveShapes() {
         std::size_t n = 0;
         for (const Entity& e : d_.model) n += !std::holds_alternative<InsertEntity>(e.shape);
         n = std::min(n, limits_.maxShapes);
-        if (shapes_.capacity() - shapes_.size() >= n) return;
+        if (shapes_.capacity() - shapes_.size() >= n) return n;
         try {
             // The new list is advised before the shapes already there move
             // into it, so none of its pages has been touched yet.
@@ -283,6 +292,7 @@ private:
         } catch (const std::exception&) {
             // Grown as needed instead.
         }
+        return n;
     }
 
     // Counts work; false (and the import stops) once the budget is spent.
@@ -584,6 +594,7 @@ private:
         points_ += pts_.size();
         Shape s;
         s.Points.reserve(pts_.size() + 1);
+        if (growth_) growth_->grew();
         s.Points.insert(s.Points.end(), pts_.begin(), pts_.end());
         s.PointCount = static_cast<std::int32_t>(pts_.size());
         s.computeBounds();
@@ -605,6 +616,7 @@ private:
     ConvertResult result_;
     ColourLayerMap colours_;
     std::vector<const Block*> stack_;
+    HeapGrowthOnHugePages* growth_ = nullptr;  // while run() converts
     std::vector<PointD> pts_;
     std::unordered_map<CurveKey, std::vector<PointD>, CurveKeyHash> curves_;
     std::size_t cachedPoints_ = 0;
