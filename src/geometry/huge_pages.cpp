@@ -6,6 +6,7 @@
 #ifdef __linux__
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -45,7 +46,7 @@ std::uintptr_t heapEnd() { return reinterpret_cast<std::uintptr_t>(sbrk(0)); }
 HeapGrowthOnHugePages::HeapGrowthOnHugePages(std::size_t step) {
     // The main thread allocates from the heap that grows by moving its end
     // (sbrk); the heaps of other threads are mapped regions of their own.
-    if (step == 0 || getpid() != gettid()) return;
+    if (step == 0 || syscall(SYS_gettid) != getpid()) return;
     const int pad = step > INT_MAX ? INT_MAX : static_cast<int>(step);
     if (mallopt(M_TOP_PAD, pad) == 0) return;
     active_ = true;
