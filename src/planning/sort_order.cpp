@@ -52,6 +52,7 @@ void PathOrderer::setHead(const PointD& p) {
 }
 
 void PathOrderer::addEntry(std::size_t cell, EndEntry e) {
+    if (cellFlags_[cell] & Flipped) unflip(cell);
     entries_[static_cast<std::size_t>(cellStart_[cell] + cellSize_[cell]++)] = e;
 }
 
@@ -61,12 +62,17 @@ void PathOrderer::addEntry(std::size_t cell, EndEntry e) {
 void PathOrderer::removeEntries(std::int32_t path, bool setAside) {
     const CutPath& p = paths_->paths[static_cast<std::size_t>(path)];
     auto removeAt = [&](std::size_t cell) {
+        if (cellFlags_[cell] & Flipped) unflip(cell);
         const auto start = static_cast<std::size_t>(cellStart_[cell]);
         std::int32_t& size = cellSize_[cell];
         for (std::int32_t i = 0; i < size; ++i) {
             EndEntry& slot = entries_[start + static_cast<std::size_t>(i)];
             if (slot.path != path) continue;
             if (setAside) aside_.push_back({cell, slot});
+            // Taking out the last run keeps the runs whole.
+            if (i < size - 2 ||
+                (i == size - 2 && entries_[start + static_cast<std::size_t>(i) + 1].path != path))
+                cellFlags_[cell] &= static_cast<std::uint8_t>(~Runs);
             slot = entries_[start + static_cast<std::size_t>(size - 1)];
             --size;
             return;
@@ -82,6 +88,108 @@ void PathOrderer::removeEntries(std::int32_t path, bool setAside) {
         removeAt(pathCells_[base + 1]);
         removeAt(pathCells_[base]);
     }
+}
+
+// A cell outside the cells of the outline's box whose entries lie within
+// their paths' boxes, each path having its one or two entries in this cell
+// and nowhere else: every entry fails the box test (cells are monotone in
+// the coordinates, so each entry lies outside the outline's box, and so does
+// its path's box). The entry-by-entry scan would empty the cell and nothing
+// else; the whole cell is set aside in one step instead, and put back in the
+// order that scan would have left it (putBack).
+bool PathOrderer::hideCell(std::int64_t x, std::int64_t y, std::size_t cell, const Frame& f) {
+    if (!(cellFlags_[cell] & Whole)) return false;
+    const Limits& b = f.boxCells;
+    if (x >= b.xl && x <= b.xh && y >= b.yl && y <= b.yh) return false;
+    aside_.push_back({cell, EndEntry{cellSize_[cell], HiddenCell}});
+    cellSize_[cell] = 0;
+    return true;
+}
+
+// The order the entry-by-entry scan sets the m entries of a cell aside in
+// (and so puts them back in): the last entry's path goes, each of its
+// entries taken as the first entry of the cell naming the path, the cell's
+// last entry moving into its place; then the new last entry's path, until
+// the cell is empty. Each path's one or two places are tracked, so this is
+// linear in m. The result holds each path's entries side by side (runs).
+void PathOrderer::reorderHidden(std::size_t cell, std::int32_t m) {
+    EndEntry* a = entries_.data() + cellStart_[cell];
+    ++placeStamp_;
+    for (std::int32_t i = 0; i < m; ++i) {
+        Places& pl = places_[static_cast<std::size_t>(a[i].path)];
+        if (pl.stamp != placeStamp_) {
+            pl = {placeStamp_, i, -1};
+        } else {
+            pl.second = i;
+        }
+    }
+    reordered_.clear();
+    while (m > 0) {
+        const std::int32_t p = a[m - 1].path;
+        Places& pp = places_[static_cast<std::size_t>(p)];
+        const int takes = pp.second >= 0 ? 2 : 1;
+        for (int t = 0; t < takes; ++t) {
+            const std::int32_t j = pp.first;
+            reordered_.push_back(a[j]);
+            pp.first = pp.second;
+            pp.second = -1;
+            const std::int32_t last = m - 1;
+            if (j != last) {
+                a[j] = a[last];
+                Places& q = places_[static_cast<std::size_t>(a[j].path)];
+                if (q.second == last) {
+                    q.second = j;
+                    if (q.second < q.first) std::swap(q.first, q.second);
+                } else {
+                    q.first = j;
+                }
+            }
+            --m;
+        }
+    }
+    std::copy(reordered_.begin(), reordered_.end(), a);
+}
+
+// On a cell whose paths' entries stand in runs (side by side), that scan
+// takes the runs from the last to the first, each run in its own order: the
+// runs' order reversed. Twice is no change, so a cell set aside whole again
+// and again only has the reversal noted (Flipped), and it is made when the
+// cell is next read or changed.
+void PathOrderer::unflip(std::size_t cell) {
+    cellFlags_[cell] &= static_cast<std::uint8_t>(~Flipped);
+    EndEntry* a = entries_.data() + cellStart_[cell];
+    const std::int32_t m = cellSize_[cell];
+    std::reverse(a, a + m);
+    for (std::int32_t i = 0; i + 1 < m; ++i) {
+        if (a[i].path == a[i + 1].path) {
+            std::swap(a[i], a[i + 1]);
+            ++i;
+        }
+    }
+}
+
+// Puts the entries set aside since `from` back at the end of their cells, in
+// the order they were set aside. Nothing enters a cell while it is set aside
+// whole (its paths have no entry elsewhere, and a path placed meanwhile fits
+// the outline's box), so it is empty when it comes back. An entry put back
+// alone comes with the other entry of its path, if any, so the runs stay.
+void PathOrderer::putBack(std::size_t from) {
+    for (std::size_t i = from; i < aside_.size(); ++i) {
+        const SetAside& a = aside_[i];
+        if (a.entry.path != HiddenCell) {
+            addEntry(a.cell, a.entry);
+            continue;
+        }
+        std::uint8_t& flags = cellFlags_[a.cell];
+        if (flags & Runs) {
+            flags ^= Flipped;
+        } else {
+            reorderHidden(a.cell, a.entry.member);
+            flags |= Runs;
+        }
+        cellSize_[a.cell] = a.entry.member;
+    }
+    aside_.resize(from);
 }
 
 void PathOrderer::consider(EndEntry e, double aR, Best& best) const {
@@ -108,6 +216,8 @@ void PathOrderer::consider(EndEntry e, double aR, Best& best) const {
 void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t frame, Best& best) {
     const std::size_t cell = grid_.index(x, y);
     if (cellSize_[cell] == 0) return;
+    if (frame >= 0 && hideCell(x, y, cell, frames_[static_cast<std::size_t>(frame)])) return;
+    if (cellFlags_[cell] & Flipped) unflip(cell);
     // Rows below the head count twice their distance: work from the top down.
     double dy = static_cast<double>(headY_ - y);
     if (dy > 0.0) dy *= 2.0;
@@ -122,7 +232,8 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
     // Inside an outline the entries are examined last to first; a path that
     // fails the inside test leaves the grid for the rest of this search, and
     // the cell is examined again from its new last entry.
-    std::int32_t i = cellSize_[cell] - 1;
+    std::int32_t& size = cellSize_[cell];
+    std::int32_t i = size - 1;
     while (i >= 0) {
         const EndEntry e = entries_[start + static_cast<std::size_t>(i)];
         if (!accepts(frame, e)) {
@@ -130,8 +241,19 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
                 best.found = false;
                 best.radius = 100000000.0;
             }
-            removeEntries(e.path, true);
-            i = cellSize_[cell] - 1;
+            if ((cellFlags_[cell] & (Whole | Runs)) == (Whole | Runs) && i == size - 1) {
+                // The path's entries are the cell's last run and nothing
+                // else: what removeEntries would take, in its order.
+                if (i > 0 && entries_[start + static_cast<std::size_t>(i) - 1].path == e.path) {
+                    aside_.push_back({cell, entries_[start + static_cast<std::size_t>(i) - 1]});
+                    --size;
+                }
+                aside_.push_back({cell, e});
+                --size;
+            } else {
+                removeEntries(e.path, true);
+            }
+            i = size - 1;
             continue;
         }
         consider(e, aR, best);
@@ -266,6 +388,8 @@ bool PathOrderer::startContainment(std::int32_t frame) {
     }
     if (!containmentGeometry(p.MaxX, p.MinX, p.MaxY, p.MinY, f.raster)) return false;
     f.limits = limitsOf(p.MaxX, p.MinX, p.MaxY, p.MinY);
+    f.boxCells = {grid_.cellX(p.MinX), grid_.cellX(p.MaxX), grid_.cellY(p.MinY),
+                  grid_.cellY(p.MaxY)};
     f.asideStart = aside_.size();
     f.rasterSlot = -1;
     return true;
@@ -307,9 +431,7 @@ void PathOrderer::place(EndEntry e) {
                 continue;
             }
             f = &frames_.back();
-            for (std::size_t i = f->asideStart; i < aside_.size(); ++i)
-                addEntry(aside_[i].cell, aside_[i].entry);
-            aside_.resize(f->asideStart);
+            putBack(f->asideStart);
             releaseRaster(fi);
             f->stage = Stage::Finishing;
         }
@@ -357,6 +479,8 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
     // Each path's cells are kept for taking its entries out again.
     cellBase_.assign(static_cast<std::size_t>(n) + 1, 0);
     pathCells_.clear();
+    // Entries of one path go in side by side: every cell starts in runs.
+    cellFlags_.assign(cells, Whole | Runs);
     std::int32_t lastPath = 0;
     forEachEntry([&](std::size_t cell, EndEntry e) {
         if (e.path != lastPath) {
@@ -367,6 +491,25 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
         pathCells_.push_back(cell);
         ++cellSize_[cell];
     });
+    // Cells that can be set aside whole: every path there has its one or two
+    // entries in that cell, each within the path's box.
+    for (std::int32_t p = 1; p <= n; ++p) {
+        const CutPath& c = paths.paths[static_cast<std::size_t>(p)];
+        const auto base = static_cast<std::size_t>(cellBase_[static_cast<std::size_t>(p)]);
+        const std::size_t count = c.closed ? static_cast<std::size_t>(c.count) : 2;
+        bool confined = count <= 2;
+        for (std::size_t k = 0; k < count; ++k) {
+            const PointD& v = vertexOf(
+                paths.member(c, c.closed ? static_cast<std::int32_t>(k) + 1 : (k == 0 ? 1 : 0)));
+            confined = confined && pathCells_[base + k] == pathCells_[base] && c.MinX <= v.X &&
+                       v.X <= c.MaxX && c.MinY <= v.Y && v.Y <= c.MaxY;
+        }
+        if (!confined)
+            for (std::size_t k = 0; k < count; ++k)
+                cellFlags_[pathCells_[base + k]] &= static_cast<std::uint8_t>(~Whole);
+    }
+    places_.assign(static_cast<std::size_t>(n) + 1, Places{});
+    placeStamp_ = 0;
     cellStart_.resize(cells);
     std::int32_t total = 0;
     for (std::size_t i = 0; i < cells; ++i) {

@@ -67,14 +67,20 @@ private:
         bool inner;
         Stage stage = Stage::Start;
         Limits limits{0, 0, 0, 0};
+        // Cells of the path's box: a point of a path that fits the box lies
+        // in one of them.
+        Limits boxCells{0, 0, 0, 0};
         RasterGeometry raster;
         std::size_t asideStart = 0;
         std::int32_t rasterSlot = -1;
     };
+    // One entry set aside, or (entry.path == HiddenCell) a whole cell of
+    // entry.member entries set aside at once; see hideCell.
     struct SetAside {
         std::size_t cell;
         EndEntry entry;
     };
+    static constexpr std::int32_t HiddenCell = -1;
     struct RasterSlot {
         ContainmentRaster raster;
         std::int32_t owner = -1;  // frame index, -1 free
@@ -87,6 +93,10 @@ private:
     void setHead(const PointD& p);
     void addEntry(std::size_t cell, EndEntry e);
     void removeEntries(std::int32_t path, bool setAside);
+    bool hideCell(std::int64_t x, std::int64_t y, std::size_t cell, const Frame& f);
+    void putBack(std::size_t from);
+    void reorderHidden(std::size_t cell, std::int32_t m);
+    void unflip(std::size_t cell);
     bool search(const Limits& limits, std::int32_t frame, Best& best);
     void evaluateCell(std::int64_t x, std::int64_t y, std::int32_t frame, Best& best);
     void consider(EndEntry e, double aR, Best& best) const;
@@ -113,6 +123,18 @@ private:
     std::vector<std::int32_t> cellBase_;  // per path: its first cell in pathCells_
     std::vector<std::size_t> pathCells_;
     std::vector<char> isPlaced_;
+    // Per cell: Whole, it may be set aside in one step (hideCell); Runs, the
+    // entries of each path stand side by side; Flipped, the order of the
+    // runs is to be reversed before the cell is next read (unflip).
+    enum : std::uint8_t { Whole = 1, Runs = 2, Flipped = 4 };
+    std::vector<std::uint8_t> cellFlags_;
+    struct Places {
+        std::uint32_t stamp = 0;
+        std::int32_t first = -1, second = -1;  // a path's places in a hidden cell
+    };
+    std::vector<Places> places_;  // per path, for reorderHidden
+    std::uint32_t placeStamp_ = 0;
+    std::vector<EndEntry> reordered_;
     std::vector<Frame> frames_;
     std::vector<SetAside> aside_;
     std::vector<RasterSlot> rasters_;

@@ -164,6 +164,13 @@ TEST(AutoSortCrowdedCells, theOrderIsTheOneThePlainCellScanGave) {
          17131813219205220957ull, true},
         {"closed contours, fine grid", 6, 3000, 60.0, 0.0, 0.01f, SortTopDown, 1396,
          4734524905093166729ull, true},
+        // A few entries a cell around each outline: whole cells are set
+        // aside, and the order they come back in decides ties between the
+        // equal-cost paths of a cell.
+        {"closed contours, a few a cell", 7, 3000, 300.0, 2000.0, 0.01f, SortTopDown, 1383,
+         850031054214154898ull, true},
+        {"mixed, a few a cell", 8, 3000, 300.0, 2000.0, 0.01f, SortTopDown, 1733,
+         17028556374378248113ull},
     };
     for (const Case& c : cases) {
         Drawing d;
