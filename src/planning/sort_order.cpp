@@ -69,10 +69,6 @@ void PathOrderer::removeEntries(std::int32_t path, bool setAside) {
             EndEntry& slot = entries_[start + static_cast<std::size_t>(i)];
             if (slot.path != path) continue;
             if (setAside) aside_.push_back({cell, slot});
-            // Taking out the last run keeps the runs whole.
-            if (i < size - 2 ||
-                (i == size - 2 && entries_[start + static_cast<std::size_t>(i) + 1].path != path))
-                cellFlags_[cell] &= static_cast<std::uint8_t>(~Runs);
             slot = entries_[start + static_cast<std::size_t>(size - 1)];
             --size;
             return;
@@ -90,13 +86,23 @@ void PathOrderer::removeEntries(std::int32_t path, bool setAside) {
     }
 }
 
-// A cell outside the cells of the outline's box whose entries lie within
-// their paths' boxes, each path having its one or two entries in this cell
-// and nowhere else: every entry fails the box test (cells are monotone in
-// the coordinates, so each entry lies outside the outline's box, and so does
-// its path's box). The entry-by-entry scan would empty the cell and nothing
-// else; the whole cell is set aside in one step instead, and put back in the
-// order that scan would have left it (putBack).
+// Cells that may be set aside whole (Whole) hold only paths with exactly two
+// entries, both in that cell: a closed path of two members, or an open one
+// whose ends share the cell. The two entries of such a path stand side by
+// side in the cell: they go in together, come back together (put back in the
+// order they were set aside), and taking a path out of the middle of the
+// cell ("the first entry naming it", the last entry moving into its place,
+// twice) moves the cell's last pair into its place.
+//
+// Inside an outline such a cell that lies outside the cells of the outline's
+// box holds only paths that fail the box test: cells are monotone in the
+// coordinates, so each entry lies outside the outline's box, and so does its
+// path's box. The entry-by-entry scan would take the last pair, then the new
+// last pair, until the cell is empty, and put the pairs back in that order:
+// the cell's pairs in reverse order, each pair as it was. The whole cell is
+// set aside in one step instead; putBack notes the reversal (Flipped), and
+// as twice is no change, it is made only when the cell is next read or
+// changed (unflip).
 bool PathOrderer::hideCell(std::int64_t x, std::int64_t y, std::size_t cell, const Frame& f) {
     if (!(cellFlags_[cell] & Whole)) return false;
     const Limits& b = f.boxCells;
@@ -106,73 +112,18 @@ bool PathOrderer::hideCell(std::int64_t x, std::int64_t y, std::size_t cell, con
     return true;
 }
 
-// The order the entry-by-entry scan sets the m entries of a cell aside in
-// (and so puts them back in): the last entry's path goes, each of its
-// entries taken as the first entry of the cell naming the path, the cell's
-// last entry moving into its place; then the new last entry's path, until
-// the cell is empty. Each path's one or two places are tracked, so this is
-// linear in m. The result holds each path's entries side by side (runs).
-void PathOrderer::reorderHidden(std::size_t cell, std::int32_t m) {
-    EndEntry* a = entries_.data() + cellStart_[cell];
-    ++placeStamp_;
-    for (std::int32_t i = 0; i < m; ++i) {
-        Places& pl = places_[static_cast<std::size_t>(a[i].path)];
-        if (pl.stamp != placeStamp_) {
-            pl = {placeStamp_, i, -1};
-        } else {
-            pl.second = i;
-        }
-    }
-    reordered_.clear();
-    while (m > 0) {
-        const std::int32_t p = a[m - 1].path;
-        Places& pp = places_[static_cast<std::size_t>(p)];
-        const int takes = pp.second >= 0 ? 2 : 1;
-        for (int t = 0; t < takes; ++t) {
-            const std::int32_t j = pp.first;
-            reordered_.push_back(a[j]);
-            pp.first = pp.second;
-            pp.second = -1;
-            const std::int32_t last = m - 1;
-            if (j != last) {
-                a[j] = a[last];
-                Places& q = places_[static_cast<std::size_t>(a[j].path)];
-                if (q.second == last) {
-                    q.second = j;
-                    if (q.second < q.first) std::swap(q.first, q.second);
-                } else {
-                    q.first = j;
-                }
-            }
-            --m;
-        }
-    }
-    std::copy(reordered_.begin(), reordered_.end(), a);
-}
-
-// On a cell whose paths' entries stand in runs (side by side), that scan
-// takes the runs from the last to the first, each run in its own order: the
-// runs' order reversed. Twice is no change, so a cell set aside whole again
-// and again only has the reversal noted (Flipped), and it is made when the
-// cell is next read or changed.
 void PathOrderer::unflip(std::size_t cell) {
     cellFlags_[cell] &= static_cast<std::uint8_t>(~Flipped);
     EndEntry* a = entries_.data() + cellStart_[cell];
     const std::int32_t m = cellSize_[cell];
     std::reverse(a, a + m);
-    for (std::int32_t i = 0; i + 1 < m; ++i) {
-        if (a[i].path == a[i + 1].path) {
-            std::swap(a[i], a[i + 1]);
-            ++i;
-        }
-    }
+    for (std::int32_t i = 0; i + 1 < m; i += 2) std::swap(a[i], a[i + 1]);
 }
 
 // Puts the entries set aside since `from` back at the end of their cells, in
 // the order they were set aside. Nothing enters a cell while it is set aside
 // whole (its paths have no entry elsewhere, and a path placed meanwhile fits
-// the outline's box), so it is empty when it comes back. An entry put back
-// alone comes with the other entry of its path, if any, so the runs stay.
+// the outline's box), so it is empty when it comes back.
 void PathOrderer::putBack(std::size_t from) {
     for (std::size_t i = from; i < aside_.size(); ++i) {
         const SetAside& a = aside_[i];
@@ -180,13 +131,7 @@ void PathOrderer::putBack(std::size_t from) {
             addEntry(a.cell, a.entry);
             continue;
         }
-        std::uint8_t& flags = cellFlags_[a.cell];
-        if (flags & Runs) {
-            flags ^= Flipped;
-        } else {
-            reorderHidden(a.cell, a.entry.member);
-            flags |= Runs;
-        }
+        cellFlags_[a.cell] ^= Flipped;
         cellSize_[a.cell] = a.entry.member;
     }
     aside_.resize(from);
@@ -216,8 +161,7 @@ void PathOrderer::consider(EndEntry e, double aR, Best& best) const {
 void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t frame, Best& best) {
     const std::size_t cell = grid_.index(x, y);
     if (cellSize_[cell] == 0) return;
-    if (frame >= 0 && hideCell(x, y, cell, frames_[static_cast<std::size_t>(frame)])) return;
-    if (cellFlags_[cell] & Flipped) unflip(cell);
+    if ((cellFlags_[cell] & (Whole | Flipped)) && !prepareCell(x, y, cell, frame)) return;
     // Rows below the head count twice their distance: work from the top down.
     double dy = static_cast<double>(headY_ - y);
     if (dy > 0.0) dy *= 2.0;
@@ -232,8 +176,7 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
     // Inside an outline the entries are examined last to first; a path that
     // fails the inside test leaves the grid for the rest of this search, and
     // the cell is examined again from its new last entry.
-    std::int32_t& size = cellSize_[cell];
-    std::int32_t i = size - 1;
+    std::int32_t i = cellSize_[cell] - 1;
     while (i >= 0) {
         const EndEntry e = entries_[start + static_cast<std::size_t>(i)];
         if (!accepts(frame, e)) {
@@ -241,24 +184,37 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
                 best.found = false;
                 best.radius = 100000000.0;
             }
-            if ((cellFlags_[cell] & (Whole | Runs)) == (Whole | Runs) && i == size - 1) {
-                // The path's entries are the cell's last run and nothing
-                // else: what removeEntries would take, in its order.
-                if (i > 0 && entries_[start + static_cast<std::size_t>(i) - 1].path == e.path) {
-                    aside_.push_back({cell, entries_[start + static_cast<std::size_t>(i) - 1]});
-                    --size;
-                }
-                aside_.push_back({cell, e});
-                --size;
+            if ((cellFlags_[cell] & Whole) && i == cellSize_[cell] - 1) {
+                setAsideLastPair(cell);
             } else {
                 removeEntries(e.path, true);
             }
-            i = size - 1;
+            i = cellSize_[cell] - 1;
             continue;
         }
         consider(e, aR, best);
         --i;
     }
+}
+
+// Before a cell that may be set aside whole, or whose pairs are to be
+// reversed, is read: false when it was set aside whole (hideCell).
+bool PathOrderer::prepareCell(std::int64_t x, std::int64_t y, std::size_t cell,
+                              std::int32_t frame) {
+    if (frame >= 0 && hideCell(x, y, cell, frames_[static_cast<std::size_t>(frame)])) return false;
+    if (cellFlags_[cell] & Flipped) unflip(cell);
+    return true;
+}
+
+// In a cell that may be set aside whole, the path of the last entry has its
+// two entries as the cell's last pair and nowhere else: what removeEntries
+// would take, in its order.
+void PathOrderer::setAsideLastPair(std::size_t cell) {
+    std::int32_t& size = cellSize_[cell];
+    const auto last = static_cast<std::size_t>(cellStart_[cell] + size - 1);
+    aside_.push_back({cell, entries_[last - 1]});
+    aside_.push_back({cell, entries_[last]});
+    size -= 2;
 }
 
 // Ring search around the head cell within `limits`: rings grow until the
@@ -271,32 +227,36 @@ bool PathOrderer::search(const Limits& lim, std::int32_t frame, Best& best) {
     std::int64_t x0 = std::max(hx - r0, lim.xl), x1 = std::min(hx + r0, lim.xh);
     std::int64_t y0 = std::max(hy - r0, lim.yl), y1 = std::min(hy + r0, lim.yh);
     best = Best{};
+    // Empty cells are passed over here, without a call.
+    auto visit = [&](std::int64_t x, std::int64_t y) {
+        if (cellSize_[grid_.index(x, y)] != 0) evaluateCell(x, y, frame, best);
+    };
     best.radius =
         1.0 + static_cast<double>(std::max({std::abs(hx - lim.xl), std::abs(hx - lim.xh),
                                             std::abs(hy - lim.yh), std::abs(hy - lim.yl)}));
-    if (lim.xl < hx && hx < lim.xh && lim.yl < hy && hy < lim.yh) evaluateCell(hx, hy, frame, best);
+    if (lim.xl < hx && hx < lim.xh && lim.yl < hy && hy < lim.yh) visit(hx, hy);
     std::int64_t r = r0;
     while (static_cast<double>(r) < best.radius) {
         ++r;
         bool any = false;
         if (const std::int64_t x = hx - r; x > lim.xl) {
             x0 = x;
-            for (std::int64_t y = y0; y <= y1; ++y) evaluateCell(x, y, frame, best);
+            for (std::int64_t y = y0; y <= y1; ++y) visit(x, y);
             any = true;
         }
         if (const std::int64_t x = hx + r; x < lim.xh) {
             x1 = x;
-            for (std::int64_t y = y0; y <= y1; ++y) evaluateCell(x, y, frame, best);
+            for (std::int64_t y = y0; y <= y1; ++y) visit(x, y);
             any = true;
         }
         if (const std::int64_t y = hy + r; y < lim.yh) {
             y1 = y;
-            for (std::int64_t x = x0; x <= x1; ++x) evaluateCell(x, y, frame, best);
+            for (std::int64_t x = x0; x <= x1; ++x) visit(x, y);
             any = true;
         }
         if (const std::int64_t y = hy - r; y > lim.yl) {
             y0 = y;
-            for (std::int64_t x = x0; x <= x1; ++x) evaluateCell(x, y, frame, best);
+            for (std::int64_t x = x0; x <= x1; ++x) visit(x, y);
             any = true;
         }
         if (!any) break;
@@ -479,8 +439,7 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
     // Each path's cells are kept for taking its entries out again.
     cellBase_.assign(static_cast<std::size_t>(n) + 1, 0);
     pathCells_.clear();
-    // Entries of one path go in side by side: every cell starts in runs.
-    cellFlags_.assign(cells, Whole | Runs);
+    cellFlags_.assign(cells, Whole);
     std::int32_t lastPath = 0;
     forEachEntry([&](std::size_t cell, EndEntry e) {
         if (e.path != lastPath) {
@@ -491,13 +450,13 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
         pathCells_.push_back(cell);
         ++cellSize_[cell];
     });
-    // Cells that can be set aside whole: every path there has its one or two
-    // entries in that cell, each within the path's box.
+    // Cells that can be set aside whole (hideCell): every path there has its
+    // two entries in that cell, each within the path's box.
     for (std::int32_t p = 1; p <= n; ++p) {
         const CutPath& c = paths.paths[static_cast<std::size_t>(p)];
         const auto base = static_cast<std::size_t>(cellBase_[static_cast<std::size_t>(p)]);
         const std::size_t count = c.closed ? static_cast<std::size_t>(c.count) : 2;
-        bool confined = count <= 2;
+        bool confined = count == 2;
         for (std::size_t k = 0; k < count; ++k) {
             const PointD& v = vertexOf(
                 paths.member(c, c.closed ? static_cast<std::int32_t>(k) + 1 : (k == 0 ? 1 : 0)));
@@ -508,8 +467,6 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
             for (std::size_t k = 0; k < count; ++k)
                 cellFlags_[pathCells_[base + k]] &= static_cast<std::uint8_t>(~Whole);
     }
-    places_.assign(static_cast<std::size_t>(n) + 1, Places{});
-    placeStamp_ = 0;
     cellStart_.resize(cells);
     std::int32_t total = 0;
     for (std::size_t i = 0; i < cells; ++i) {

@@ -95,10 +95,11 @@ private:
     void removeEntries(std::int32_t path, bool setAside);
     bool hideCell(std::int64_t x, std::int64_t y, std::size_t cell, const Frame& f);
     void putBack(std::size_t from);
-    void reorderHidden(std::size_t cell, std::int32_t m);
     void unflip(std::size_t cell);
     bool search(const Limits& limits, std::int32_t frame, Best& best);
     void evaluateCell(std::int64_t x, std::int64_t y, std::int32_t frame, Best& best);
+    bool prepareCell(std::int64_t x, std::int64_t y, std::size_t cell, std::int32_t frame);
+    void setAsideLastPair(std::size_t cell);
     void consider(EndEntry e, double aR, Best& best) const;
     bool accepts(std::int32_t frame, EndEntry e);
     ContainmentRaster& rasterFor(std::int32_t frame);
@@ -123,18 +124,10 @@ private:
     std::vector<std::int32_t> cellBase_;  // per path: its first cell in pathCells_
     std::vector<std::size_t> pathCells_;
     std::vector<char> isPlaced_;
-    // Per cell: Whole, it may be set aside in one step (hideCell); Runs, the
-    // entries of each path stand side by side; Flipped, the order of the
-    // runs is to be reversed before the cell is next read (unflip).
-    enum : std::uint8_t { Whole = 1, Runs = 2, Flipped = 4 };
+    // Per cell: Whole, it may be set aside in one step (hideCell); Flipped,
+    // the order of its pairs is to be reversed before it is next read.
+    enum : std::uint8_t { Whole = 1, Flipped = 2 };
     std::vector<std::uint8_t> cellFlags_;
-    struct Places {
-        std::uint32_t stamp = 0;
-        std::int32_t first = -1, second = -1;  // a path's places in a hidden cell
-    };
-    std::vector<Places> places_;  // per path, for reorderHidden
-    std::uint32_t placeStamp_ = 0;
-    std::vector<EndEntry> reordered_;
     std::vector<Frame> frames_;
     std::vector<SetAside> aside_;
     std::vector<RasterSlot> rasters_;
