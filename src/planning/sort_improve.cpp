@@ -540,17 +540,31 @@ void OrderImprover::nearestStart() {
         ++cellStart[cellOfPlace[i] + 1];
     }
     for (std::size_t c = 1; c <= cellCount; ++c) cellStart[c] += cellStart[c - 1];
-    std::vector<Entry> entries(at.size());
-    for (std::size_t i = 0; i < at.size(); ++i) {
-        const std::uint32_t c = cellOfPlace[i];
-        entries[static_cast<std::size_t>(cellStart[c] + cellSize[c]++)] = {
-            at[i], all[i].path, static_cast<std::int32_t>(i)};
-    }
-
+    // A path waiting for its inner paths has its places in no cell: on a
+    // drawing of large outlines over many small shapes the scans would meet
+    // the places of the same waiting outlines again and again. They are
+    // added when the last inner path is cut (a cell has room for all of its
+    // places).
     std::vector<std::int32_t> blockers(static_cast<std::size_t>(n) + 1);
     for (std::int32_t p = 1; p <= n; ++p)
         blockers[static_cast<std::size_t>(p)] =
             innerStart_[static_cast<std::size_t>(p) + 1] - innerStart_[static_cast<std::size_t>(p)];
+    // Every path's first index into all (its places follow one another).
+    std::vector<std::int32_t> firstPlace(static_cast<std::size_t>(n) + 2, 0);
+    for (std::size_t i = all.size(); i-- > 0;)
+        firstPlace[static_cast<std::size_t>(all[i].path)] = static_cast<std::int32_t>(i);
+    firstPlace[static_cast<std::size_t>(n) + 1] = static_cast<std::int32_t>(all.size());
+    std::vector<Entry> entries(at.size());
+    auto addPlaces = [&](std::int32_t p) {
+        for (auto i = static_cast<std::size_t>(firstPlace[static_cast<std::size_t>(p)]);
+             i < all.size() && all[i].path == p; ++i) {
+            const std::uint32_t c = cellOfPlace[i];
+            entries[static_cast<std::size_t>(cellStart[c] + cellSize[c]++)] = {
+                at[i], p, static_cast<std::int32_t>(i)};
+        }
+    };
+    for (std::int32_t p = 1; p <= n; ++p)
+        if (blockers[static_cast<std::size_t>(p)] == 0) addPlaces(p);
     std::vector<char> done(static_cast<std::size_t>(n) + 1, 0);
     std::vector<Place> order;
     order.reserve(static_cast<std::size_t>(n));
@@ -578,12 +592,10 @@ void OrderImprover::nearestStart() {
                             --size;
                             continue;
                         }
-                        if (blockers[static_cast<std::size_t>(e[i].path)] == 0) {
-                            const double d = dist(head, e[i].at);
-                            if (d < best) {
-                                best = d;
-                                bestIndex = e[i].index;
-                            }
+                        const double d = dist(head, e[i].at);
+                        if (d < best) {
+                            best = d;
+                            bestIndex = e[i].index;
                         }
                         ++i;
                     }
@@ -598,8 +610,10 @@ void OrderImprover::nearestStart() {
         order.push_back(pl);
         done[static_cast<std::size_t>(pl.path)] = 1;
         for (std::int32_t k = outerStart_[static_cast<std::size_t>(pl.path)];
-             k < outerStart_[static_cast<std::size_t>(pl.path) + 1]; ++k)
-            --blockers[static_cast<std::size_t>(outer_[static_cast<std::size_t>(k)])];
+             k < outerStart_[static_cast<std::size_t>(pl.path) + 1]; ++k) {
+            const std::int32_t outer = outer_[static_cast<std::size_t>(k)];
+            if (--blockers[static_cast<std::size_t>(outer)] == 0) addPlaces(outer);
+        }
         head = placesOf(pl.path) > 0
                    ? at[static_cast<std::size_t>(bestIndex)]
                    : vertexAt(
