@@ -39,6 +39,12 @@ constexpr std::int64_t MaxRun = 5;
 // evaluations than this (plus 64 per path).
 constexpr std::int64_t MaxEntryWork = 10'000'000;
 
+// The coarser greedy start takes at most this many entry places of a
+// closed path, and runs only on lists of at most MaxCoarseStartPlaces
+// places.
+constexpr std::int32_t StartPlaces = 12;
+constexpr std::int64_t MaxCoarseStartPlaces = 400'000;
+
 // Nearby paths looked at per entry point.
 constexpr std::size_t NearbyPerPoint = 8;
 
@@ -487,11 +493,13 @@ bool OrderImprover::mustPrecede(std::int32_t inner, std::int32_t outer) const {
     return false;
 }
 
-// A second starting order: from the head, always the nearest entry place of
-// a path whose inner paths are all cut. Kept instead of scheme 1's order
-// when it travels less (nested drawings, where scheme 1's top-down sweep
-// leaves long ways between outlines that local moves cannot mend).
-void OrderImprover::nearestStart() {
+// Another starting order: from the head, always the nearest entry place of
+// a path whose inner paths are all cut (of a closed path with many places
+// only every k-th when `maxPlaces` > 0, at most maxPlaces of them). Kept
+// instead of the current order when it travels less (nested drawings, where
+// scheme 1's top-down sweep leaves long ways between outlines that local
+// moves cannot mend).
+void OrderImprover::nearestStart(std::int32_t maxPlaces) {
     const std::int32_t n = paths_->count();
     if (n < 2) return;
     struct Place {
@@ -503,7 +511,9 @@ void OrderImprover::nearestStart() {
     for (std::int32_t p = 1; p <= n; ++p) {
         const std::int32_t places = placesOf(p);
         if (places > 0) {
-            for (std::int32_t k = 1; k <= places; ++k) {
+            const std::int32_t stride =
+                maxPlaces > 0 ? std::max(1, (places + maxPlaces - 1) / maxPlaces) : 1;
+            for (std::int32_t k = 1; k <= places; k += stride) {
                 all.push_back({p, k});
                 at.push_back(placePoint(p, k));
             }
@@ -1192,7 +1202,18 @@ void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD st
 
     try {
         findPrecedence(placed);
-        nearestStart();
+        // Greedy starts over every place, and on lists of up to
+        // MaxCoarseStartPlaces places also over at most StartPlaces places
+        // per closed path. The greedy order is short-sighted, and which of
+        // the two travels less (and where the search from it ends) depends
+        // on the drawing: on the nested drawing of the benchmarks the
+        // coarser start is 6 % shorter and the search ends 4 % shorter; on
+        // drawings of large circles the coarser start is much longer. The
+        // second greedy start costs as much work again as the first, which
+        // on the largest lists the search needs more.
+        nearestStart(0);
+        if (static_cast<std::int64_t>(placePoints_.size()) <= MaxCoarseStartPlaces)
+            nearestStart(StartPlaces);
         queue_.assign(tour_.size() + 1, 0);
         queued_.assign(pos_.size(), 1);  // nothing is queued before the search
         chooseEntries();

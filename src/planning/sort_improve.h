@@ -104,7 +104,7 @@ private:
     void findPrecedence(const std::vector<Placement>& initial);
     void findNeighbours();
     bool mustPrecede(std::int32_t inner, std::int32_t outer) const;
-    void nearestStart();
+    void nearestStart(std::int32_t maxPlaces);
     void chooseEntries();
     bool chooseEntryAt(std::int64_t i);
     bool optimiseEntries();
