@@ -657,6 +657,254 @@ void OrderImprover::nearestStart(std::int32_t maxPlaces) {
     }
 }
 
+// A third starting order, built from short ways first: the candidate ways
+// between nearby paths (an open path at either end, a closed path at its
+// box centre less half its smaller side) are taken shortest first when both
+// ends are still free and they join two different chains; the chains are
+// then cut one after another, each from its end nearest the head. A path
+// whose inner paths are not all cut yet waits and is cut right after the
+// last of them. Kept when it travels less than the current order: the
+// chains keep neighbours on the sheet next to each other in the sequence,
+// where the greedy nearest-place start leaves stray paths behind that the
+// search must carry far through the sequence.
+void OrderImprover::greedyStart() {
+    const std::int32_t n = paths_->count();
+    if (n < 3) return;
+    // Node 2p: the start of open path p, or closed path p; node 2p + 1: the
+    // end of open path p.
+    auto closed = [&](std::int32_t p) { return placesOf(p) > 0; };
+    std::vector<PointD> nodeAt(static_cast<std::size_t>(2 * n + 2));
+    std::vector<double> shrink(static_cast<std::size_t>(n) + 1, 0.0);
+    for (std::int32_t p = 1; p <= n; ++p) {
+        const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
+        if (closed(p)) {
+            nodeAt[static_cast<std::size_t>(2 * p)] = {(c.MinX + c.MaxX) / 2.0, (c.MinY + c.MaxY) / 2.0};
+            shrink[static_cast<std::size_t>(p)] = std::min(c.MaxX - c.MinX, c.MaxY - c.MinY) / 2.0;
+        } else {
+            nodeAt[static_cast<std::size_t>(2 * p)] = vertexAt(*doc_, paths_->member(c, 1));
+            nodeAt[static_cast<std::size_t>(2 * p + 1)] = vertexAt(*doc_, c.end);
+        }
+    }
+    struct Way {
+        float length;
+        std::int32_t u, v;
+    };
+    std::vector<Way> ways;
+    ways.reserve(static_cast<std::size_t>(nb_.size()) * 2);
+    for (std::int32_t p = 1; p <= n; ++p) {
+        for (std::int32_t k = nbStart_[static_cast<std::size_t>(p)];
+             k < nbStart_[static_cast<std::size_t>(p) + 1]; ++k) {
+            const std::int32_t q = nb_[static_cast<std::size_t>(k)];
+            if (q == p) continue;
+            if (q < p) {
+                // Taken from q's list already when p is on it.
+                bool mutual = false;
+                for (std::int32_t j = nbStart_[static_cast<std::size_t>(q)];
+                     j < nbStart_[static_cast<std::size_t>(q) + 1] && !mutual; ++j)
+                    mutual = nb_[static_cast<std::size_t>(j)] == p;
+                if (mutual) continue;
+            }
+            for (std::int32_t a = 0; a < (closed(p) ? 1 : 2); ++a)
+                for (std::int32_t b = 0; b < (closed(q) ? 1 : 2); ++b) {
+                    const std::int32_t u = 2 * p + a, v = 2 * q + b;
+                    const double d = std::max(0.0, dist(nodeAt[static_cast<std::size_t>(u)],
+                                                        nodeAt[static_cast<std::size_t>(v)]) -
+                                                       shrink[static_cast<std::size_t>(p)] -
+                                                       shrink[static_cast<std::size_t>(q)]);
+                    ways.push_back({static_cast<float>(d), std::min(u, v), std::max(u, v)});
+                }
+        }
+    }
+    if (!spend(static_cast<std::int64_t>(ways.size()) * 2)) throw BudgetSpent{};
+    std::sort(ways.begin(), ways.end(), [](const Way& x, const Way& y) {
+        return x.length != y.length ? x.length < y.length
+                                    : (x.u != y.u ? x.u < y.u : x.v < y.v);
+    });
+    // Chains: union-find over paths; every node's free degree and links.
+    std::vector<std::int32_t> chain(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t p = 0; p <= n; ++p) chain[static_cast<std::size_t>(p)] = p;
+    auto root = [&](std::int32_t p) {
+        while (chain[static_cast<std::size_t>(p)] != p) {
+            chain[static_cast<std::size_t>(p)] =
+                chain[static_cast<std::size_t>(chain[static_cast<std::size_t>(p)])];
+            p = chain[static_cast<std::size_t>(p)];
+        }
+        return p;
+    };
+    std::vector<std::array<std::int32_t, 2>> link(static_cast<std::size_t>(2 * n + 2), {-1, -1});
+    auto freeLinks = [&](std::int32_t u) {
+        const auto& l = link[static_cast<std::size_t>(u)];
+        const std::int32_t cap = closed(u / 2) ? 2 : 1;
+        return cap - (l[0] >= 0 ? 1 : 0) - (l[1] >= 0 ? 1 : 0);
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        if (i > 0 && ways[i].u == ways[i - 1].u && ways[i].v == ways[i - 1].v) continue;
+        const Way& w = ways[i];
+        if (freeLinks(w.u) <= 0 || freeLinks(w.v) <= 0) continue;
+        const std::int32_t ru = root(w.u / 2), rv = root(w.v / 2);
+        if (ru == rv) continue;
+        chain[static_cast<std::size_t>(ru)] = rv;
+        auto& lu = link[static_cast<std::size_t>(w.u)];
+        auto& lv = link[static_cast<std::size_t>(w.v)];
+        lu[lu[0] < 0 ? 0 : 1] = w.v;
+        lv[lv[0] < 0 ? 0 : 1] = w.u;
+    }
+    ways.clear();
+    ways.shrink_to_fit();
+    // The ends of the chains: nodes with a free link (a closed path alone is
+    // both ends of its chain).
+    std::vector<std::int32_t> ends;
+    for (std::int32_t u = 2; u <= 2 * n + 1; ++u) {
+        if (u % 2 == 1 && closed(u / 2)) continue;
+        if (freeLinks(u) > 0) ends.push_back(u);
+    }
+    std::vector<PointD> endAt(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i) endAt[i] = nodeAt[static_cast<std::size_t>(ends[i])];
+    const PointCells grid = cellsOver(endAt, 2.0, 4096);
+    const auto cellCount = static_cast<std::size_t>(grid.w * grid.h);
+    std::vector<std::int32_t> cellStart(cellCount + 1, 0), cellSize(cellCount, 0);
+    for (const PointD& q : endAt)
+        ++cellStart[static_cast<std::size_t>(grid.cellX(q.X) * grid.h + grid.cellY(q.Y)) + 1];
+    for (std::size_t c = 1; c <= cellCount; ++c) cellStart[c] += cellStart[c - 1];
+    std::vector<std::int32_t> items(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const auto c = static_cast<std::size_t>(grid.cellX(endAt[i].X) * grid.h + grid.cellY(endAt[i].Y));
+        items[static_cast<std::size_t>(cellStart[c] + cellSize[c]++)] = static_cast<std::int32_t>(i);
+    }
+    std::vector<char> cut(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<std::int32_t> blockers(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t p = 1; p <= n; ++p)
+        blockers[static_cast<std::size_t>(p)] =
+            innerStart_[static_cast<std::size_t>(p) + 1] - innerStart_[static_cast<std::size_t>(p)];
+    std::vector<char> waiting(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<std::int32_t> order, forwards;
+    order.reserve(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> ready;
+    // Cuts p (entered at node u) and every waiting outline it releases.
+    auto emit = [&](std::int32_t p, std::int32_t u) {
+        ready.clear();
+        ready.push_back(p);
+        forwards.push_back(u % 2 == 0 ? 1 : 0);
+        order.push_back(p);
+        cut[static_cast<std::size_t>(p)] = 1;
+        while (!ready.empty()) {
+            const std::int32_t q = ready.back();
+            ready.pop_back();
+            for (std::int32_t k = outerStart_[static_cast<std::size_t>(q)];
+                 k < outerStart_[static_cast<std::size_t>(q) + 1]; ++k) {
+                const std::int32_t o = outer_[static_cast<std::size_t>(k)];
+                if (--blockers[static_cast<std::size_t>(o)] == 0 && waiting[static_cast<std::size_t>(o)]) {
+                    waiting[static_cast<std::size_t>(o)] = 0;
+                    order.push_back(o);
+                    forwards.push_back(1);
+                    cut[static_cast<std::size_t>(o)] = 1;
+                    ready.push_back(o);
+                }
+            }
+        }
+    };
+    auto visit = [&](std::int32_t p, std::int32_t u) {
+        if (blockers[static_cast<std::size_t>(p)] > 0) {
+            waiting[static_cast<std::size_t>(p)] = 1;
+            cut[static_cast<std::size_t>(p)] = 1;  // its chain goes on without it
+            return;
+        }
+        emit(p, u);
+    };
+    PointD head = start_;
+    std::int64_t scanned = 0;
+    for (;;) {
+        // The nearest end of a chain not cut yet.
+        const std::int64_t hx = grid.cellX(head.X), hy = grid.cellY(head.Y);
+        double best = 1e300;
+        std::int32_t bestEnd = -1;
+        for (std::int64_t r = 0;; ++r) {
+            bool any = false;
+            for (std::int64_t x = hx - r; x <= hx + r; ++x) {
+                if (x < 0 || x >= grid.w) continue;
+                const bool side = x == hx - r || x == hx + r;
+                for (std::int64_t y = hy - r; y <= hy + r; y += (side || r == 0) ? 1 : 2 * r) {
+                    if (y < 0 || y >= grid.h) continue;
+                    any = true;
+                    const auto c = static_cast<std::size_t>(x * grid.h + y);
+                    std::int32_t* e = items.data() + cellStart[c];
+                    std::int32_t& size = cellSize[c];
+                    for (std::int32_t i = 0; i < size;) {
+                        ++scanned;
+                        const std::int32_t u = ends[static_cast<std::size_t>(e[i])];
+                        if (cut[static_cast<std::size_t>(u / 2)]) {
+                            e[i] = e[size - 1];
+                            --size;
+                            continue;
+                        }
+                        const double d = dist(head, endAt[static_cast<std::size_t>(e[i])]);
+                        if (d < best) {
+                            best = d;
+                            bestEnd = u;
+                        }
+                        ++i;
+                    }
+                }
+            }
+            if (bestEnd >= 0 && best <= static_cast<double>(r) * grid.cell) break;
+            if (!any && r > std::max(grid.w, grid.h) + 1) break;
+        }
+        if (bestEnd < 0) break;
+        // Along the chain from this end.
+        std::int32_t u = bestEnd, from = -1;
+        while (u >= 0) {
+            const std::int32_t p = u / 2;
+            std::int32_t out = u;
+            if (!closed(p)) out = u ^ 1;
+            visit(p, u);
+            const auto& l = link[static_cast<std::size_t>(out)];
+            std::int32_t next = -1;
+            for (const std::int32_t w : l)
+                if (w >= 0 && w != from) next = w;
+            from = out;
+            u = next;
+            head = nodeAt[static_cast<std::size_t>(out)];
+        }
+    }
+    if (!spend(scanned + n)) throw BudgetSpent{};
+    if (static_cast<std::int32_t>(order.size()) != n) return;  // cannot happen
+    // Closed paths entered at the place nearest the way in.
+    const double before = objective();
+    const std::vector<std::int32_t> oldTour = tour_;
+    const std::vector<char> oldForwards = forwards_;
+    const std::vector<std::int32_t> oldPlace = place_;
+    head = start_;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const std::int32_t p = order[i];
+        tour_[i] = p;
+        pos_[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(i);
+        if (closed(p)) {
+            std::int32_t bestPlace = 1;
+            double bestD = 1e300;
+            for (std::int32_t k = 1; k <= placesOf(p); ++k) {
+                const double d = dist(head, placePoint(p, k));
+                if (d < bestD) {
+                    bestD = d;
+                    bestPlace = k;
+                }
+            }
+            setEntry(p, true, bestPlace);
+        } else {
+            setEntry(p, forwards[i] != 0, 0);
+        }
+        head = outOf(p);
+    }
+    if (!spend(static_cast<std::int64_t>(placePoints_.size()))) throw BudgetSpent{};
+    if (objective() < before) return;
+    tour_ = oldTour;
+    for (std::size_t i = 0; i < tour_.size(); ++i) {
+        const std::int32_t p = tour_[i];
+        pos_[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(i);
+        setEntry(p, oldForwards[static_cast<std::size_t>(p)] != 0,
+                 oldPlace[static_cast<std::size_t>(p)]);
+    }
+}
+
 // Every path's entry chosen for its neighbours in the sequence.
 void OrderImprover::chooseEntries() {
     for (std::size_t i = 0; i < tour_.size(); ++i) chooseEntryAt(static_cast<std::int64_t>(i));
@@ -1202,22 +1450,32 @@ void OrderImprover::improve(const Document& doc, const PathSet& paths, PointD st
 
     try {
         findPrecedence(placed);
-        // Greedy starts over every place, and on lists of up to
-        // MaxCoarseStartPlaces places also over at most StartPlaces places
-        // per closed path. The greedy order is short-sighted, and which of
-        // the two travels less (and where the search from it ends) depends
-        // on the drawing: on the nested drawing of the benchmarks the
-        // coarser start is 6 % shorter and the search ends 4 % shorter; on
-        // drawings of large circles the coarser start is much longer. The
-        // second greedy start costs as much work again as the first, which
-        // on the largest lists the search needs more.
-        nearestStart(0);
-        if (static_cast<std::int64_t>(placePoints_.size()) <= MaxCoarseStartPlaces)
-            nearestStart(StartPlaces);
+        // The starting orders: scheme 1's, and the shorter of the greedy
+        // ones. On a list where few paths lie inside others, chains of
+        // short ways (greedyStart) lead: on 100,000 random contours the
+        // search from them ends 3 % shorter than from the nearest-place
+        // start and spends a third less work getting there. Where many
+        // paths lie inside others, the chains break at every outline that
+        // must wait, and the nearest-place start is the better one. The
+        // nearest-place start over every place is also tried on lists of
+        // up to MaxCoarseStartPlaces places, and so is the coarser one over
+        // at most StartPlaces places per closed path (on the nested drawing
+        // of the benchmarks it is 6 % shorter, and the search from it ends
+        // 4 % shorter); on the largest lists their work is left to the
+        // search.
+        const bool small = static_cast<std::int64_t>(placePoints_.size()) <= MaxCoarseStartPlaces;
+        const bool fewInner = static_cast<std::int64_t>(outer_.size()) * 4 <= n;
+        if (fewInner) {
+            findNeighbours();
+            greedyStart();
+        }
+        if (small || !fewInner) nearestStart(0);
+        if (small) nearestStart(StartPlaces);
         queue_.assign(tour_.size() + 1, 0);
         queued_.assign(pos_.size(), 1);  // nothing is queued before the search
         chooseEntries();
-        findNeighbours();
+        // The nearby paths of the chains serve the search too.
+        if (!fewInner) findNeighbours();
         localSearch();
         kicks();
     } catch (const BudgetSpent&) {

@@ -105,6 +105,7 @@ private:
     void findNeighbours();
     bool mustPrecede(std::int32_t inner, std::int32_t outer) const;
     void nearestStart(std::int32_t maxPlaces);
+    void greedyStart();
     void chooseEntries();
     bool chooseEntryAt(std::int64_t i);
     bool optimiseEntries();

@@ -118,6 +118,18 @@ TEST(ShortestTravelSort, neverTravelsFartherThanTopDownAndKeepsInnerPathsFirst) 
         {"nested", [](Drawing& d) { addNested(d, 7, 4, 8, 4); }, 0.9},
         {"open polylines", [](Drawing& d) { addOpenPolylines(d, 8, 300); }, 0.95},
         {"mixed, two layers", [](Drawing& d) { addMixedDrawing(d, 9); }, 1.0},
+        // Few outlines among many paths: the start built from chains of
+        // short ways, where an outline waits for the circle inside it.
+        {"grid with a few outlines",
+         [](Drawing& d) {
+             for (int k = 0; k < 6; ++k) {
+                 const double cx = 10 + 3 * k * 12.0, cy = 10 + 2 * k * 12.0;
+                 d.rect(cx - 4, cy - 4, cx + 4, cy + 4);
+             }
+             for (int i = 0; i < 20; ++i)
+                 for (int j = 0; j < 15; ++j) d.circle(10 + i * 12.0, 10 + j * 12.0, 2);
+         },
+         1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
