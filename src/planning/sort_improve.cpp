@@ -45,6 +45,10 @@ constexpr std::int64_t MaxEntryWork = 10'000'000;
 constexpr std::int32_t StartPlaces = 12;
 constexpr std::int64_t MaxCoarseStartPlaces = 400'000;
 
+// Places either side of the current entry that the joint choice of
+// entries looks at when every place would be too much work.
+constexpr std::int32_t EntryWindow = 4;
+
 // Nearby paths looked at per entry point.
 constexpr std::size_t NearbyPerPoint = 8;
 
@@ -1021,31 +1025,48 @@ bool OrderImprover::chooseEntryAt(std::int64_t i) {
 bool OrderImprover::optimiseEntries() {
     const auto m = static_cast<std::int64_t>(tour_.size());
     if (m == 0) return false;
+    // On long lists of closed paths with many places each, every place
+    // against every place of the neighbour would take too long: a closed
+    // path then chooses among the EntryWindow places either side of its
+    // current entry.
+    std::int32_t window = 0;
     auto options = [&](std::int32_t p) {
         const std::int32_t k = placesOf(p);
-        return k > 0 ? k : 2;
+        return k > 0 ? (window > 0 ? std::min(k, 2 * window + 1) : k) : 2;
+    };
+    // Place (1-based) of option j of closed path p.
+    auto placeOf = [&](std::int32_t p, std::int32_t j) {
+        const std::int32_t k = placesOf(p);
+        if (window == 0 || k <= 2 * window + 1) return j + 1;
+        return ((place_[static_cast<std::size_t>(p)] - 1 - window + j) % k + k) % k + 1;
     };
     // Entry and exit of option k (0-based) of path p.
     auto optionIn = [&](std::int32_t p, std::int32_t k) {
-        if (placesOf(p) > 0) return placePoint(p, k + 1);
+        if (placesOf(p) > 0) return placePoint(p, placeOf(p, k));
         const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
         return vertexAt(*doc_, k == 0 ? paths_->member(c, 1) : c.end);
     };
     auto optionOut = [&](std::int32_t p, std::int32_t k) {
-        if (placesOf(p) > 0) return placePoint(p, k + 1);
+        if (placesOf(p) > 0) return placePoint(p, placeOf(p, k));
         const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
         return vertexAt(*doc_, k == 0 ? c.end : paths_->member(c, 1));
     };
     optStart_.assign(static_cast<std::size_t>(m) + 1, 0);
-    std::int64_t work = 0;
-    for (std::int64_t i = 0; i < m; ++i) {
-        const std::int32_t k = options(tour_[static_cast<std::size_t>(i)]);
-        optStart_[static_cast<std::size_t>(i) + 1] = optStart_[static_cast<std::size_t>(i)] + k;
-        work += i == 0 ? k : k * options(tour_[static_cast<std::size_t>(i - 1)]);
-    }
+    auto layout = [&] {
+        std::int64_t work = 0;
+        for (std::int64_t i = 0; i < m; ++i) {
+            const std::int32_t k = options(tour_[static_cast<std::size_t>(i)]);
+            optStart_[static_cast<std::size_t>(i) + 1] = optStart_[static_cast<std::size_t>(i)] + k;
+            work += i == 0 ? k : k * options(tour_[static_cast<std::size_t>(i - 1)]);
+        }
+        return work;
+    };
     // Outlines of thousands of vertices next to each other would make this
     // quadratic in their size: skipped then.
-    if (work > MaxEntryWork + 64 * m) return false;
+    if (layout() > MaxEntryWork + 64 * m) {
+        window = EntryWindow;
+        if (layout() > MaxEntryWork + 64 * m) return false;
+    }
     const auto total = static_cast<std::size_t>(optStart_.back());
     optCost_.assign(total, 0.0);
     optFrom_.assign(total, 0);
@@ -1101,7 +1122,7 @@ bool OrderImprover::optimiseEntries() {
     for (std::int64_t i = m - 1; i >= 0; --i) {
         const std::int32_t p = tour_[static_cast<std::size_t>(i)];
         if (placesOf(p) > 0)
-            setEntry(p, true, k + 1);
+            setEntry(p, true, placeOf(p, k));
         else
             setEntry(p, k == 0, 0);
         k = optFrom_[static_cast<std::size_t>(optStart_[static_cast<std::size_t>(i)] + k)];
