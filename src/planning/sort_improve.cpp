@@ -872,7 +872,9 @@ void OrderImprover::greedyStart() {
     }
     if (!spend(scanned + n)) throw BudgetSpent{};
     if (static_cast<std::int32_t>(order.size()) != n) return;  // cannot happen
-    // Closed paths entered at the place nearest the way in.
+    // Closed paths entered at the place nearest the way in (charged before
+    // the order changes).
+    if (!spend(static_cast<std::int64_t>(placePoints_.size()))) throw BudgetSpent{};
     const double before = objective();
     const std::vector<std::int32_t> oldTour = tour_;
     const std::vector<char> oldForwards = forwards_;
@@ -898,7 +900,6 @@ void OrderImprover::greedyStart() {
         }
         head = outOf(p);
     }
-    if (!spend(static_cast<std::int64_t>(placePoints_.size()))) throw BudgetSpent{};
     if (objective() < before) return;
     tour_ = oldTour;
     for (std::size_t i = 0; i < tour_.size(); ++i) {
