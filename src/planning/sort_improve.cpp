@@ -639,9 +639,7 @@ void OrderImprover::nearestStart(std::int32_t maxPlaces) {
 
     // Keep it only when it is the shorter start.
     const double before = objective();
-    const std::vector<std::int32_t> oldTour = tour_;
-    const std::vector<char> oldForwards = forwards_;
-    const std::vector<std::int32_t> oldPlace = place_;
+    const SavedOrder saved = saveOrder();
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Place& pl = order[i];
         tour_[i] = pl.path;
@@ -652,13 +650,7 @@ void OrderImprover::nearestStart(std::int32_t maxPlaces) {
             setEntry(pl.path, pl.place == 1, 0);
     }
     if (objective() < before) return;
-    tour_ = oldTour;
-    for (std::size_t i = 0; i < tour_.size(); ++i) {
-        const std::int32_t p = tour_[i];
-        pos_[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(i);
-        setEntry(p, oldForwards[static_cast<std::size_t>(p)] != 0,
-                 oldPlace[static_cast<std::size_t>(p)]);
-    }
+    restoreOrder(saved);
 }
 
 // A third starting order, built from short ways first: the candidate ways
@@ -876,9 +868,7 @@ void OrderImprover::greedyStart() {
     // the order changes).
     if (!spend(static_cast<std::int64_t>(placePoints_.size()))) throw BudgetSpent{};
     const double before = objective();
-    const std::vector<std::int32_t> oldTour = tour_;
-    const std::vector<char> oldForwards = forwards_;
-    const std::vector<std::int32_t> oldPlace = place_;
+    const SavedOrder saved = saveOrder();
     head = start_;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const std::int32_t p = order[i];
@@ -901,12 +891,16 @@ void OrderImprover::greedyStart() {
         head = outOf(p);
     }
     if (objective() < before) return;
-    tour_ = oldTour;
+    restoreOrder(saved);
+}
+
+void OrderImprover::restoreOrder(const SavedOrder& saved) {
+    tour_ = saved.tour;
     for (std::size_t i = 0; i < tour_.size(); ++i) {
         const std::int32_t p = tour_[i];
         pos_[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(i);
-        setEntry(p, oldForwards[static_cast<std::size_t>(p)] != 0,
-                 oldPlace[static_cast<std::size_t>(p)]);
+        setEntry(p, saved.forwards[static_cast<std::size_t>(p)] != 0,
+                 saved.place[static_cast<std::size_t>(p)]);
     }
 }
 

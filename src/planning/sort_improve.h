@@ -106,6 +106,15 @@ private:
     bool mustPrecede(std::int32_t inner, std::int32_t outer) const;
     void nearestStart(std::int32_t maxPlaces);
     void greedyStart();
+    // The sequence with every path's direction and entry place, so that a
+    // start that turns out longer can be taken back.
+    struct SavedOrder {
+        std::vector<std::int32_t> tour;
+        std::vector<char> forwards;
+        std::vector<std::int32_t> place;
+    };
+    SavedOrder saveOrder() const { return {tour_, forwards_, place_}; }
+    void restoreOrder(const SavedOrder& saved);
     void chooseEntries();
     bool chooseEntryAt(std::int64_t i);
     bool optimiseEntries();
