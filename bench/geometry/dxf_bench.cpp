@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "generated_dxf.h"
@@ -81,5 +82,24 @@ void BM_DxfOpen200k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DxfOpen200k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same open with the import on a thread of its own, as the window reads
+// a file on a worker while its events keep running: that thread's
+// allocations come from a heap of its own, not the main one. Wall time (the
+// CPU column counts only the benchmark's own thread).
+void BM_DxfOpen200kOnWorker(benchmark::State& state) {
+    const auto& bytes = drawing();
+    for (auto _ : state) {
+        Document doc;
+        std::thread reader([&] { dxf::importDxf(bytes, doc.Shapes); });
+        reader.join();
+        normalise(doc, 1, doc.DrawingExtent);
+        benchmark::DoNotOptimize(doc.Shapes.size());
+        state.PauseTiming();
+        doc = Document();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DxfOpen200kOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
