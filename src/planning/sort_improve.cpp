@@ -103,6 +103,91 @@ PointCells cellsOver(const std::vector<PointD>& points, double perCell, std::int
     return g;
 }
 
+
+// Points bucketed over the cells of a PointCells grid (about two a cell),
+// each with the path it belongs to, in one array (point and path together,
+// so that a scan touches one cache line per point). A cell's points run from
+// start_[cell] for size_[cell] points; every cell has room for all points
+// that fall in it, so a point may be added late (add). nearest() scans rings
+// of cells around a point for the nearest point whose path is not `gone`,
+// dropping a gone point when it meets it by moving the cell's last point
+// into its slot; ties go to the point met first.
+class RingBuckets {
+public:
+    explicit RingBuckets(const std::vector<PointD>& points)
+        : points_(points), grid_(cellsOver(points, 2.0, 4096)), items_(points.size()),
+          cellOf_(points.size()) {
+        const auto cells = static_cast<std::size_t>(grid_.w * grid_.h);
+        start_.assign(cells + 1, 0);
+        size_.assign(cells, 0);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            cellOf_[i] = static_cast<std::uint32_t>(grid_.cellX(points[i].X) * grid_.h +
+                                                    grid_.cellY(points[i].Y));
+            ++start_[cellOf_[i] + 1];
+        }
+        for (std::size_t c = 1; c <= cells; ++c) start_[c] += start_[c - 1];
+    }
+
+    // Puts point i (of the points given) of path `path` into its cell.
+    void add(std::size_t i, std::int32_t path) {
+        const std::uint32_t c = cellOf_[i];
+        items_[static_cast<std::size_t>(start_[c] + size_[c]++)] = {
+            points_[i], path, static_cast<std::int32_t>(i)};
+    }
+
+    // Number of the nearest point to `from` whose path is not gone, -1 when
+    // there is none; `scanned` grows by the points looked at.
+    std::int32_t nearest(const PointD& from, const std::vector<char>& gone,
+                         std::int64_t& scanned) {
+        const std::int64_t hx = grid_.cellX(from.X), hy = grid_.cellY(from.Y);
+        double best = 1e300;
+        std::int32_t bestIndex = -1;
+        for (std::int64_t r = 0;; ++r) {
+            bool any = false;
+            for (std::int64_t x = hx - r; x <= hx + r; ++x) {
+                if (x < 0 || x >= grid_.w) continue;
+                const bool side = x == hx - r || x == hx + r;
+                for (std::int64_t y = hy - r; y <= hy + r; y += (side || r == 0) ? 1 : 2 * r) {
+                    if (y < 0 || y >= grid_.h) continue;
+                    any = true;
+                    const auto c = static_cast<std::size_t>(x * grid_.h + y);
+                    Item* e = items_.data() + start_[c];
+                    std::int32_t& size = size_[c];
+                    for (std::int32_t i = 0; i < size;) {
+                        ++scanned;
+                        if (gone[static_cast<std::size_t>(e[i].path)]) {
+                            e[i] = e[size - 1];
+                            --size;
+                            continue;
+                        }
+                        const double d = dist(from, e[i].at);
+                        if (d < best) {
+                            best = d;
+                            bestIndex = e[i].index;
+                        }
+                        ++i;
+                    }
+                }
+            }
+            if (bestIndex >= 0 && best <= static_cast<double>(r) * grid_.cell) break;
+            if (!any && r > std::max(grid_.w, grid_.h) + 1) break;
+        }
+        return bestIndex;
+    }
+
+private:
+    struct Item {
+        PointD at;
+        std::int32_t path;
+        std::int32_t index;  // into the points given
+    };
+    const std::vector<PointD>& points_;
+    PointCells grid_;
+    std::vector<Item> items_;
+    std::vector<std::uint32_t> cellOf_;
+    std::vector<std::int32_t> start_, size_;
+};
+
 }  // namespace
 
 void OrderImprover::NearestPoints::build(const std::vector<PointD>& points) {
@@ -497,6 +582,16 @@ bool OrderImprover::mustPrecede(std::int32_t inner, std::int32_t outer) const {
     return false;
 }
 
+// Per path, how many paths lie inside it (must be cut before it).
+std::vector<std::int32_t> OrderImprover::innerCounts() const {
+    const std::int32_t n = paths_->count();
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t p = 1; p <= n; ++p)
+        counts[static_cast<std::size_t>(p)] =
+            innerStart_[static_cast<std::size_t>(p) + 1] - innerStart_[static_cast<std::size_t>(p)];
+    return counts;
+}
+
 // Another starting order: from the head, always the nearest entry place of
 // a path whose inner paths are all cut (of a closed path with many places
 // only every k-th when `maxPlaces` > 0, at most maxPlaces of them). Kept
@@ -531,51 +626,21 @@ void OrderImprover::nearestStart(std::int32_t maxPlaces) {
     }
     if (!spend(static_cast<std::int64_t>(all.size()))) throw BudgetSpent{};
     // As in findNeighbours: about two places per cell.
-    const PointCells grid = cellsOver(at, 2.0, 4096);
-    const double cell = grid.cell;
-    const std::int64_t gw = grid.w, gh = grid.h;
-    auto cx = [&](double x) { return grid.cellX(x); };
-    auto cy = [&](double y) { return grid.cellY(y); };
-    // The places bucketed per cell in one array (point, path and place
-    // together, so that a scan touches one cache line per place); a cell's
-    // entries run from cellStart[cell] for cellSize[cell] entries, and a
-    // place of a path already cut is dropped when a scan meets it by moving
-    // the cell's last entry into its slot.
-    struct Entry {
-        PointD at;
-        std::int32_t path;
-        std::int32_t index;  // into all
-    };
-    const auto cellCount = static_cast<std::size_t>(gw * gh);
-    std::vector<std::int32_t> cellStart(cellCount + 1, 0), cellSize(cellCount, 0);
-    std::vector<std::uint32_t> cellOfPlace(at.size());
-    for (std::size_t i = 0; i < at.size(); ++i) {
-        cellOfPlace[i] = static_cast<std::uint32_t>(cx(at[i].X) * gh + cy(at[i].Y));
-        ++cellStart[cellOfPlace[i] + 1];
-    }
-    for (std::size_t c = 1; c <= cellCount; ++c) cellStart[c] += cellStart[c - 1];
+    RingBuckets places(at);
     // A path waiting for its inner paths has its places in no cell: on a
     // drawing of large outlines over many small shapes the scans would meet
     // the places of the same waiting outlines again and again. They are
-    // added when the last inner path is cut (a cell has room for all of its
-    // places).
-    std::vector<std::int32_t> blockers(static_cast<std::size_t>(n) + 1);
-    for (std::int32_t p = 1; p <= n; ++p)
-        blockers[static_cast<std::size_t>(p)] =
-            innerStart_[static_cast<std::size_t>(p) + 1] - innerStart_[static_cast<std::size_t>(p)];
+    // added when the last inner path is cut.
+    std::vector<std::int32_t> blockers = innerCounts();
     // Every path's first index into all (its places follow one another).
     std::vector<std::int32_t> firstPlace(static_cast<std::size_t>(n) + 2, 0);
     for (std::size_t i = all.size(); i-- > 0;)
         firstPlace[static_cast<std::size_t>(all[i].path)] = static_cast<std::int32_t>(i);
     firstPlace[static_cast<std::size_t>(n) + 1] = static_cast<std::int32_t>(all.size());
-    std::vector<Entry> entries(at.size());
     auto addPlaces = [&](std::int32_t p) {
         for (auto i = static_cast<std::size_t>(firstPlace[static_cast<std::size_t>(p)]);
-             i < all.size() && all[i].path == p; ++i) {
-            const std::uint32_t c = cellOfPlace[i];
-            entries[static_cast<std::size_t>(cellStart[c] + cellSize[c]++)] = {
-                at[i], p, static_cast<std::int32_t>(i)};
-        }
+             i < all.size() && all[i].path == p; ++i)
+            places.add(i, p);
     };
     for (std::int32_t p = 1; p <= n; ++p)
         if (blockers[static_cast<std::size_t>(p)] == 0) addPlaces(p);
@@ -584,40 +649,8 @@ void OrderImprover::nearestStart(std::int32_t maxPlaces) {
     order.reserve(static_cast<std::size_t>(n));
     PointD head = start_;
     for (std::int32_t placed = 0; placed < n; ++placed) {
-        const std::int64_t hx = cx(head.X), hy = cy(head.Y);
-        double best = 1e300;
-        std::int32_t bestIndex = -1;
         std::int64_t scanned = 0;
-        for (std::int64_t r = 0;; ++r) {
-            bool any = false;
-            for (std::int64_t x = hx - r; x <= hx + r; ++x) {
-                if (x < 0 || x >= gw) continue;
-                const bool side = x == hx - r || x == hx + r;
-                for (std::int64_t y = hy - r; y <= hy + r; y += (side || r == 0) ? 1 : 2 * r) {
-                    if (y < 0 || y >= gh) continue;
-                    any = true;
-                    const auto c = static_cast<std::size_t>(x * gh + y);
-                    Entry* e = entries.data() + cellStart[c];
-                    std::int32_t& size = cellSize[c];
-                    for (std::int32_t i = 0; i < size;) {
-                        ++scanned;
-                        if (done[static_cast<std::size_t>(e[i].path)]) {
-                            e[i] = e[size - 1];
-                            --size;
-                            continue;
-                        }
-                        const double d = dist(head, e[i].at);
-                        if (d < best) {
-                            best = d;
-                            bestIndex = e[i].index;
-                        }
-                        ++i;
-                    }
-                }
-            }
-            if (bestIndex >= 0 && best <= static_cast<double>(r) * cell) break;
-            if (!any && r > std::max(gw, gh) + 1) break;
-        }
+        const std::int32_t bestIndex = places.nearest(head, done, scanned);
         if (!spend(1 + scanned)) throw BudgetSpent{};
         if (bestIndex < 0) return;  // cannot happen: the pairs follow scheme 1's order
         const Place pl = all[static_cast<std::size_t>(bestIndex)];
@@ -756,22 +789,10 @@ void OrderImprover::greedyStart() {
     }
     std::vector<PointD> endAt(ends.size());
     for (std::size_t i = 0; i < ends.size(); ++i) endAt[i] = nodeAt[static_cast<std::size_t>(ends[i])];
-    const PointCells grid = cellsOver(endAt, 2.0, 4096);
-    const auto cellCount = static_cast<std::size_t>(grid.w * grid.h);
-    std::vector<std::int32_t> cellStart(cellCount + 1, 0), cellSize(cellCount, 0);
-    for (const PointD& q : endAt)
-        ++cellStart[static_cast<std::size_t>(grid.cellX(q.X) * grid.h + grid.cellY(q.Y)) + 1];
-    for (std::size_t c = 1; c <= cellCount; ++c) cellStart[c] += cellStart[c - 1];
-    std::vector<std::int32_t> items(ends.size());
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        const auto c = static_cast<std::size_t>(grid.cellX(endAt[i].X) * grid.h + grid.cellY(endAt[i].Y));
-        items[static_cast<std::size_t>(cellStart[c] + cellSize[c]++)] = static_cast<std::int32_t>(i);
-    }
+    RingBuckets endsNear(endAt);
+    for (std::size_t i = 0; i < ends.size(); ++i) endsNear.add(i, ends[i] / 2);
     std::vector<char> cut(static_cast<std::size_t>(n) + 1, 0);
-    std::vector<std::int32_t> blockers(static_cast<std::size_t>(n) + 1);
-    for (std::int32_t p = 1; p <= n; ++p)
-        blockers[static_cast<std::size_t>(p)] =
-            innerStart_[static_cast<std::size_t>(p) + 1] - innerStart_[static_cast<std::size_t>(p)];
+    std::vector<std::int32_t> blockers = innerCounts();
     std::vector<char> waiting(static_cast<std::size_t>(n) + 1, 0);
     std::vector<std::int32_t> order, forwards;
     order.reserve(static_cast<std::size_t>(n));
@@ -811,40 +832,8 @@ void OrderImprover::greedyStart() {
     std::int64_t scanned = 0;
     for (;;) {
         // The nearest end of a chain not cut yet.
-        const std::int64_t hx = grid.cellX(head.X), hy = grid.cellY(head.Y);
-        double best = 1e300;
-        std::int32_t bestEnd = -1;
-        for (std::int64_t r = 0;; ++r) {
-            bool any = false;
-            for (std::int64_t x = hx - r; x <= hx + r; ++x) {
-                if (x < 0 || x >= grid.w) continue;
-                const bool side = x == hx - r || x == hx + r;
-                for (std::int64_t y = hy - r; y <= hy + r; y += (side || r == 0) ? 1 : 2 * r) {
-                    if (y < 0 || y >= grid.h) continue;
-                    any = true;
-                    const auto c = static_cast<std::size_t>(x * grid.h + y);
-                    std::int32_t* e = items.data() + cellStart[c];
-                    std::int32_t& size = cellSize[c];
-                    for (std::int32_t i = 0; i < size;) {
-                        ++scanned;
-                        const std::int32_t u = ends[static_cast<std::size_t>(e[i])];
-                        if (cut[static_cast<std::size_t>(u / 2)]) {
-                            e[i] = e[size - 1];
-                            --size;
-                            continue;
-                        }
-                        const double d = dist(head, endAt[static_cast<std::size_t>(e[i])]);
-                        if (d < best) {
-                            best = d;
-                            bestEnd = u;
-                        }
-                        ++i;
-                    }
-                }
-            }
-            if (bestEnd >= 0 && best <= static_cast<double>(r) * grid.cell) break;
-            if (!any && r > std::max(grid.w, grid.h) + 1) break;
-        }
+        const std::int32_t nearestEnd = endsNear.nearest(head, cut, scanned);
+        const std::int32_t bestEnd = nearestEnd < 0 ? -1 : ends[static_cast<std::size_t>(nearestEnd)];
         if (bestEnd < 0) break;
         // Along the chain from this end.
         std::int32_t u = bestEnd, from = -1;

@@ -104,6 +104,7 @@ private:
     void findPrecedence(const std::vector<Placement>& initial);
     void findNeighbours();
     bool mustPrecede(std::int32_t inner, std::int32_t outer) const;
+    std::vector<std::int32_t> innerCounts() const;
     void nearestStart(std::int32_t maxPlaces);
     void greedyStart();
     // The sequence with every path's direction and entry place, so that a
