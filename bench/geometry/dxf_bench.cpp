@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,15 +84,31 @@ void BM_DxfOpen200k(benchmark::State& state) {
 }
 BENCHMARK(BM_DxfOpen200k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// CPU time of the calling thread in ms (0 where it cannot be read).
+double threadCpuMs() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+#endif
+    return 0;
+}
+
 // The same open with the import on a thread of its own, as the window reads
 // a file on a worker while its events keep running: that thread's
 // allocations come from a heap of its own, not the main one. Wall time (the
-// CPU column counts only the benchmark's own thread).
+// CPU column counts only the benchmark's own thread, here `normalise`);
+// `worker_cpu_ms` is the import thread's CPU time per iteration.
 void BM_DxfOpen200kOnWorker(benchmark::State& state) {
     const auto& bytes = drawing();
+    double workerMs = 0;
     for (auto _ : state) {
         Document doc;
-        std::thread reader([&] { dxf::importDxf(bytes, doc.Shapes); });
+        std::thread reader([&] {
+            const double start = threadCpuMs();
+            dxf::importDxf(bytes, doc.Shapes);
+            workerMs += threadCpuMs() - start;
+        });
         reader.join();
         normalise(doc, 1, doc.DrawingExtent);
         benchmark::DoNotOptimize(doc.Shapes.size());
@@ -99,6 +116,8 @@ void BM_DxfOpen200kOnWorker(benchmark::State& state) {
         doc = Document();
         state.ResumeTiming();
     }
+    state.counters["worker_cpu_ms"] =
+        benchmark::Counter(workerMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DxfOpen200kOnWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -22,20 +22,28 @@ void adviseHugePages(const std::vector<T>& v) {
 }
 
 // The same for the C library's heap while one import appends many small
-// blocks to it (a vertex list per shape). The heap grows at its end a
-// little at a time, and every fresh 4 KB page costs its trip on first
-// touch. While this object lives, the heap grows by at least `step` bytes
-// at a time, and `grew()`, called after each allocation, asks for huge
-// pages on whatever the heap has grown by since the last call (only the
-// pages no block has touched yet can become huge pages). Afterwards the
-// heap grows as before.
+// blocks to it (a vertex list per shape). The heap grows a little at a
+// time, and every fresh 4 KB page costs its trip on first touch. While this
+// object lives, `grew(block, bytes)`, called after each allocation with the
+// block just allocated, makes sure the heap the block came from has room
+// ahead on huge pages (only pages no block has touched yet can become huge
+// pages). Afterwards the heap grows as before.
 //
-// It acts only on Linux with the GNU C library and on the main thread,
-// whose blocks are known to come from the heap that grows at its end (other
-// threads allocate from heaps of their own); elsewhere, or with `step` 0,
-// it does nothing. One side effect stays: asking the C library for a
-// growth step turns off its adjustment of the size from which blocks are
-// mapped on their own (it stays where it is then).
+// The main thread's blocks come from the heap that grows at its end (sbrk):
+// it grows by at least `step` bytes at a time, and each growth is advised.
+// A worker thread's blocks come from heaps of their own: 64 MB regions the
+// C library reserves inaccessible and opens for use a page at a time. When
+// a block lies in such a region (checked in /proc/self/maps: an anonymous
+// read-write mapping over the region's 64 MB-aligned start, followed by an
+// inaccessible anonymous one to the region's end), the region past the
+// block is advised and opened for use at once; the library then opens
+// nothing more there (it finds the pages accessible already) and gives
+// them back as it does its own.
+//
+// It acts only on Linux with the GNU C library; elsewhere, or with `step`
+// 0, it does nothing. One side effect stays on the main thread: asking the
+// C library for a growth step turns off its adjustment of the size from
+// which blocks are mapped on their own (it stays where it is then).
 class HeapGrowthOnHugePages {
 public:
     explicit HeapGrowthOnHugePages(std::size_t step);
@@ -43,11 +51,16 @@ public:
     HeapGrowthOnHugePages(const HeapGrowthOnHugePages&) = delete;
     HeapGrowthOnHugePages& operator=(const HeapGrowthOnHugePages&) = delete;
 
-    void grew();
+    void grew(const void* block, std::size_t bytes);
 
 private:
-    [[maybe_unused]] bool active_ = false;
-    [[maybe_unused]] std::uintptr_t end_ = 0;  // end of the heap at the last look
+    enum class Mode : std::uint8_t { Off, MainHeap, ThreadHeaps };
+    [[maybe_unused]] Mode mode_ = Mode::Off;
+    [[maybe_unused]] std::uintptr_t end_ = 0;  // main heap: its end at the last look
+    // Thread heaps: the regions looked at (64 MB-aligned starts), the last
+    // one first; after MaxLooks looks no more are made.
+    [[maybe_unused]] std::uintptr_t lastRegion_ = 0;
+    [[maybe_unused]] std::vector<std::uintptr_t> regions_;
 };
 
 }  // namespace lasmira

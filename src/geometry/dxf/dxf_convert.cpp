@@ -594,7 +594,7 @@ private:
         points_ += pts_.size();
         Shape s;
         s.Points.reserve(pts_.size() + 1);
-        if (growth_) growth_->grew();
+        if (growth_) growth_->grew(s.Points.data(), s.Points.capacity() * sizeof(PointD));
         s.Points.insert(s.Points.end(), pts_.begin(), pts_.end());
         s.PointCount = static_cast<std::int32_t>(pts_.size());
         s.computeBounds();
