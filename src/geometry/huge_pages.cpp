@@ -105,11 +105,12 @@ bool readMappings(std::string& text) {
 }
 
 // Whether [region, region + ThreadHeapRegion) is a thread heap's region as
-// the mappings show it: the anonymous read-write mapping holding `addr`
-// covers the region's start, and either reaches its end or is followed by
-// an inaccessible anonymous mapping that ends exactly there (a reservation
-// reaching further is someone else's). `accessibleEnd` is where the
-// read-write part ends.
+// the mappings show it: anonymous read-write mappings, one after the other,
+// hold `addr` and run from the region's start (or before it), and either
+// reach its end or are followed by an inaccessible anonymous mapping that
+// ends exactly there (a reservation reaching further is someone else's).
+// The read-write part may be cut into several mappings where parts of it
+// were advised. `accessibleEnd` is where the read-write part ends.
 bool threadHeapRegion(std::uintptr_t addr, std::uintptr_t region, std::uintptr_t& accessibleEnd) {
     std::string text;
     try {
@@ -118,7 +119,9 @@ bool threadHeapRegion(std::uintptr_t addr, std::uintptr_t region, std::uintptr_t
         return false;
     }
     const std::uintptr_t regionEnd = region + ThreadHeapRegion;
-    bool found = false;
+    // The run of adjacent anonymous read-write mappings being read.
+    bool inRun = false;
+    std::uintptr_t runStart = 0, runEnd = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t eol = text.find('\n', pos);
@@ -127,19 +130,30 @@ bool threadHeapRegion(std::uintptr_t addr, std::uintptr_t region, std::uintptr_t
         const bool parsed = parseMapping(text.data() + pos, text.data() + eol, m);
         pos = eol + 1;
         if (!parsed) return false;
-        if (!found) {
-            if (addr < m.lo || addr >= m.hi) continue;
-            if (!m.anonymous || std::memcmp(m.perms, "rw-p", 4) != 0 || m.lo > region)
-                return false;
-            found = true;
-            accessibleEnd = m.hi;
-            if (m.hi >= regionEnd) return true;
-            continue;
+        const bool adjacent = inRun && m.lo == runEnd;
+        const bool readWrite = m.anonymous && std::memcmp(m.perms, "rw-p", 4) == 0;
+        const bool runHoldsAddr = inRun && runStart <= addr && addr < runEnd;
+        if (runHoldsAddr && !(adjacent && readWrite)) {
+            // The run holding the block ended here.
+            if (runStart > region) return false;
+            accessibleEnd = runEnd;
+            if (runEnd >= regionEnd) return true;
+            return adjacent && m.anonymous && std::memcmp(m.perms, "---p", 4) == 0 &&
+                   m.hi == regionEnd;
         }
-        return m.lo == accessibleEnd && m.anonymous && std::memcmp(m.perms, "---p", 4) == 0 &&
-               m.hi == regionEnd;
+        if (readWrite) {
+            if (!adjacent) runStart = m.lo;
+            runEnd = m.hi;
+            inRun = true;
+        } else {
+            inRun = false;
+            if (m.lo <= addr && addr < m.hi) return false;
+        }
     }
-    return false;
+    // The list ended inside the run holding the block.
+    if (!(inRun && runStart <= addr && addr < runEnd && runStart <= region)) return false;
+    accessibleEnd = runEnd;
+    return runEnd >= regionEnd;
 }
 
 }  // namespace

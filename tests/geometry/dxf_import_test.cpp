@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "dxf_test_util.h"
 #include "geometry/curves.h"
@@ -566,6 +567,46 @@ TEST(DxfProgress, reportsTheRunningCountEvery4096Shapes) {
     ASSERT_EQ(im.progress.size(), 2u);
     EXPECT_EQ(im.progress[0], "正在读取数据，已取得图形单元:4096");
     EXPECT_EQ(im.progress[1], "正在读取数据，已取得图形单元:8192");
+}
+
+// A drawing of 20,000 shapes or more has its vertex lists put on huge pages
+// as they are allocated; on a worker thread (the window's reader) that
+// opens the rest of the worker heap's region ahead of the lists. The shapes
+// must be the same wherever the import runs: on the calling thread, on a
+// fresh worker, and on a second worker that takes over the first one's
+// heap with its region already opened.
+TEST(DxfLargeImport, workerThreadsImportTheSameShapesAsTheCallingThread) {
+    std::string entities;
+    for (int i = 0; i < 24'000; ++i) {
+        const double x = (i % 200) * 20.0, y = (i / 200) * 20.0;
+        entities += i % 2 ? line(x, y, x + 7, y + 3, 1 + i % 7)
+                          : groups({{0, "CIRCLE"},
+                                    {8, "0"},
+                                    {62, std::to_string(1 + i % 5)},
+                                    {10, std::to_string(x)},
+                                    {20, std::to_string(y)},
+                                    {40, std::to_string(0.5 + (i % 37) * 0.25)}});
+    }
+    const std::string text = file(entities);
+    const Imported here = import(text);
+    ASSERT_EQ(here.shapes.size(), 24'001u);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Imported there;
+        std::thread worker([&] { there = import(text); });
+        worker.join();
+        ASSERT_EQ(there.shapes.size(), here.shapes.size());
+        for (std::size_t n = 1; n < here.shapes.size(); ++n) {
+            const Shape &a = here.shapes[n], &b = there.shapes[n];
+            ASSERT_EQ(a.Points, b.Points) << n;
+            ASSERT_EQ(a.PointCount, b.PointCount) << n;
+            ASSERT_EQ(a.Layer, b.Layer) << n;
+            ASSERT_EQ(a.Kind, b.Kind) << n;
+            ASSERT_EQ(Extent({a.MaxX, a.MinX, a.MaxY, a.MinY}),
+                      Extent({b.MaxX, b.MinX, b.MaxY, b.MinY}))
+                << n;
+        }
+    }
 }
 
 TEST(DxfService, importAppendsAfterTheExistingShapesAndIgnoresMissingFiles) {
