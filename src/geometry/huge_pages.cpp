@@ -161,7 +161,8 @@ bool threadHeapRegion(std::uintptr_t addr, std::uintptr_t region, std::uintptr_t
 HeapGrowthOnHugePages::HeapGrowthOnHugePages(std::size_t step) {
     if (step == 0) return;
     if (!onMainThread()) {
-        mode_ = Mode::ThreadHeaps;
+        // The regions are 64 MB on 64-bit builds only.
+        if constexpr (sizeof(void*) == 8) mode_ = Mode::ThreadHeaps;
         return;
     }
     // The main thread allocates from the heap that grows by moving its end
