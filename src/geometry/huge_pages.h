@@ -33,15 +33,15 @@ void adviseHugePages(const std::vector<T>& v) {
 // it grows by at least `step` bytes at a time, and each growth is advised.
 // A worker thread's blocks come from heaps of their own: 64 MB regions the
 // C library reserves inaccessible and opens for use a page at a time. When
-// a block lies in such a region (checked in /proc/self/maps: an anonymous
-// read-write mapping over the region's 64 MB-aligned start, followed by an
-// inaccessible anonymous one to the region's end), the region past the
-// block is advised and opened for use at once; the library then opens
-// nothing more there (it finds the pages accessible already) and gives
-// them back as it does its own.
+// a block under 64 KB lies in such a region (checked in /proc/self/maps:
+// adjacent anonymous read-write mappings from the region's 64 MB-aligned
+// start over the block, then an inaccessible anonymous one ending exactly
+// at the region's end, or none needed), the region past the block is
+// advised and opened for use at once. The library's own opening of those
+// pages later changes nothing, and it gives them back as it does its own.
 //
-// It acts only on Linux with the GNU C library; elsewhere, or with `step`
-// 0, it does nothing. One side effect stays on the main thread: asking the
+// It acts only on Linux with the GNU C library (worker threads: 64-bit
+// builds); elsewhere, or with `step` 0, it does nothing. One side effect stays on the main thread: asking the
 // C library for a growth step turns off its adjustment of the size from
 // which blocks are mapped on their own (it stays where it is then).
 class HeapGrowthOnHugePages {
@@ -57,8 +57,8 @@ private:
     enum class Mode : std::uint8_t { Off, MainHeap, ThreadHeaps };
     [[maybe_unused]] Mode mode_ = Mode::Off;
     [[maybe_unused]] std::uintptr_t end_ = 0;  // main heap: its end at the last look
-    // Thread heaps: the regions looked at (64 MB-aligned starts), the last
-    // one first; after MaxLooks looks no more are made.
+    // Thread heaps: the region of the last block and every region looked
+    // at (64 MB-aligned starts); after MaxLooks looks no more are made.
     [[maybe_unused]] std::uintptr_t lastRegion_ = 0;
     [[maybe_unused]] std::vector<std::uintptr_t> regions_;
 };
