@@ -1206,6 +1206,8 @@ bool OrderImprover::tryMove(std::int64_t s, std::int64_t e) {
             }
         }
     };
+    // The run's neighbours on the sheet are looked at once for a single
+    // path (its head and tail are the same path).
     for (const std::int32_t end : {head, tail}) {
         for (std::int32_t k = nbStart_[static_cast<std::size_t>(end)];
              k < nbStart_[static_cast<std::size_t>(end) + 1]; ++k) {
@@ -1215,6 +1217,7 @@ bool OrderImprover::tryMove(std::int64_t s, std::int64_t e) {
             consider(pc);
             consider(pc - 1);
         }
+        if (s == e) break;
     }
     if (bestDelta >= -MinGain) return false;
 
