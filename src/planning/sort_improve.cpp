@@ -958,6 +958,137 @@ bool OrderImprover::twoOptAt(std::int32_t a) {
     return false;
 }
 
+// Segment swap (the 3-opt move without reversal): the runs p..q and
+// q + 1..r trade places, so the way p-1 -> p, q -> q+1 and r -> r+1 become
+// p-1 -> q+1, r -> p and q -> r+1. Or-opt moves runs of at most MaxRun
+// paths; this moves runs of any length, found from the nearby paths of the
+// path at position i: either it is p-1 (its exit joined to a nearby path at
+// q+1, then r chosen so that r's exit lies near p's entry) or it is p (its
+// entry joined from a nearby path at r, then q chosen so that p-1's exit
+// lies near q+1's entry). A new way must be shorter than the one it
+// replaces before the third is looked for.
+bool OrderImprover::segmentSwapAt(std::int64_t i) {
+    const auto m = static_cast<std::int64_t>(tour_.size());
+    const auto nbOf = [&](std::int32_t p) {
+        return std::pair{nbStart_[static_cast<std::size_t>(p)],
+                         nbStart_[static_cast<std::size_t>(p) + 1]};
+    };
+    // Change of the travel when p..q and q+1..r swap (r + 1 may be the end).
+    const auto delta = [&](std::int64_t p, std::int64_t q, std::int64_t r) {
+        const PointD a = exitAt(p - 1);
+        const std::int32_t tp = tour_[static_cast<std::size_t>(p)];
+        const std::int32_t tq = tour_[static_cast<std::size_t>(q)];
+        const std::int32_t tq1 = tour_[static_cast<std::size_t>(q + 1)];
+        const std::int32_t tr = tour_[static_cast<std::size_t>(r)];
+        const bool hasNext = r + 1 < m;
+        const PointD b = hasNext ? inOf(tour_[static_cast<std::size_t>(r + 1)]) : PointD{};
+        return dist(a, inOf(tq1)) + dist(outOf(tr), inOf(tp)) + join(outOf(tq), hasNext, b) -
+               dist(a, inOf(tp)) - dist(outOf(tq), inOf(tq1)) - join(outOf(tr), hasNext, b);
+    };
+    double best = -MinGain;
+    std::int64_t bp = 0, bq = 0, br = 0;
+    const std::int32_t self = tour_[static_cast<std::size_t>(i)];
+    // The path at i is p-1.
+    if (i + 2 < m) {
+        const std::int64_t p = i + 1;
+        const double removed = dist(outOf(self), inOf(tour_[static_cast<std::size_t>(p)]));
+        const auto [from, to] = nbOf(self);
+        for (std::int32_t k = from; k < to; ++k) {
+            const std::int64_t q1 = pos_[static_cast<std::size_t>(nb_[static_cast<std::size_t>(k)])];
+            if (q1 <= p) continue;
+            if (!spend(1)) throw BudgetSpent{};
+            const double g1 =
+                removed - dist(outOf(self), inOf(tour_[static_cast<std::size_t>(q1)])) +
+                dist(outOf(tour_[static_cast<std::size_t>(q1 - 1)]),
+                     inOf(tour_[static_cast<std::size_t>(q1)]));
+            if (g1 <= MinGain) continue;
+            const auto [f2, t2] = nbOf(tour_[static_cast<std::size_t>(p)]);
+            for (std::int32_t k2 = f2; k2 < t2; ++k2) {
+                const std::int64_t r =
+                    pos_[static_cast<std::size_t>(nb_[static_cast<std::size_t>(k2)])];
+                if (r < q1) continue;
+                if (!spend(1)) throw BudgetSpent{};
+                const double d = delta(p, q1 - 1, r);
+                if (d < best) {
+                    best = d;
+                    bp = p;
+                    bq = q1 - 1;
+                    br = r;
+                }
+            }
+        }
+    }
+    // The path at i is p.
+    if (i >= 1) {
+        const std::int64_t p = i;
+        const PointD a = exitAt(p - 1);
+        const double removed = dist(a, inOf(self));
+        const auto [from, to] = nbOf(self);
+        for (std::int32_t k = from; k < to; ++k) {
+            const std::int64_t r = pos_[static_cast<std::size_t>(nb_[static_cast<std::size_t>(k)])];
+            if (r <= p) continue;
+            if (!spend(1)) throw BudgetSpent{};
+            const std::int32_t tr = tour_[static_cast<std::size_t>(r)];
+            const bool hasNext = r + 1 < m;
+            const PointD b = hasNext ? inOf(tour_[static_cast<std::size_t>(r + 1)]) : PointD{};
+            const double g1 = removed - dist(outOf(tr), inOf(self)) + join(outOf(tr), hasNext, b);
+            if (g1 <= MinGain) continue;
+            const auto [f2, t2] = nbOf(tour_[static_cast<std::size_t>(p - 1)]);
+            for (std::int32_t k2 = f2; k2 < t2; ++k2) {
+                const std::int64_t q1 =
+                    pos_[static_cast<std::size_t>(nb_[static_cast<std::size_t>(k2)])];
+                if (q1 <= p || q1 > r) continue;
+                if (!spend(1)) throw BudgetSpent{};
+                const double d = delta(p, q1 - 1, r);
+                if (d < best) {
+                    best = d;
+                    bp = p;
+                    bq = q1 - 1;
+                    br = r;
+                }
+            }
+        }
+    }
+    if (best >= -MinGain) return false;
+    // The run p..q goes after q+1..r: none of its paths may lie inside one
+    // of those (checked from the shorter run).
+    if (bq - bp <= br - bq - 1) {
+        for (std::int64_t t = bp; t <= bq; ++t) {
+            const std::int32_t p = tour_[static_cast<std::size_t>(t)];
+            const auto from = outerStart_[static_cast<std::size_t>(p)];
+            const auto to = outerStart_[static_cast<std::size_t>(p) + 1];
+            if (!spend(1 + to - from)) throw BudgetSpent{};
+            for (std::int32_t k = from; k < to; ++k) {
+                const std::int64_t at =
+                    pos_[static_cast<std::size_t>(outer_[static_cast<std::size_t>(k)])];
+                if (at > bq && at <= br) return false;
+            }
+        }
+    } else {
+        for (std::int64_t t = bq + 1; t <= br; ++t) {
+            const std::int32_t p = tour_[static_cast<std::size_t>(t)];
+            const auto from = innerStart_[static_cast<std::size_t>(p)];
+            const auto to = innerStart_[static_cast<std::size_t>(p) + 1];
+            if (!spend(1 + to - from)) throw BudgetSpent{};
+            for (std::int32_t k = from; k < to; ++k) {
+                const std::int64_t at =
+                    pos_[static_cast<std::size_t>(inner_[static_cast<std::size_t>(k)])];
+                if (at >= bp && at <= bq) return false;
+            }
+        }
+    }
+    if (!spend(1 + (br - bp) / RotateDiv)) throw BudgetSpent{};
+    wakeAround(bp - 1);
+    wakeAround(bq);
+    wakeAround(br);
+    rotateRange(bp, bq + 1, br + 1);
+    record({Change::Rotate, bp, bq + 1, br + 1}, best);
+    wakeAround(bp - 1);
+    wakeAround(bp - 1 + (br - bq));
+    wakeAround(br);
+    return true;
+}
+
 // The entry of the path at position i chosen for its neighbours in the
 // sequence: the best place of a closed path, the better end of an open one.
 bool OrderImprover::chooseEntryAt(std::int64_t i) {
@@ -1158,6 +1289,7 @@ void OrderImprover::runQueue() {
         for (std::int64_t len = 1; len <= MaxRun && i + len <= m && !moved; ++len)
             moved = tryMove(i, i + len - 1);
         if (!moved) moved = twoOptAt(p);
+        if (!moved) moved = segmentSwapAt(pos_[static_cast<std::size_t>(p)]);
         if (!moved) moved = chooseEntryAt(pos_[static_cast<std::size_t>(p)]);
         if (moved) push(p);
     }

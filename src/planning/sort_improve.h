@@ -120,6 +120,7 @@ private:
     bool chooseEntryAt(std::int64_t i);
     bool optimiseEntries();
     bool twoOptAt(std::int32_t path);
+    bool segmentSwapAt(std::int64_t i);
     void localSearch();
     void runQueue();
     void kicks();
