@@ -246,7 +246,7 @@ double OrderImprover::join(const PointD& out, bool hasNext, const PointD& next) 
 }
 
 std::int64_t OrderImprover::budgetFor(std::int32_t paths) {
-    return 2'000'000 + std::int64_t{400} * std::max(paths, 0);
+    return 6'000'000 + std::int64_t{400} * std::max(paths, 0);
 }
 
 std::int32_t OrderImprover::countPlaces(std::int32_t path) const {

@@ -2,9 +2,10 @@
 // travel. Every closed path may start at any of its entry places (a single
 // closed shape at any vertex, a chained outline at any member), every open
 // path may be cut from either end, and the sequence is improved by local
-// search (2-opt and moves of runs of one to five paths, with don't-look
-// bits) and then by kicks (two neighbouring runs swapped, kept when the
-// local search from there ends shorter), never putting a path after a
+// search (2-opt, moves of runs of one to five paths and swaps of two
+// neighbouring runs of any length, with don't-look bits) and then by
+// kicks (two neighbouring runs swapped, kept when the local search from
+// there ends shorter), never putting a path after a
 // closed path it lies inside. The way from the list's end to where the
 // next list may begin counts as travel, and the entries of the order found
 // are finally chosen together (dynamic programming over the sequence).
