@@ -717,4 +717,393 @@ void BM_TravelScheme3(benchmark::State& state) {
 }
 BENCHMARK(BM_TravelScheme3)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ---------------------------------------------------------------------------
+// How far the 0.85 target is from what any order can do
+// (BM_TravelReference): a heavier search than the sort's for the best order
+// found (every list searched with ReferenceFactor times the budget and
+// kicks, and several places to end each list tried, keeping the
+// ReferenceBeam shortest orders so far), and a lower bound on the idle
+// travel that keeps a closed path's entry and exit at the same place.
+
+namespace reference {
+
+constexpr double ReferenceFactor = 20.0;
+constexpr std::size_t ReferenceBeam = 4;
+constexpr std::size_t ReferenceEnds = 4;  // single places the list may end near
+constexpr double LargeFactor = 3.0;
+
+// Places where the first list after `list` holding a usable shape may
+// begin: both ends of its shapes and every vertex of its closed ones (as the
+// sort collects them).
+std::vector<PointD> nextTargets(const Document& doc, int list) {
+    for (int l = list + 1; l < GroupListCount; ++l) {
+        std::vector<PointD> out;
+        const std::vector<std::int32_t>& source = doc.Lists[static_cast<std::size_t>(l)];
+        for (std::size_t i = 1; i < source.size(); ++i) {
+            const Shape& sh = doc.Shapes[static_cast<std::size_t>(source[i])];
+            const std::int32_t last = usableVertexCount(sh);
+            if (last < 1) continue;
+            if (sh.Flags & ShapeClosed) {
+                for (std::int32_t v = 1; v <= last; ++v)
+                    out.push_back(sh.Points[static_cast<std::size_t>(v)]);
+            } else {
+                out.push_back(sh.Points[1]);
+                out.push_back(sh.Points[static_cast<std::size_t>(last)]);
+            }
+        }
+        if (!out.empty()) return out;
+    }
+    return {};
+}
+
+bool hasUsableShape(const Document& doc, int list) {
+    const std::vector<std::int32_t>& source = doc.Lists[static_cast<std::size_t>(list)];
+    for (std::size_t i = 1; i < source.size(); ++i)
+        if (usableVertexCount(doc.Shapes[static_cast<std::size_t>(source[i])]) >= 1) return true;
+    return false;
+}
+
+// `count` of the points spread over them (farthest-point sampling).
+std::vector<PointD> spreadPoints(const std::vector<PointD>& points, std::size_t count) {
+    std::vector<PointD> out;
+    if (points.empty()) return out;
+    std::vector<double> nearest(points.size(), 1e300);
+    std::size_t next = 0;
+    while (out.size() < std::min(count, points.size())) {
+        out.push_back(points[next]);
+        double far = -1;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            nearest[i] = std::min(nearest[i], dist(points[i], out.back()));
+            if (nearest[i] > far) {
+                far = nearest[i];
+                next = i;
+            }
+        }
+        if (far <= 0) break;
+    }
+    return out;
+}
+
+struct ListRun {
+    double travel = 0;
+    PointD head;
+};
+
+// One list ordered as scheme 3 does, from `head`, ending near `targets`,
+// with `factor` times the budget.
+ListRun searchList(Document& doc, int list, PointD head, const std::vector<PointD>& targets,
+                   double factor) {
+    const std::vector<std::int32_t>& source = doc.Lists[static_cast<std::size_t>(list)];
+    std::vector<std::int32_t> shapes;
+    for (std::size_t i = 1; i < source.size(); ++i)
+        if (usableVertexCount(doc.Shapes[static_cast<std::size_t>(source[i])]) >= 1)
+            shapes.push_back(source[i]);
+    const sorting::GridGeometry grid = sorting::makeGrid(doc, shapes, NodeSpacingSq);
+    sorting::PathChainer chainer;
+    sorting::PathSet paths;
+    chainer.build(doc, shapes, grid, NodeSpacingSq, paths);
+    sorting::PathOrderer orderer;
+    std::vector<sorting::Placement> placed;
+    PointD h = head;
+    orderer.order(
+        doc, grid, paths, h, [](std::int32_t, std::int32_t) {}, placed);
+    sorting::OrderImprover improver;
+    improver.setBudgetFactor(factor);
+    improver.setNextTargets(targets);
+    improver.improve(doc, paths, head, placed, h, [](double) {});
+    return {improver.lastTravel(), h};
+}
+
+// The shortest travel found by the heavier search, list by list: every
+// kept order so far continues with each way of ending the list (near the
+// next list's places as the sort does, or near one of ReferenceEnds single
+// places spread over them); the ReferenceBeam shortest continue.
+double bestKnown(const Document& prepared, double factor, std::size_t beamWidth,
+                 std::size_t singleEnds) {
+    Document doc = prepared;
+    struct State {
+        double travel;
+        PointD head;
+    };
+    std::vector<State> beam{{0.0, sortStart(doc)}};
+    for (int l = 0; l < GroupListCount; ++l) {
+        if (!hasUsableShape(doc, l)) continue;
+        const std::vector<PointD> targets = nextTargets(doc, l);
+        std::vector<std::vector<PointD>> ends{targets};
+        for (const PointD& p : spreadPoints(targets, singleEnds)) ends.push_back({p});
+        std::vector<State> next;
+        for (const State& s : beam)
+            for (const auto& e : ends) {
+                const ListRun r = searchList(doc, l, s.head, e, factor);
+                next.push_back({s.travel + r.travel, r.head});
+            }
+        std::sort(next.begin(), next.end(),
+                  [](const State& a, const State& b) { return a.travel < b.travel; });
+        beam.clear();
+        for (const State& s : next) {
+            // Orders ending at the same place: only the shortest goes on.
+            bool same = false;
+            for (const State& k : beam) same = same || dist(k.head, s.head) < 1e-6;
+            if (!same) beam.push_back(s);
+            if (beam.size() == beamWidth) break;
+        }
+    }
+    return beam.front().travel;
+}
+
+// Lower bound on one list's idle travel that keeps a closed path's entry
+// and exit together. An order is a way Z -> p1 -> ... -> pn -> Z, where Z
+// stands for the head (the way to p1 from the head on the first list, free
+// on later ones: the bound of the drawing leaves out the ways between
+// lists) and for the free end. Every path meets two ways of the order at
+// its own points: a closed path both at the place it is cut from, an open
+// path one at each end. Half of every path's two ways, summed over the
+// paths and Z, is the travel; each path's two ways are at least its two
+// shortest ways to two other paths from one of its places (a closed path)
+// or from its two ends (an open path). With Lagrangian penalties on the
+// paths (a path reached by more than two ways costs more; subgradient
+// steps) this gives the bound. The ways are taken to each point's
+// `Near` nearest paths; every other path lies at least as far as the
+// next nearest, which stands in for all of them, so the bound stays valid.
+constexpr std::size_t Near = 16;
+
+double starBound(const ListPaths& lp, const PointD* head, double upper) {
+    const std::int32_t n = lp.count;
+    if (n == 0) return 0;
+    struct Pt {
+        PointD at;
+        std::int32_t path;
+    };
+    std::vector<Pt> pts;
+    std::vector<std::int32_t> ptStart(static_cast<std::size_t>(n) + 2, 0);
+    std::vector<char> closed(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t p = 1; p <= n; ++p) {
+        const auto& pl = lp.places[static_cast<std::size_t>(p)];
+        closed[static_cast<std::size_t>(p)] = pl.front().in == pl.front().out ? 1 : 0;
+        if (closed[static_cast<std::size_t>(p)]) {
+            for (const auto& x : pl) pts.push_back({x.in, p});
+        } else {
+            pts.push_back({pl.front().in, p});
+            pts.push_back({pl.front().out, p});
+        }
+        ptStart[static_cast<std::size_t>(p) + 1] = static_cast<std::int32_t>(pts.size());
+    }
+    // Per path: the way from the head to its nearest point (0 without a head).
+    std::vector<double> fromHead(static_cast<std::size_t>(n) + 1, 1e300);
+    for (const Pt& x : pts)
+        fromHead[static_cast<std::size_t>(x.path)] = std::min(
+            fromHead[static_cast<std::size_t>(x.path)], head ? dist(*head, x.at) : 0.0);
+    const double headWay = *std::min_element(fromHead.begin() + 1, fromHead.end());
+    if (n == 1) return headWay;
+
+    // The Near nearest other paths of every point, and the distance of the
+    // next nearest (every path not listed lies at least that far).
+    std::vector<PointD> at(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) at[i] = pts[i].at;
+    PointGrid grid;
+    grid.build(at);
+    struct Cand {
+        double d;
+        std::int32_t path;
+    };
+    std::vector<Cand> cand;
+    std::vector<std::int32_t> candStart(pts.size() + 1, 0);
+    std::vector<double> beyond(pts.size(), 1e300);
+    std::vector<Cand> found;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        found.clear();
+        const PointD q = pts[i].at;
+        const std::int64_t hx = grid.cx(q.X), hy = grid.cy(q.Y);
+        for (std::int64_t r = 0;; ++r) {
+            const bool any = grid.ring(hx, hy, r, [&](std::vector<std::int32_t>& c) {
+                for (const std::int32_t j : c) {
+                    const Pt& t = pts[static_cast<std::size_t>(j)];
+                    if (t.path == pts[i].path) continue;
+                    const double d = dist(q, t.at);
+                    auto it = std::find_if(found.begin(), found.end(),
+                                           [&](const Cand& f) { return f.path == t.path; });
+                    if (it == found.end())
+                        found.push_back({d, t.path});
+                    else
+                        it->d = std::min(it->d, d);
+                }
+            });
+            std::sort(found.begin(), found.end(),
+                      [](const Cand& a, const Cand& b) { return a.d < b.d; });
+            // Points not scanned yet lie farther than r cells.
+            const double reach = static_cast<double>(r) * grid.cell;
+            if (found.size() > Near && found[Near].d <= reach) break;
+            if (!any && r > std::max(grid.w, grid.h)) break;
+        }
+        const std::size_t keep = std::min(found.size(), Near);
+        for (std::size_t k = 0; k < keep; ++k) cand.push_back(found[k]);
+        candStart[i + 1] = static_cast<std::int32_t>(cand.size());
+        if (found.size() > Near) beyond[i] = found[Near].d;
+    }
+
+    // Node 0 is Z.
+    std::vector<double> pi(static_cast<std::size_t>(n) + 1, 0.0);
+    std::vector<std::int32_t> reached(static_cast<std::size_t>(n) + 1, 0);
+    struct Two {
+        double v1 = 1e300, v2 = 1e300;
+        std::int32_t n1 = -1, n2 = -1;  // -1: a path not listed
+        void offer(double v, std::int32_t node) {
+            if (v < v1) {
+                v2 = v1;
+                n2 = n1;
+                v1 = v;
+                n1 = node;
+            } else if (v < v2) {
+                v2 = v;
+                n2 = node;
+            }
+        }
+    };
+    double best = 0, lambda = 2.0;
+    int stale = 0;
+    for (int iter = 0; iter < 400; ++iter) {
+        std::fill(reached.begin(), reached.end(), 0);
+        double minPi = 1e300;
+        for (std::int32_t p = 1; p <= n; ++p) minPi = std::min(minPi, pi[static_cast<std::size_t>(p)]);
+        auto twoAt = [&](std::size_t i) {
+            Two t;
+            for (std::int32_t k = candStart[i]; k < candStart[i + 1]; ++k)
+                t.offer(cand[static_cast<std::size_t>(k)].d +
+                            pi[static_cast<std::size_t>(cand[static_cast<std::size_t>(k)].path)],
+                        cand[static_cast<std::size_t>(k)].path);
+            if (beyond[i] < 1e299) {
+                t.offer(beyond[i] + minPi, -1);
+                t.offer(beyond[i] + minPi, -1);
+            }
+            t.offer(pi[0], 0);  // Z: the head or the free end
+            return t;
+        };
+        double value = 0;
+        for (std::int32_t p = 1; p <= n; ++p) {
+            double m = 1e300;
+            std::int32_t a = -1, b = -1;
+            const auto from = static_cast<std::size_t>(ptStart[static_cast<std::size_t>(p)]);
+            const auto to = static_cast<std::size_t>(ptStart[static_cast<std::size_t>(p) + 1]);
+            if (closed[static_cast<std::size_t>(p)]) {
+                for (std::size_t i = from; i < to; ++i) {
+                    const Two t = twoAt(i);
+                    if (t.v1 + t.v2 < m) {
+                        m = t.v1 + t.v2;
+                        a = t.n1;
+                        b = t.n2;
+                    }
+                }
+            } else {
+                const Two s = twoAt(from), e = twoAt(from + 1);
+                // Two different paths (a path not listed counts as different).
+                if (s.n1 != e.n1 || s.n1 == -1) {
+                    m = s.v1 + e.v1;
+                    a = s.n1;
+                    b = e.n1;
+                } else if (s.v1 + e.v2 <= s.v2 + e.v1) {
+                    m = s.v1 + e.v2;
+                    a = s.n1;
+                    b = e.n2;
+                } else {
+                    m = s.v2 + e.v1;
+                    a = s.n2;
+                    b = e.n1;
+                }
+            }
+            value += 0.5 * m - pi[static_cast<std::size_t>(p)];
+            if (a >= 0) ++reached[static_cast<std::size_t>(a)];
+            if (b >= 0) ++reached[static_cast<std::size_t>(b)];
+        }
+        // Z: the way from the head to the first path and the (free) way from
+        // the last one, to two different paths.
+        {
+            Two first, last;
+            for (std::int32_t p = 1; p <= n; ++p) {
+                first.offer(fromHead[static_cast<std::size_t>(p)] + pi[static_cast<std::size_t>(p)], p);
+                last.offer(pi[static_cast<std::size_t>(p)], p);
+            }
+            double m = first.v1 + last.v1;
+            std::int32_t f = first.n1, e = last.n1;
+            if (f == e) {
+                if (first.v1 + last.v2 <= first.v2 + last.v1) {
+                    m = first.v1 + last.v2;
+                    e = last.n2;
+                } else {
+                    m = first.v2 + last.v1;
+                    f = first.n2;
+                }
+            }
+            value += 0.5 * m - pi[0];
+            ++reached[static_cast<std::size_t>(f)];
+            ++reached[static_cast<std::size_t>(e)];
+        }
+        if (value > best + 1e-9) {
+            best = value;
+            stale = 0;
+        } else if (++stale >= 20) {
+            lambda /= 2;
+            stale = 0;
+            if (lambda < 1e-4) break;
+        }
+        // Every node of an order is reached by two ways.
+        double norm = 0;
+        for (std::int32_t q = 0; q <= n; ++q) norm += sq(0.5 * reached[static_cast<std::size_t>(q)] - 1.0);
+        if (norm == 0) break;
+        const double step = lambda * std::max(upper - value, 1e-6) / norm;
+        for (std::int32_t q = 0; q <= n; ++q)
+            pi[static_cast<std::size_t>(q)] += step * (0.5 * reached[static_cast<std::size_t>(q)] - 1.0);
+    }
+    return best;
+}
+
+}  // namespace reference
+
+// Drawings as BM_TravelScheme3. On drawings of more than 20,000 shapes only
+// a longer run of the sort (LargeFactor times the budget, the sort's own
+// list ends) and no bound. LASMIRA_REFERENCE_FACTOR=<f> sets the budget
+// factor of either.
+void BM_TravelReference(benchmark::State& state) {
+    const Document& prepared = drawing(static_cast<int>(state.range(0)));
+    const bool large = prepared.ShapeCount() > 20000;
+    double factor = large ? reference::LargeFactor : reference::ReferenceFactor;
+    if (const char* f = std::getenv("LASMIRA_REFERENCE_FACTOR")) factor = std::atof(f);
+    double best = 0;
+    for (auto _ : state)
+        best = reference::bestKnown(prepared, factor, large ? 1 : reference::ReferenceBeam,
+                                    large ? 0 : reference::ReferenceEnds);
+    const double scheme3 = idleTravelAfter(prepared, SortShortestTravel);
+    state.counters["factor"] = factor;
+    state.counters["idle_mm_scheme3"] = scheme3;
+    state.counters["best_known_mm"] = std::min(best, scheme3);
+    if (large) {
+        const Baselines b = baselines(prepared, false, nullptr);
+        state.counters["idle_mm_nn_2opt"] = b.nn2opt;
+        state.counters["best_known_vs_nn_2opt"] = std::min(best, scheme3) / b.nn2opt;
+        return;
+    }
+    Document doc = prepared;
+    double bound = 0, nn2opt = 0;
+    PointD head = sortStart(doc), head2 = head;
+    bool first = true;
+    for (int l = 0; l < GroupListCount; ++l) {
+        const ListPaths lp = listPaths(doc, l, head, false);
+        if (lp.count == 0) continue;
+        std::vector<Step> tour = nearestNeighbour(lp, head);
+        PointD h = head2;
+        tour = nearestNeighbour(lp, h);
+        twoOpt(lp, head2, tour);
+        nn2opt += travelOf(head2, tour);
+        bound += reference::starBound(lp, first ? &head2 : nullptr, travelOf(head2, tour));
+        first = false;
+        head2 = tour.back().out;
+    }
+    state.counters["idle_mm_nn_2opt"] = nn2opt;
+    state.counters["best_known_vs_nn_2opt"] = std::min(best, scheme3) / nn2opt;
+    state.counters["bound_same_place_mm"] = bound;
+    state.counters["bound_vs_nn_2opt"] = bound / nn2opt;
+    state.counters["best_known_vs_bound"] = std::min(best, scheme3) / bound;
+    state.counters["s3_vs_bound"] = scheme3 / bound;
+}
+BENCHMARK(BM_TravelReference)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

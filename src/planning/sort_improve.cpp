@@ -1451,8 +1451,10 @@ void OrderImprover::kicks() {
         return static_cast<std::int64_t>((state * 0x2545F4914F6CDD1Dull) >> 33) % below;
     };
     // Small lists stop after this many kicks rather than spend the whole
-    // fixed part of the budget.
-    for (std::int64_t kick = 0; kick < 20 * m; ++kick) {
+    // fixed part of the budget (a longer run, setBudgetFactor, kicks as
+    // many times more).
+    const auto maxKicks = static_cast<std::int64_t>(20.0 * budgetFactor_ * static_cast<double>(m));
+    for (std::int64_t kick = 0; kick < maxKicks; ++kick) {
         if (!spend(4)) throw BudgetSpent{};
         // Runs A = i+1..j and B = j+1..k; B is cut before A after the kick.
         const std::int64_t i = next(m - 2) - 1;

@@ -50,8 +50,8 @@ public:
 
     // Work units (move evaluations) allowed for `paths` paths.
     static std::int64_t budgetFor(std::int32_t paths);
-    // Multiplies the budget of the following runs (benchmarks: how much a
-    // longer search would still find). 1 by default.
+    // Multiplies the budget and the kick limit of the following runs
+    // (benchmarks: how much a longer search would still find). 1 by default.
     void setBudgetFactor(double factor) { budgetFactor_ = factor; }
     // Idle travel of the order handed over by the last run (mm).
     double lastTravel() const { return lastTravel_; }
