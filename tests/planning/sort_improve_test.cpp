@@ -116,6 +116,9 @@ TEST(ShortestTravelSort, neverTravelsFartherThanTopDownAndKeepsInnerPathsFirst) 
         {"random contours", [](Drawing& d) { addRandomContours(d, 5, 400); }, 0.9},
         {"split rectangles", [](Drawing& d) { addSplitRectangles(d, 6, 120); }, 0.95},
         {"nested", [](Drawing& d) { addNested(d, 7, 4, 8, 4); }, 0.9},
+        // Long rows of outlines: runs of whole blocks trade places (segment
+        // swaps), which must carry every inner path along before its outline.
+        {"nested rows", [](Drawing& d) { addNested(d, 11, 9, 6, 2); }, 0.9},
         {"open polylines", [](Drawing& d) { addOpenPolylines(d, 8, 300); }, 0.95},
         {"mixed, two layers", [](Drawing& d) { addMixedDrawing(d, 9); }, 1.0},
         // Few outlines among many paths: the start built from chains of
