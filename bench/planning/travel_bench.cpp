@@ -816,8 +816,9 @@ ListRun searchList(Document& doc, int list, PointD head, const std::vector<Point
 
 // The shortest travel found by the heavier search, list by list: every
 // kept order so far continues with each way of ending the list (near the
-// next list's places as the sort does, or near one of ReferenceEnds single
-// places spread over them); the ReferenceBeam shortest continue.
+// next list's places as the sort does, freely, or near one of
+// ReferenceEnds single places spread over them); the ReferenceBeam
+// shortest continue.
 double bestKnown(const Document& prepared, double factor, std::size_t beamWidth,
                  std::size_t singleEnds) {
     Document doc = prepared;
@@ -830,6 +831,7 @@ double bestKnown(const Document& prepared, double factor, std::size_t beamWidth,
         if (!hasUsableShape(doc, l)) continue;
         const std::vector<PointD> targets = nextTargets(doc, l);
         std::vector<std::vector<PointD>> ends{targets};
+        if (!targets.empty() && singleEnds > 0) ends.emplace_back();  // a free end
         for (const PointD& p : spreadPoints(targets, singleEnds)) ends.push_back({p});
         std::vector<State> next;
         for (const State& s : beam)
