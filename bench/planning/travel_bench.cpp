@@ -893,8 +893,8 @@ double starBound(const ListPaths& lp, const PointD* head, double upper) {
     // Per path: the way from the head to its nearest point (0 without a head).
     std::vector<double> fromHead(static_cast<std::size_t>(n) + 1, 1e300);
     for (const Pt& x : pts)
-        fromHead[static_cast<std::size_t>(x.path)] = std::min(
-            fromHead[static_cast<std::size_t>(x.path)], head ? dist(*head, x.at) : 0.0);
+        fromHead[static_cast<std::size_t>(x.path)] =
+            std::min(fromHead[static_cast<std::size_t>(x.path)], head ? dist(*head, x.at) : 0.0);
     const double headWay = *std::min_element(fromHead.begin() + 1, fromHead.end());
     if (n == 1) return headWay;
 
@@ -966,7 +966,8 @@ double starBound(const ListPaths& lp, const PointD* head, double upper) {
     for (int iter = 0; iter < 400; ++iter) {
         std::fill(reached.begin(), reached.end(), 0);
         double minPi = 1e300;
-        for (std::int32_t p = 1; p <= n; ++p) minPi = std::min(minPi, pi[static_cast<std::size_t>(p)]);
+        for (std::int32_t p = 1; p <= n; ++p)
+            minPi = std::min(minPi, pi[static_cast<std::size_t>(p)]);
         auto twoAt = [&](std::size_t i) {
             Two t;
             for (std::int32_t k = candStart[i]; k < candStart[i + 1]; ++k)
@@ -1021,7 +1022,8 @@ double starBound(const ListPaths& lp, const PointD* head, double upper) {
         {
             Two first, last;
             for (std::int32_t p = 1; p <= n; ++p) {
-                first.offer(fromHead[static_cast<std::size_t>(p)] + pi[static_cast<std::size_t>(p)], p);
+                first.offer(fromHead[static_cast<std::size_t>(p)] + pi[static_cast<std::size_t>(p)],
+                            p);
                 last.offer(pi[static_cast<std::size_t>(p)], p);
             }
             double m = first.v1 + last.v1;
@@ -1049,11 +1051,13 @@ double starBound(const ListPaths& lp, const PointD* head, double upper) {
         }
         // Every node of an order is reached by two ways.
         double norm = 0;
-        for (std::int32_t q = 0; q <= n; ++q) norm += sq(0.5 * reached[static_cast<std::size_t>(q)] - 1.0);
+        for (std::int32_t q = 0; q <= n; ++q)
+            norm += sq(0.5 * reached[static_cast<std::size_t>(q)] - 1.0);
         if (norm == 0) break;
         const double step = lambda * std::max(upper - value, 1e-6) / norm;
         for (std::int32_t q = 0; q <= n; ++q)
-            pi[static_cast<std::size_t>(q)] += step * (0.5 * reached[static_cast<std::size_t>(q)] - 1.0);
+            pi[static_cast<std::size_t>(q)] +=
+                step * (0.5 * reached[static_cast<std::size_t>(q)] - 1.0);
     }
     return best;
 }

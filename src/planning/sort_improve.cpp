@@ -965,8 +965,8 @@ bool OrderImprover::twoOptAt(std::int32_t a) {
 // path at position i: either it is p-1 (its exit joined to a nearby path at
 // q+1, then r chosen so that r's exit lies near p's entry) or it is p (its
 // entry joined from a nearby path at r, then q chosen so that p-1's exit
-// lies near q+1's entry). A new way must be shorter than the one it
-// replaces before the third is looked for.
+// lies near q+1's entry). The first new way must be shorter than the two
+// old ways it cuts into together before a third place is looked for.
 bool OrderImprover::segmentSwapAt(std::int64_t i) {
     const auto m = static_cast<std::int64_t>(tour_.size());
     const auto nbOf = [&](std::int32_t p) {
@@ -994,13 +994,14 @@ bool OrderImprover::segmentSwapAt(std::int64_t i) {
         const double removed = dist(outOf(self), inOf(tour_[static_cast<std::size_t>(p)]));
         const auto [from, to] = nbOf(self);
         for (std::int32_t k = from; k < to; ++k) {
-            const std::int64_t q1 = pos_[static_cast<std::size_t>(nb_[static_cast<std::size_t>(k)])];
+            const std::int64_t q1 =
+                pos_[static_cast<std::size_t>(nb_[static_cast<std::size_t>(k)])];
             if (q1 <= p) continue;
             if (!spend(1)) throw BudgetSpent{};
-            const double g1 =
-                removed - dist(outOf(self), inOf(tour_[static_cast<std::size_t>(q1)])) +
-                dist(outOf(tour_[static_cast<std::size_t>(q1 - 1)]),
-                     inOf(tour_[static_cast<std::size_t>(q1)]));
+            const double g1 = removed -
+                              dist(outOf(self), inOf(tour_[static_cast<std::size_t>(q1)])) +
+                              dist(outOf(tour_[static_cast<std::size_t>(q1 - 1)]),
+                                   inOf(tour_[static_cast<std::size_t>(q1)]));
             if (g1 <= MinGain) continue;
             const auto [f2, t2] = nbOf(tour_[static_cast<std::size_t>(p)]);
             for (std::int32_t k2 = f2; k2 < t2; ++k2) {
