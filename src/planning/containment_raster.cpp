@@ -267,3 +267,184 @@ void ContainmentRaster::build(const RasterGeometry& geometry, const std::vector<
 }
 
 }  // namespace lasmira::sorting
+
+namespace lasmira::sorting {
+
+namespace {
+
+// Squared distances are compared with this (pixels²): the drawn line keeps
+// within half a pixel of a segment it draws, and within one pixel of the
+// polygon where a segment is cut off at the raster's edge and its new end
+// rounded; √2 leaves room beyond that.
+constexpr std::int64_t FarSq = 2;
+
+// True when p lies farther than √2 from the segment a..b.
+bool farFrom(std::int64_t px, std::int64_t py, std::int64_t ax, std::int64_t ay, std::int64_t bx,
+             std::int64_t by) {
+    const std::int64_t dx = bx - ax, dy = by - ay;
+    const std::int64_t ux = px - ax, uy = py - ay;
+    const std::int64_t t = ux * dx + uy * dy;
+    if (t <= 0) return ux * ux + uy * uy > FarSq;
+    const std::int64_t len = dx * dx + dy * dy;
+    if (t >= len) {
+        const std::int64_t vx = px - bx, vy = py - by;
+        return vx * vx + vy * vy > FarSq;
+    }
+    const std::int64_t cross = dx * uy - dy * ux;
+    return cross * cross > FarSq * len;
+}
+
+std::int64_t orientation(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by,
+                         std::int64_t cx, std::int64_t cy) {
+    const std::int64_t v = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    return (v > 0) - (v < 0);
+}
+
+// True when the segments a..b and c..d keep farther than √2 apart.
+bool segmentsFar(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by,
+                 std::int64_t cx, std::int64_t cy, std::int64_t dx, std::int64_t dy) {
+    const std::int64_t o1 = orientation(ax, ay, bx, by, cx, cy);
+    const std::int64_t o2 = orientation(ax, ay, bx, by, dx, dy);
+    const std::int64_t o3 = orientation(cx, cy, dx, dy, ax, ay);
+    const std::int64_t o4 = orientation(cx, cy, dx, dy, bx, by);
+    if (o1 * o2 < 0 && o3 * o4 < 0) return false;  // they cross
+    // Touching or collinear overlaps put an end on the other segment, which
+    // the end distances below catch.
+    return farFrom(ax, ay, cx, cy, dx, dy) && farFrom(bx, by, cx, cy, dx, dy) &&
+           farFrom(cx, cy, ax, ay, bx, by) && farFrom(dx, dy, ax, ay, bx, by);
+}
+
+// The shortcut is left to rasters of at most this many pixels a side (and
+// vertices at most this far beyond the raster), so that the squared
+// distances above stay far from overflow.
+constexpr std::int32_t MaxCheckSide = 16384;
+constexpr std::int32_t MaxBeyond = 64;
+
+}  // namespace
+
+// Edges reaching within 2 pixels of each band of rows (axis 1) or columns
+// (axis 0), about one band per edge.
+void OutlineCheck::Bands::build(const std::vector<Edge>& edges, int axis, std::int32_t extent) {
+    auto lo = [&](const Edge& e) { return axis == 0 ? std::min(e.x0, e.x1) : std::min(e.y0, e.y1); };
+    auto hi = [&](const Edge& e) { return axis == 0 ? std::max(e.x0, e.x1) : std::max(e.y0, e.y1); };
+    const auto bands = static_cast<std::int32_t>(std::clamp<std::size_t>(edges.size(), 1, 1024));
+    size = std::max(1, (extent + bands - 1) / bands);
+    const std::int32_t count = (extent + size - 1) / size;
+    start.assign(static_cast<std::size_t>(count) + 1, 0);
+    for (const Edge& e : edges)
+        for (std::int32_t b = bandOf(lo(e) - 2); b <= bandOf(hi(e) + 2); ++b)
+            ++start[static_cast<std::size_t>(b) + 1];
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    list.resize(static_cast<std::size_t>(start.back()));
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (std::int32_t b = bandOf(lo(edges[i]) - 2); b <= bandOf(hi(edges[i]) + 2); ++b)
+            list[static_cast<std::size_t>(start[static_cast<std::size_t>(b)]++)] =
+                static_cast<std::int32_t>(i);
+    for (std::size_t b = start.size() - 1; b > 0; --b) start[b] = start[b - 1];
+    start[0] = 0;
+}
+
+std::int32_t OutlineCheck::Bands::bandOf(std::int64_t v) const {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(v / size, 0, static_cast<std::int64_t>(start.size()) - 2));
+}
+
+void OutlineCheck::prepare(const RasterGeometry& geometry, const std::vector<PointD>& outline) {
+    g_ = geometry;
+    usable_ = rightFree_ = topFree_ = false;
+    loopFirst_ = 0;
+    loopLast_ = -1;
+    edges_.clear();
+    if (outline.size() < 2 || g_.width > MaxCheckSide || g_.height > MaxCheckSide ||
+        g_.width < 2 || g_.height < 2)
+        return;
+    // The vertices as the raster rounds them (ContainmentRaster::build).
+    std::int32_t px = 0, py = 0, firstX = 0, firstY = 0, maxX = 0, maxY = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const double x = roundHalfEven(outline[i].X * g_.k + g_.bx);
+        const double y = roundHalfEven(outline[i].Y * g_.k + g_.by);
+        if (!(x >= 2.0 && y >= 2.0 && x <= g_.width + MaxBeyond && y <= g_.height + MaxBeyond))
+            return;
+        const auto ix = static_cast<std::int32_t>(x), iy = static_cast<std::int32_t>(y);
+        if (i == 0) {
+            firstX = ix;
+            firstY = iy;
+        } else {
+            edges_.push_back({px, py, ix, iy});
+        }
+        px = ix;
+        py = iy;
+        maxX = std::max(maxX, ix);
+        maxY = std::max(maxY, iy);
+    }
+    // A closed loop of the polyline: from the first vertex to the last one,
+    // or a stretch that ends on an earlier vertex or starts on a later one
+    // (an outline drawn with a lead-in). Edges off the loop only add
+    // drawn pixels.
+    const auto m = static_cast<std::int32_t>(edges_.size());
+    loopFirst_ = 0;
+    loopLast_ = -1;
+    if (px == firstX && py == firstY) {
+        loopLast_ = m - 1;
+    } else {
+        for (std::int32_t i = 0; i + 2 < m && loopLast_ < 0; ++i)
+            if (edges_[static_cast<std::size_t>(i)].x0 == px &&
+                edges_[static_cast<std::size_t>(i)].y0 == py) {
+                loopFirst_ = i;
+                loopLast_ = m - 1;
+            }
+        for (std::int32_t i = m - 1; i >= 2 && loopLast_ < 0; --i)
+            if (edges_[static_cast<std::size_t>(i)].x1 == firstX &&
+                edges_[static_cast<std::size_t>(i)].y1 == firstY)
+                loopLast_ = i;
+    }
+    rightFree_ = maxX <= g_.width - 3;
+    topFree_ = maxY <= g_.height - 3;
+    rows_.build(edges_, 1, std::max(maxY + 3, g_.height));
+    columns_.build(edges_, 0, std::max(maxX + 3, g_.width));
+    usable_ = true;
+}
+
+// True when the way from pixel (x, y) straight to (tx, ty) keeps farther
+// than √2 from every edge of the band.
+bool OutlineCheck::wayFar(const Bands& bands, std::int64_t along, std::int64_t x, std::int64_t y,
+                          std::int64_t tx, std::int64_t ty) const {
+    const std::size_t b = static_cast<std::size_t>(bands.bandOf(along));
+    for (std::int32_t i = bands.start[b]; i < bands.start[b + 1]; ++i) {
+        const Edge& e = edges_[static_cast<std::size_t>(bands.list[static_cast<std::size_t>(i)])];
+        if (!segmentsFar(x, y, tx, ty, e.x0, e.y0, e.x1, e.y1)) return false;
+    }
+    return true;
+}
+
+extern OutlineCheck::Answer OutlineCheck::at(const PointD& p) const {
+    const std::int64_t x = saturatedPixel(p.X * g_.k + g_.bx);
+    const std::int64_t y = saturatedPixel(p.Y * g_.k + g_.by);
+    if (x < 0 || y < 0 || x >= g_.width || y >= g_.height) return Answer::Outside;
+    if (!usable_) return Answer::Unknown;
+    // Every edge within √2 of the pixel or crossing its row lies in the
+    // pixel's band of rows.
+    const std::size_t band = static_cast<std::size_t>(rows_.bandOf(y));
+    std::int32_t winding = 0;
+    for (std::int32_t i = rows_.start[band]; i < rows_.start[band + 1]; ++i) {
+        const std::int32_t k = rows_.list[static_cast<std::size_t>(i)];
+        const Edge& e = edges_[static_cast<std::size_t>(k)];
+        if (!farFrom(x, y, e.x0, e.y0, e.x1, e.y1)) return Answer::Unknown;
+        if (k < loopFirst_ || k > loopLast_) continue;
+        if (e.y0 <= y) {
+            if (e.y1 > y && orientation(e.x0, e.y0, e.x1, e.y1, x, y) > 0) ++winding;
+        } else if (e.y1 <= y && orientation(e.x0, e.y0, e.x1, e.y1, x, y) < 0) {
+            --winding;
+        }
+    }
+    if (winding != 0) return Answer::Inside;
+    // Ways out: left along the row, down the column, and right or up when
+    // nothing is drawn on the raster's two last columns or rows.
+    if (wayFar(rows_, y, x, y, 0, y) || wayFar(columns_, x, x, y, x, 0) ||
+        (rightFree_ && wayFar(rows_, y, x, y, g_.width - 1, y)) ||
+        (topFree_ && wayFar(columns_, x, x, y, x, g_.height - 1)))
+        return Answer::Outside;
+    return Answer::Unknown;
+}
+
+}  // namespace lasmira::sorting

@@ -68,4 +68,53 @@ private:
     std::int32_t outside_ = -1;            // root of the corner's run, -1 when nothing is outside
 };
 
+// Answers ContainmentRaster::inside for most points without drawing the
+// raster. It works on the polygon the raster draws (the outline's vertices
+// rounded to pixels); the drawn line keeps within one pixel of it, a part
+// cut off at the raster's edge included. A pixel farther than √2 pixels
+// from every edge of the polygon is
+// - inside when a closed loop of the polygon (first to last vertex, or the
+//   loop after a lead-in) winds around it: a path of free pixels cannot
+//   cross the drawn loop to the raster's corner;
+// - outside when a straight way from it to the raster's left or bottom
+//   edge (or right or top edge, where nothing is drawn on the last two
+//   columns or rows) keeps farther than √2 pixels from every edge: every
+//   pixel of the way is free, and so are the two outer columns and rows it
+//   reaches, which join the corner's area.
+// This needs every vertex at least two pixels from the left and bottom
+// edges, which the raster geometry gives (the box's low corner lies on
+// pixel 2). A pixel off the raster is outside. Anything else (Unknown) is
+// left to the raster.
+class OutlineCheck {
+public:
+    enum class Answer { Inside, Outside, Unknown };
+    // Takes the outline (mm) as ContainmentRaster::build would draw it.
+    void prepare(const RasterGeometry& geometry, const std::vector<PointD>& outline);
+    Answer at(const PointD& p) const;
+
+private:
+    struct Edge {
+        std::int32_t x0, y0, x1, y1;
+    };
+    // Edges by bands of rows or columns: list[start[b] .. start[b + 1])
+    // index the edges reaching within 2 pixels of band b.
+    struct Bands {
+        std::int32_t size = 1;  // pixels per band
+        std::vector<std::int32_t> start, list;
+        void build(const std::vector<Edge>& edges, int axis, std::int32_t extent);
+        std::int32_t bandOf(std::int64_t v) const;
+    };
+    bool wayFar(const Bands& bands, std::int64_t along, std::int64_t x, std::int64_t y,
+                std::int64_t tx, std::int64_t ty) const;
+
+    RasterGeometry g_;
+    bool usable_ = false;
+    // Edges loopFirst_..loopLast_ form a closed loop (none: loopLast_ -1).
+    std::int32_t loopFirst_ = 0, loopLast_ = -1;
+    // Every vertex at least two pixels from the right or top edge.
+    bool rightFree_ = false, topFree_ = false;
+    std::vector<Edge> edges_;
+    Bands rows_, columns_;
+};
+
 }  // namespace lasmira::sorting

@@ -392,7 +392,9 @@ void OrderImprover::findPrecedence(const std::vector<Placement>& initial) {
         RasterGeometry geometry;
         if (!containmentGeometry(outer.MaxX, outer.MinX, outer.MaxY, outer.MinY, geometry))
             continue;
-        bool drawn = false;
+        // The outline is taken up at the first candidate; the raster is
+        // drawn only for a point the quick check leaves open.
+        bool prepared = false, drawn = false;
         const std::int64_t cx0 = cellX(outer.MinX), cx1 = cellX(outer.MaxX);
         const std::int64_t cy0 = cellY(outer.MinY), cy1 = cellY(outer.MaxY);
         for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
@@ -407,7 +409,7 @@ void OrderImprover::findPrecedence(const std::vector<Placement>& initial) {
                     if (!(c.MaxX <= outer.MaxX && c.MaxY <= outer.MaxY && c.MinX >= outer.MinX &&
                           c.MinY >= outer.MinY))
                         continue;
-                    if (!drawn) {
+                    if (!prepared) {
                         outline_.clear();
                         for (std::int32_t k = 1; k <= outer.count; ++k) {
                             const PathMember m = paths_->member(outer, k);
@@ -422,17 +424,35 @@ void OrderImprover::findPrecedence(const std::vector<Placement>& initial) {
                             }
                         }
                         outline_.push_back(vertexAt(*doc_, outer.end));
-                        raster_.build(geometry, outline_);
-                        drawn = true;
+                        check_.prepare(geometry, outline_);
+                        prepared = true;
                     }
                     const PathMember first = paths_->member(c, 1);
                     const Shape& s = doc_->Shapes[static_cast<std::size_t>(first.shape)];
                     const std::int32_t last = usableVertexCount(s);
-                    if (raster_.inside(vertexAt(*doc_, first)) ||
-                        raster_.inside(s.Points[static_cast<std::size_t>(std::min(2, last))]) ||
-                        raster_.inside(s.Points[static_cast<std::size_t>(std::max(1, last - 1))]) ||
-                        raster_.inside(vertexAt(*doc_, c.end)))
-                        pairs.emplace_back(q, p);
+                    // Inside when any of these points is on an inside pixel.
+                    const std::array<const PointD*, 4> points = {
+                        &vertexAt(*doc_, first),
+                        &s.Points[static_cast<std::size_t>(std::min(2, last))],
+                        &s.Points[static_cast<std::size_t>(std::max(1, last - 1))],
+                        &vertexAt(*doc_, c.end)};
+                    std::array<OutlineCheck::Answer, 4> answers{};
+                    bool inside = false, open = false;
+                    for (std::size_t k = 0; k < points.size() && !inside; ++k) {
+                        answers[k] = check_.at(*points[k]);
+                        inside = answers[k] == OutlineCheck::Answer::Inside;
+                        open = open || answers[k] == OutlineCheck::Answer::Unknown;
+                    }
+                    if (!inside && open) {
+                        if (!drawn) {
+                            raster_.build(geometry, outline_);
+                            drawn = true;
+                        }
+                        for (std::size_t k = 0; k < points.size() && !inside; ++k)
+                            inside = answers[k] == OutlineCheck::Answer::Unknown &&
+                                     raster_.inside(*points[k]);
+                    }
+                    if (inside) pairs.emplace_back(q, p);
                 }
             }
         }

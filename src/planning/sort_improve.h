@@ -175,6 +175,7 @@ private:
     std::vector<std::int32_t> optFrom_;
     NearestPoints next_;
     ContainmentRaster raster_;
+    OutlineCheck check_;
     std::vector<PointD> outline_;
 };
 

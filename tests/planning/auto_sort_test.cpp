@@ -342,6 +342,78 @@ TEST(ContainmentRaster, outlinesUnderHalfAMillimetreWideOrHighHoldNothing) {
     EXPECT_TRUE(sorting::containmentGeometry(10.6, 10, 50, 0, g));
 }
 
+// The quick check must give the raster's answer wherever it gives one, on
+// outlines that exercise its conditions: closed and open, a lead-in before
+// the loop, concave with a pocket that the raster closes, boxes whose
+// whole-millimetre rounding cuts the outline off at the raster's right and
+// top edges, and a loop that winds twice.
+TEST(OutlineCheck, givesTheRastersAnswerWhereverItAnswers) {
+    auto circle = [](double cx, double cy, double r, int n, double from = 0.0, double to = 1.0) {
+        std::vector<PointD> pts;
+        for (int i = 0; i <= n; ++i) {
+            const double a = 2.0 * std::numbers::pi * (from + (to - from) * i / n);
+            pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+        }
+        return pts;
+    };
+    std::vector<PointD> leadIn = circle(20.3, 20.3, 20.3, 72);
+    leadIn.insert(leadIn.begin(), PointD{0.05, 0.05});
+    std::vector<PointD> twice = circle(15, 15, 15, 40);
+    const std::vector<PointD> again = circle(15, 15, 15, 40);
+    twice.insert(twice.end(), again.begin() + 1, again.end());
+    struct Case {
+        const char* name;
+        std::vector<PointD> outline;
+        int minInside, minOutside;  // answers the check must at least give
+    } cases[] = {
+        {"square", {{0, 0}, {30, 0}, {30, 20}, {0, 20}, {0, 0}}, 1, 0},
+        {"circle cut off right and top", circle(10.2, 10.2, 10.2, 64), 1, 1},
+        {"circle with room", circle(10.3, 10.3, 10.3, 64), 1, 1},
+        {"open arc", circle(12.2, 12.2, 12.2, 48, 0.1, 0.85), 0, 1},
+        {"lead-in", leadIn, 1, 1},
+        {"pocket behind a narrow mouth",
+         {{0, 0}, {40, 0}, {40, 30}, {0, 30}, {0, 16.03}, {30, 16.03}, {30, 14}, {0, 14}, {0, 0}},
+         1, 1},
+        {"wound twice", twice, 1, 1},
+        {"star",
+         {{20, 0}, {25, 14}, {40, 15}, {28, 24}, {33, 40}, {20, 30}, {7, 40}, {12, 24}, {0, 15},
+          {15, 14}, {20, 0}},
+         1, 1},
+    };
+    for (const Case& c : cases) {
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const PointD& p : c.outline) {
+            x0 = std::min(x0, p.X);
+            y0 = std::min(y0, p.Y);
+            x1 = std::max(x1, p.X);
+            y1 = std::max(y1, p.Y);
+        }
+        sorting::RasterGeometry g;
+        ASSERT_TRUE(sorting::containmentGeometry(x1, x0, y1, y0, g)) << c.name;
+        sorting::ContainmentRaster raster;
+        raster.build(g, c.outline);
+        sorting::OutlineCheck check;
+        check.prepare(g, c.outline);
+        int inside = 0, outside = 0;
+        // Every pixel of the raster and a border of pixels off it, hit at
+        // its centre and off-centre.
+        for (int py = -3; py < g.height + 3; ++py) {
+            for (int px = -3; px < g.width + 3; ++px) {
+                for (const double off : {0.0, 0.45}) {
+                    const PointD p{(px + off - g.bx) / g.k, (py - off - g.by) / g.k};
+                    const auto answer = check.at(p);
+                    if (answer == sorting::OutlineCheck::Answer::Unknown) continue;
+                    const bool in = answer == sorting::OutlineCheck::Answer::Inside;
+                    (in ? inside : outside)++;
+                    ASSERT_EQ(in, raster.inside(p)) << c.name << " pixel " << px << "," << py;
+                }
+            }
+        }
+        EXPECT_GE(inside, c.minInside) << c.name;
+        EXPECT_GE(outside, c.minOutside) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The sort as a whole
 
