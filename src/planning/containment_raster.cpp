@@ -401,7 +401,8 @@ void OutlineCheck::prepare(const RasterGeometry& geometry, const std::vector<Poi
     rightFree_ = maxX <= g_.width - 3;
     topFree_ = maxY <= g_.height - 3;
     rows_.build(edges_, 1, std::max(maxY + 3, g_.height));
-    columns_.build(edges_, 0, std::max(maxX + 3, g_.width));
+    columnsExtent_ = std::max(maxX + 3, g_.width);
+    columnsBuilt_ = false;
     usable_ = true;
 }
 
@@ -409,15 +410,21 @@ void OutlineCheck::prepare(const RasterGeometry& geometry, const std::vector<Poi
 // than √2 from every edge of the band.
 bool OutlineCheck::wayFar(const Bands& bands, std::int64_t along, std::int64_t x, std::int64_t y,
                           std::int64_t tx, std::int64_t ty) const {
+    // Edges whose box keeps more than 2 pixels from the way's box are far.
+    const std::int64_t xl = std::min(x, tx) - 2, xh = std::max(x, tx) + 2;
+    const std::int64_t yl = std::min(y, ty) - 2, yh = std::max(y, ty) + 2;
     const std::size_t b = static_cast<std::size_t>(bands.bandOf(along));
     for (std::int32_t i = bands.start[b]; i < bands.start[b + 1]; ++i) {
         const Edge& e = edges_[static_cast<std::size_t>(bands.list[static_cast<std::size_t>(i)])];
+        if (std::max(e.x0, e.x1) < xl || std::min(e.x0, e.x1) > xh || std::max(e.y0, e.y1) < yl ||
+            std::min(e.y0, e.y1) > yh)
+            continue;
         if (!segmentsFar(x, y, tx, ty, e.x0, e.y0, e.x1, e.y1)) return false;
     }
     return true;
 }
 
-extern OutlineCheck::Answer OutlineCheck::at(const PointD& p) const {
+OutlineCheck::Answer OutlineCheck::at(const PointD& p) const {
     const std::int64_t x = saturatedPixel(p.X * g_.k + g_.bx);
     const std::int64_t y = saturatedPixel(p.Y * g_.k + g_.by);
     if (x < 0 || y < 0 || x >= g_.width || y >= g_.height) return Answer::Outside;
@@ -429,7 +436,12 @@ extern OutlineCheck::Answer OutlineCheck::at(const PointD& p) const {
     for (std::int32_t i = rows_.start[band]; i < rows_.start[band + 1]; ++i) {
         const std::int32_t k = rows_.list[static_cast<std::size_t>(i)];
         const Edge& e = edges_[static_cast<std::size_t>(k)];
-        if (!farFrom(x, y, e.x0, e.y0, e.x1, e.y1)) return Answer::Unknown;
+        // An edge more than 2 rows away neither crosses the row nor comes
+        // near; one more than 2 columns away is not near.
+        if (std::max(e.y0, e.y1) < y - 2 || std::min(e.y0, e.y1) > y + 2) continue;
+        if (std::max(e.x0, e.x1) >= x - 2 && std::min(e.x0, e.x1) <= x + 2 &&
+            !farFrom(x, y, e.x0, e.y0, e.x1, e.y1))
+            return Answer::Unknown;
         if (k < loopFirst_ || k > loopLast_) continue;
         if (e.y0 <= y) {
             if (e.y1 > y && orientation(e.x0, e.y0, e.x1, e.y1, x, y) > 0) ++winding;
@@ -440,9 +452,13 @@ extern OutlineCheck::Answer OutlineCheck::at(const PointD& p) const {
     if (winding != 0) return Answer::Inside;
     // Ways out: left along the row, down the column, and right or up when
     // nothing is drawn on the raster's two last columns or rows.
-    if (wayFar(rows_, y, x, y, 0, y) || wayFar(columns_, x, x, y, x, 0) ||
-        (rightFree_ && wayFar(rows_, y, x, y, g_.width - 1, y)) ||
-        (topFree_ && wayFar(columns_, x, x, y, x, g_.height - 1)))
+    if (wayFar(rows_, y, x, y, 0, y) || (rightFree_ && wayFar(rows_, y, x, y, g_.width - 1, y)))
+        return Answer::Outside;
+    if (!columnsBuilt_) {
+        columns_.build(edges_, 0, columnsExtent_);
+        columnsBuilt_ = true;
+    }
+    if (wayFar(columns_, x, x, y, x, 0) || (topFree_ && wayFar(columns_, x, x, y, x, g_.height - 1)))
         return Answer::Outside;
     return Answer::Unknown;
 }

@@ -114,7 +114,11 @@ private:
     // Every vertex at least two pixels from the right or top edge.
     bool rightFree_ = false, topFree_ = false;
     std::vector<Edge> edges_;
-    Bands rows_, columns_;
+    Bands rows_;
+    // Bands of columns, built when a way up or down is first looked at.
+    mutable Bands columns_;
+    mutable bool columnsBuilt_ = false;
+    std::int32_t columnsExtent_ = 0;
 };
 
 }  // namespace lasmira::sorting

@@ -341,9 +341,24 @@ bool OrderImprover::spend(std::int64_t units) {
 // recorded, so the starting order is always a valid one.
 void OrderImprover::findPrecedence(const std::vector<Placement>& initial) {
     const std::int32_t n = paths_->count();
-    std::vector<std::int32_t> initPos(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<std::int32_t>& initPos = precScratch_.initPos;
+    initPos.assign(static_cast<std::size_t>(n) + 1, 0);
     for (std::size_t i = 0; i < initial.size(); ++i)
         initPos[static_cast<std::size_t>(initial[i].path)] = static_cast<std::int32_t>(i);
+    // The points of each path tested against an outline: the entry vertex,
+    // the second and the second-to-last vertex of the entry shape, and the
+    // end. Gathered once, so that the tests read one record per candidate.
+    std::vector<std::array<PointD, 4>>& testPoints = precScratch_.testPoints;
+    testPoints.resize(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t q = 1; q <= n; ++q) {
+        const CutPath& c = paths_->paths[static_cast<std::size_t>(q)];
+        const PathMember first = paths_->member(c, 1);
+        const Shape& s = doc_->Shapes[static_cast<std::size_t>(first.shape)];
+        const std::int32_t last = usableVertexCount(s);
+        testPoints[static_cast<std::size_t>(q)] = {
+            vertexAt(*doc_, first), s.Points[static_cast<std::size_t>(std::min(2, last))],
+            s.Points[static_cast<std::size_t>(std::max(1, last - 1))], vertexAt(*doc_, c.end)};
+    }
 
     // Paths bucketed by the lower-left corner of their boxes.
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
@@ -366,23 +381,30 @@ void OrderImprover::findPrecedence(const std::vector<Placement>& initial) {
         return std::clamp<std::int64_t>(static_cast<std::int64_t>((y - y0) / h * (gh - 1) + 0.5), 0,
                                         gh - 1);
     };
-    std::vector<std::int32_t> cellStart(static_cast<std::size_t>(gw * gh) + 1, 0);
-    std::vector<std::int32_t> items(static_cast<std::size_t>(n));
+    std::vector<std::int32_t>& cellStart = precScratch_.cellStart;
+    cellStart.assign(static_cast<std::size_t>(gw * gh) + 1, 0);
+    // Each path's box and starting position, in cell order (read one after
+    // another by the scans below).
+    std::vector<PrecedenceScratch::Item>& items = precScratch_.items;
+    items.resize(static_cast<std::size_t>(n));
     for (std::int32_t p = 1; p <= n; ++p) {
         const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
         ++cellStart[static_cast<std::size_t>(cellX(c.MinX) * gh + cellY(c.MinY)) + 1];
     }
     for (std::size_t i = 1; i < cellStart.size(); ++i) cellStart[i] += cellStart[i - 1];
     {
-        std::vector<std::int32_t> fill(cellStart.begin(), cellStart.end() - 1);
+        std::vector<std::int32_t>& fill = precScratch_.fill;
+        fill.assign(cellStart.begin(), cellStart.end() - 1);
         for (std::int32_t p = 1; p <= n; ++p) {
             const CutPath& c = paths_->paths[static_cast<std::size_t>(p)];
             const auto cell = static_cast<std::size_t>(cellX(c.MinX) * gh + cellY(c.MinY));
-            items[static_cast<std::size_t>(fill[cell]++)] = p;
+            items[static_cast<std::size_t>(fill[cell]++)] = {
+                c.MinX, c.MinY, c.MaxX, c.MaxY, p, initPos[static_cast<std::size_t>(p)]};
         }
     }
 
-    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;  // (inner, outer)
+    std::vector<std::pair<std::int32_t, std::int32_t>>& pairs = precScratch_.pairs;  // (inner, outer)
+    pairs.clear();
     for (std::int32_t p = 1; p <= n; ++p) {
         const CutPath& outer = paths_->paths[static_cast<std::size_t>(p)];
         if (outer.count == 1 &&
@@ -395,19 +417,19 @@ void OrderImprover::findPrecedence(const std::vector<Placement>& initial) {
         // The outline is taken up at the first candidate; the raster is
         // drawn only for a point the quick check leaves open.
         bool prepared = false, drawn = false;
+        const std::int32_t outerPos = initPos[static_cast<std::size_t>(p)];
         const std::int64_t cx0 = cellX(outer.MinX), cx1 = cellX(outer.MaxX);
         const std::int64_t cy0 = cellY(outer.MinY), cy1 = cellY(outer.MaxY);
         for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
             for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
                 const auto cell = static_cast<std::size_t>(cx * gh + cy);
                 for (std::int32_t i = cellStart[cell]; i < cellStart[cell + 1]; ++i) {
-                    const std::int32_t q = items[static_cast<std::size_t>(i)];
+                    const PrecedenceScratch::Item& c = items[static_cast<std::size_t>(i)];
+                    const std::int32_t q = c.path;
                     if (q == p) continue;
-                    const CutPath& c = paths_->paths[static_cast<std::size_t>(q)];
-                    if (initPos[static_cast<std::size_t>(q)] > initPos[static_cast<std::size_t>(p)])
-                        continue;
-                    if (!(c.MaxX <= outer.MaxX && c.MaxY <= outer.MaxY && c.MinX >= outer.MinX &&
-                          c.MinY >= outer.MinY))
+                    if (c.initPos > outerPos) continue;
+                    if (!(c.maxX <= outer.MaxX && c.maxY <= outer.MaxY && c.minX >= outer.MinX &&
+                          c.minY >= outer.MinY))
                         continue;
                     if (!prepared) {
                         outline_.clear();
@@ -427,19 +449,12 @@ void OrderImprover::findPrecedence(const std::vector<Placement>& initial) {
                         check_.prepare(geometry, outline_);
                         prepared = true;
                     }
-                    const PathMember first = paths_->member(c, 1);
-                    const Shape& s = doc_->Shapes[static_cast<std::size_t>(first.shape)];
-                    const std::int32_t last = usableVertexCount(s);
                     // Inside when any of these points is on an inside pixel.
-                    const std::array<const PointD*, 4> points = {
-                        &vertexAt(*doc_, first),
-                        &s.Points[static_cast<std::size_t>(std::min(2, last))],
-                        &s.Points[static_cast<std::size_t>(std::max(1, last - 1))],
-                        &vertexAt(*doc_, c.end)};
+                    const std::array<PointD, 4>& points = testPoints[static_cast<std::size_t>(q)];
                     std::array<OutlineCheck::Answer, 4> answers{};
                     bool inside = false, open = false;
                     for (std::size_t k = 0; k < points.size() && !inside; ++k) {
-                        answers[k] = check_.at(*points[k]);
+                        answers[k] = check_.at(points[k]);
                         inside = answers[k] == OutlineCheck::Answer::Inside;
                         open = open || answers[k] == OutlineCheck::Answer::Unknown;
                     }
@@ -450,7 +465,7 @@ void OrderImprover::findPrecedence(const std::vector<Placement>& initial) {
                         }
                         for (std::size_t k = 0; k < points.size() && !inside; ++k)
                             inside = answers[k] == OutlineCheck::Answer::Unknown &&
-                                     raster_.inside(*points[k]);
+                                     raster_.inside(points[k]);
                     }
                     if (inside) pairs.emplace_back(q, p);
                 }
@@ -464,7 +479,8 @@ void OrderImprover::findPrecedence(const std::vector<Placement>& initial) {
         for (const auto& [q, p] : pairs) ++start[static_cast<std::size_t>(byInner ? q : p) + 1];
         for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
         list.resize(pairs.size());
-        std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
+        std::vector<std::int32_t>& fill = precScratch_.fill;
+        fill.assign(start.begin(), start.end() - 1);
         for (const auto& [q, p] : pairs)
             list[static_cast<std::size_t>(fill[static_cast<std::size_t>(byInner ? q : p)]++)] =
                 byInner ? p : q;

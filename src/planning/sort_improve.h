@@ -17,6 +17,7 @@
 // Internal to the planning module (auto_sort.h is the public entry point).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -174,6 +175,17 @@ private:
     std::vector<double> optCost_;
     std::vector<std::int32_t> optFrom_;
     NearestPoints next_;
+    // Buffers of findPrecedence, kept from one list to the next.
+    struct PrecedenceScratch {
+        struct Item {
+            double minX, minY, maxX, maxY;  // the path's box
+            std::int32_t path, initPos;
+        };
+        std::vector<std::int32_t> initPos, cellStart, fill;
+        std::vector<Item> items;
+        std::vector<std::array<PointD, 4>> testPoints;
+        std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    } precScratch_;
     ContainmentRaster raster_;
     OutlineCheck check_;
     std::vector<PointD> outline_;
