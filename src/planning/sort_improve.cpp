@@ -114,9 +114,11 @@ PointCells cellsOver(const std::vector<PointD>& points, double perCell, std::int
 // into its slot; ties go to the point met first.
 class RingBuckets {
 public:
-    explicit RingBuckets(const std::vector<PointD>& points)
-        : points_(points), grid_(cellsOver(points, 2.0, 4096)), items_(points.size()),
-          cellOf_(points.size()) {
+    RingBuckets(const std::vector<PointD>& points, RingStorage& storage)
+        : points_(points), grid_(cellsOver(points, 2.0, 4096)), items_(storage.items),
+          cellOf_(storage.cellOf), start_(storage.start), size_(storage.size) {
+        items_.resize(points.size());
+        cellOf_.resize(points.size());
         const auto cells = static_cast<std::size_t>(grid_.w * grid_.h);
         start_.assign(cells + 1, 0);
         size_.assign(cells, 0);
@@ -176,16 +178,12 @@ public:
     }
 
 private:
-    struct Item {
-        PointD at;
-        std::int32_t path;
-        std::int32_t index;  // into the points given
-    };
+    using Item = RingStorage::Item;
     const std::vector<PointD>& points_;
     PointCells grid_;
-    std::vector<Item> items_;
-    std::vector<std::uint32_t> cellOf_;
-    std::vector<std::int32_t> start_, size_;
+    std::vector<Item>& items_;
+    std::vector<std::uint32_t>& cellOf_;
+    std::vector<std::int32_t>&start_, &size_;
 };
 
 }  // namespace
@@ -637,12 +635,11 @@ std::vector<std::int32_t> OrderImprover::innerCounts() const {
 void OrderImprover::nearestStart(std::int32_t maxPlaces) {
     const std::int32_t n = paths_->count();
     if (n < 2) return;
-    struct Place {
-        std::int32_t path;
-        std::int32_t place;  // closed: entry place; open: 1 forwards, 0 backwards
-    };
-    std::vector<Place> all;
-    std::vector<PointD> at;
+    using Place = StartPlace;
+    std::vector<Place>& all = startAll_;
+    std::vector<PointD>& at = startAt_;
+    all.clear();
+    at.clear();
     for (std::int32_t p = 1; p <= n; ++p) {
         const std::int32_t places = placesOf(p);
         if (places > 0) {
@@ -662,7 +659,7 @@ void OrderImprover::nearestStart(std::int32_t maxPlaces) {
     }
     if (!spend(static_cast<std::int64_t>(all.size()))) throw BudgetSpent{};
     // As in findNeighbours: about two places per cell.
-    RingBuckets places(at);
+    RingBuckets places(at, ring_);
     // A path waiting for its inner paths has its places in no cell: on a
     // drawing of large outlines over many small shapes the scans would meet
     // the places of the same waiting outlines again and again. They are
@@ -681,7 +678,8 @@ void OrderImprover::nearestStart(std::int32_t maxPlaces) {
     for (std::int32_t p = 1; p <= n; ++p)
         if (blockers[static_cast<std::size_t>(p)] == 0) addPlaces(p);
     std::vector<char> done(static_cast<std::size_t>(n) + 1, 0);
-    std::vector<Place> order;
+    std::vector<Place>& order = startOrder_;
+    order.clear();
     order.reserve(static_cast<std::size_t>(n));
     PointD head = start_;
     for (std::int32_t placed = 0; placed < n; ++placed) {
@@ -825,7 +823,7 @@ void OrderImprover::greedyStart() {
     }
     std::vector<PointD> endAt(ends.size());
     for (std::size_t i = 0; i < ends.size(); ++i) endAt[i] = nodeAt[static_cast<std::size_t>(ends[i])];
-    RingBuckets endsNear(endAt);
+    RingBuckets endsNear(endAt, ring_);
     for (std::size_t i = 0; i < ends.size(); ++i) endsNear.add(i, ends[i] / 2);
     std::vector<char> cut(static_cast<std::size_t>(n) + 1, 0);
     std::vector<std::int32_t> blockers = innerCounts();

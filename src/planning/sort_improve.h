@@ -29,6 +29,20 @@
 
 namespace lasmira::sorting {
 
+// Buffers of the ring searches over entry places (RingBuckets in
+// sort_improve.cpp), kept from one search to the next: on lists of a
+// million places fresh ones cost a page fault every 4 KiB each time.
+struct RingStorage {
+    struct Item {
+        PointD at;
+        std::int32_t path;
+        std::int32_t index;  // into the points given
+    };
+    std::vector<Item> items;
+    std::vector<std::uint32_t> cellOf;
+    std::vector<std::int32_t> start, size;
+};
+
 class OrderImprover {
 public:
     // Called now and then with the fraction of the budget used (0..1). It may
@@ -175,7 +189,15 @@ private:
     std::vector<double> optCost_;
     std::vector<std::int32_t> optFrom_;
     NearestPoints next_;
-    // Buffers of findPrecedence, kept from one list to the next.
+    // Buffers of the starts and findPrecedence, kept from one list to the
+    // next.
+    struct StartPlace {
+        std::int32_t path;
+        std::int32_t place;  // closed: entry place; open: 1 forwards, 0 backwards
+    };
+    std::vector<StartPlace> startAll_, startOrder_;
+    std::vector<PointD> startAt_;
+    RingStorage ring_;
     struct PrecedenceScratch {
         struct Item {
             double minX, minY, maxX, maxY;  // the path's box
