@@ -277,21 +277,24 @@ namespace {
 // polygon where a segment is cut off at the raster's edge and its new end
 // rounded; √2 leaves room beyond that.
 constexpr std::int64_t FarSq = 2;
+// A slanted way is walked in steps along rows and columns that keep within
+// one pixel of it; it must keep farther than 2 pixels from every edge.
+constexpr std::int64_t SlantedFarSq = 4;
 
-// True when p lies farther than √2 from the segment a..b.
+// True when p lies farther than the root of farSq from the segment a..b.
 bool farFrom(std::int64_t px, std::int64_t py, std::int64_t ax, std::int64_t ay, std::int64_t bx,
-             std::int64_t by) {
+             std::int64_t by, std::int64_t farSq = FarSq) {
     const std::int64_t dx = bx - ax, dy = by - ay;
     const std::int64_t ux = px - ax, uy = py - ay;
     const std::int64_t t = ux * dx + uy * dy;
-    if (t <= 0) return ux * ux + uy * uy > FarSq;
+    if (t <= 0) return ux * ux + uy * uy > farSq;
     const std::int64_t len = dx * dx + dy * dy;
     if (t >= len) {
         const std::int64_t vx = px - bx, vy = py - by;
-        return vx * vx + vy * vy > FarSq;
+        return vx * vx + vy * vy > farSq;
     }
     const std::int64_t cross = dx * uy - dy * ux;
-    return cross * cross > FarSq * len;
+    return cross * cross > farSq * len;
 }
 
 std::int64_t orientation(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by,
@@ -300,9 +303,11 @@ std::int64_t orientation(std::int64_t ax, std::int64_t ay, std::int64_t bx, std:
     return (v > 0) - (v < 0);
 }
 
-// True when the segments a..b and c..d keep farther than √2 apart.
+// True when the segments a..b and c..d keep farther apart than the root of
+// farSq.
 bool segmentsFar(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by,
-                 std::int64_t cx, std::int64_t cy, std::int64_t dx, std::int64_t dy) {
+                 std::int64_t cx, std::int64_t cy, std::int64_t dx, std::int64_t dy,
+                 std::int64_t farSq = FarSq) {
     const std::int64_t o1 = orientation(ax, ay, bx, by, cx, cy);
     const std::int64_t o2 = orientation(ax, ay, bx, by, dx, dy);
     const std::int64_t o3 = orientation(cx, cy, dx, dy, ax, ay);
@@ -310,8 +315,8 @@ bool segmentsFar(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t
     if (o1 * o2 < 0 && o3 * o4 < 0) return false;  // they cross
     // Touching or collinear overlaps put an end on the other segment, which
     // the end distances below catch.
-    return farFrom(ax, ay, cx, cy, dx, dy) && farFrom(bx, by, cx, cy, dx, dy) &&
-           farFrom(cx, cy, ax, ay, bx, by) && farFrom(dx, dy, ax, ay, bx, by);
+    return farFrom(ax, ay, cx, cy, dx, dy, farSq) && farFrom(bx, by, cx, cy, dx, dy, farSq) &&
+           farFrom(cx, cy, ax, ay, bx, by, farSq) && farFrom(dx, dy, ax, ay, bx, by, farSq);
 }
 
 // The shortcut is left to rasters of at most this many pixels a side (and
@@ -404,6 +409,15 @@ void OutlineCheck::prepare(const RasterGeometry& geometry, const std::vector<Poi
     columnsExtent_ = std::max(maxX + 3, g_.width);
     columnsBuilt_ = false;
     usable_ = true;
+    // An open polyline (an arc) leaves a gap between its ends: a point in
+    // its bowl gets out through the pixel halfway between them, when that
+    // pixel has a straight way out.
+    gapOut_ = false;
+    if (loopLast_ < 0) {
+        gapX_ = (firstX + px) / 2;
+        gapY_ = (firstY + py) / 2;
+        gapOut_ = gapX_ < g_.width && gapY_ < g_.height && wayOut(gapX_, gapY_);
+    }
 }
 
 // True when the way from pixel (x, y) straight to (tx, ty) keeps farther
@@ -422,6 +436,19 @@ bool OutlineCheck::wayFar(const Bands& bands, std::int64_t along, std::int64_t x
         if (!segmentsFar(x, y, tx, ty, e.x0, e.y0, e.x1, e.y1)) return false;
     }
     return true;
+}
+
+// Ways out of pixel (x, y): left along the row, down the column, and right
+// or up when nothing is drawn on the raster's two last columns or rows.
+bool OutlineCheck::wayOut(std::int64_t x, std::int64_t y) const {
+    if (wayFar(rows_, y, x, y, 0, y) || (rightFree_ && wayFar(rows_, y, x, y, g_.width - 1, y)))
+        return true;
+    if (!columnsBuilt_) {
+        columns_.build(edges_, 0, columnsExtent_);
+        columnsBuilt_ = true;
+    }
+    return wayFar(columns_, x, x, y, x, 0) ||
+           (topFree_ && wayFar(columns_, x, x, y, x, g_.height - 1));
 }
 
 OutlineCheck::Answer OutlineCheck::at(const PointD& p) const {
@@ -450,16 +477,23 @@ OutlineCheck::Answer OutlineCheck::at(const PointD& p) const {
         }
     }
     if (winding != 0) return Answer::Inside;
-    // Ways out: left along the row, down the column, and right or up when
-    // nothing is drawn on the raster's two last columns or rows.
-    if (wayFar(rows_, y, x, y, 0, y) || (rightFree_ && wayFar(rows_, y, x, y, g_.width - 1, y)))
+    if (wayOut(x, y)) return Answer::Outside;
+    if (gapOut_) {
+        // The slanted way to the gap's pixel, farther than 2 pixels from
+        // every edge (edges whose box keeps that far from the way's box are).
+        const std::int64_t xl = std::min<std::int64_t>(x, gapX_) - 3;
+        const std::int64_t xh = std::max<std::int64_t>(x, gapX_) + 3;
+        const std::int64_t yl = std::min<std::int64_t>(y, gapY_) - 3;
+        const std::int64_t yh = std::max<std::int64_t>(y, gapY_) + 3;
+        for (const Edge& e : edges_) {
+            if (std::max(e.x0, e.x1) < xl || std::min(e.x0, e.x1) > xh ||
+                std::max(e.y0, e.y1) < yl || std::min(e.y0, e.y1) > yh)
+                continue;
+            if (!segmentsFar(x, y, gapX_, gapY_, e.x0, e.y0, e.x1, e.y1, SlantedFarSq))
+                return Answer::Unknown;
+        }
         return Answer::Outside;
-    if (!columnsBuilt_) {
-        columns_.build(edges_, 0, columnsExtent_);
-        columnsBuilt_ = true;
     }
-    if (wayFar(columns_, x, x, y, x, 0) || (topFree_ && wayFar(columns_, x, x, y, x, g_.height - 1)))
-        return Answer::Outside;
     return Answer::Unknown;
 }
 

@@ -104,6 +104,7 @@ private:
         void build(const std::vector<Edge>& edges, int axis, std::int32_t extent);
         std::int32_t bandOf(std::int64_t v) const;
     };
+    bool wayOut(std::int64_t x, std::int64_t y) const;
     bool wayFar(const Bands& bands, std::int64_t along, std::int64_t x, std::int64_t y,
                 std::int64_t tx, std::int64_t ty) const;
 
@@ -113,6 +114,10 @@ private:
     std::int32_t loopFirst_ = 0, loopLast_ = -1;
     // Every vertex at least two pixels from the right or top edge.
     bool rightFree_ = false, topFree_ = false;
+    // Open polyline: the pixel halfway between its ends, and whether a
+    // straight way leads out of it.
+    std::int32_t gapX_ = 0, gapY_ = 0;
+    bool gapOut_ = false;
     std::vector<Edge> edges_;
     Bands rows_;
     // Bands of columns, built when a way up or down is first looked at.

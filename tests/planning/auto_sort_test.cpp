@@ -343,7 +343,8 @@ TEST(ContainmentRaster, outlinesUnderHalfAMillimetreWideOrHighHoldNothing) {
 }
 
 // The quick check must give the raster's answer wherever it gives one, on
-// outlines that exercise its conditions: closed and open, a lead-in before
+// outlines that exercise its conditions: closed and open (its bowl left
+// through the gap between its ends, unless the gap is too narrow), a lead-in before
 // the loop, concave with a pocket that the raster closes, boxes whose
 // whole-millimetre rounding cuts the outline off at the raster's right and
 // top edges, and a loop that winds twice.
@@ -370,6 +371,7 @@ TEST(OutlineCheck, givesTheRastersAnswerWhereverItAnswers) {
         {"circle cut off right and top", circle(10.2, 10.2, 10.2, 64), 1, 1},
         {"circle with room", circle(10.3, 10.3, 10.3, 64), 1, 1},
         {"open arc", circle(12.2, 12.2, 12.2, 48, 0.1, 0.85), 0, 1},
+        {"arc whose ends nearly meet", circle(5.2, 5.2, 5.2, 64, 0.0, 0.997), 0, 1},
         {"lead-in", leadIn, 1, 1},
         {"pocket behind a narrow mouth",
          {{0, 0}, {40, 0}, {40, 30}, {0, 30}, {0, 16.03}, {30, 16.03}, {30, 14}, {0, 14}, {0, 0}},
