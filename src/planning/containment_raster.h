@@ -81,6 +81,10 @@ private:
 //   columns or rows) keeps farther than √2 pixels from every edge: every
 //   pixel of the way is free, and so are the two outer columns and rows it
 //   reaches, which join the corner's area.
+// - outside, for an open polyline, when a slanted way to the pixel halfway
+//   between its ends keeps farther than 2 pixels from every edge (walked
+//   along rows and columns, its pixels keep within one pixel of it) and
+//   that pixel has a straight way out as above.
 // This needs every vertex at least two pixels from the left and bottom
 // edges, which the raster geometry gives (the box's low corner lies on
 // pixel 2). A pixel off the raster is outside. Anything else (Unknown) is
