@@ -1,5 +1,6 @@
 #include "document/workflow.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iterator>
@@ -143,6 +144,10 @@ DocumentWorkflow::DocumentWorkflow(Workspace& ws, GeometryService& geometry, Hos
                                    WorkflowHooks hooks)
     : ws_(ws), geometry_(geometry), host_(host), hooks_(std::move(hooks)) {
     markClean();
+}
+
+DocumentWorkflow::~DocumentWorkflow() {
+    if (disposer_.joinable()) disposer_.join();
 }
 
 bool DocumentWorkflow::modified() const { return drawingFingerprint(ws_) != clean_; }
@@ -476,6 +481,7 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
         return ImportOutcome::BitmapPlacement;
     }
     std::int32_t objectsBefore = doc.EngraveObjectCount();
+    std::any preparedPlacement;
     if (format == DrawingFormat::Native || format == DrawingFormat::Wxz) {
         // Native drawings bring groups and engraving objects that are
         // numbered after the current ones, so they are read in place.
@@ -483,10 +489,12 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
     } else {
         // Foreign drawings can be large: their shapes are read away from the
         // window into a list of their own (element 0 unused, as in the
-        // document) and appended when the read is done, so the drawing on
-        // screen stays whole and a cancel changes nothing.
+        // document), and selected, normalised, sorted and made ready for
+        // the placement there too, so the drawing on screen stays whole, the
+        // window stays live and a cancel changes nothing. They join the
+        // drawing when all that is done.
         std::vector<Shape> fresh(1);
-        const bool finished = runReader([&](Host& host) {
+        bool finished = runReader([&](Host& host) {
             report.problem = readForeignShapes(format, path, fresh, host, &report.importReport);
         });
         host_.progress("");
@@ -495,8 +503,19 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
         // it is now.
         before = doc.ShapeCount();
         objectsBefore = doc.EngraveObjectCount();
-        doc.Shapes.reserve(doc.Shapes.size() + fresh.size() - 1);
-        std::move(fresh.begin() + 1, fresh.end(), std::back_inserter(doc.Shapes));
+        if (fresh.size() > 1) {
+            // The selection extent is rewritten only when the shapes span
+            // one: it starts as the drawing has it now.
+            Extent selectionExtent = doc.SelectionExtent;
+            ImportBase base = importBase(std::move(fresh));
+            finished = runReader([&](Host& host) {
+                prepareImported(base, host, selectionExtent, preparedPlacement);
+            });
+            host_.progress("");
+            if (!finished) return ImportOutcome::NothingRead;
+            before = joinImported(base);
+            doc.SelectionExtent = selectionExtent;
+        }
     }
     host_.progress("");
     report.shapesRead = doc.ShapeCount() - before + doc.EngraveObjectCount() - objectsBefore;
@@ -509,26 +528,239 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
     if (doc.ShapeCount() <= before) return ImportOutcome::NothingRead;
     call(hooks_.documentReplaced);
 
-    // The new shapes become the selection, drawn with the selection pen.
-    doc.Selection.assign(1, 0);
-    for (std::int32_t n = before + 1; n <= doc.ShapeCount(); ++n) {
-        Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
-        s.Flags |= ShapeSelected;
-        s.Pen = penFor(s.Layer, s.Flags);
-        doc.Selection.push_back(n);
+    if (format == DrawingFormat::Native || format == DrawingFormat::Wxz) {
+        // The new shapes become the selection, drawn with the selection pen.
+        doc.Selection.assign(1, 0);
+        for (std::int32_t n = before + 1; n <= doc.ShapeCount(); ++n) {
+            Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+            s.Flags |= ShapeSelected;
+            s.Pen = penFor(s.Layer, s.Flags);
+            doc.Selection.push_back(n);
+        }
+        normalise(doc, before + 1, doc.SelectionExtent);
     }
-    normalise(doc, before + 1, doc.SelectionExtent);
-    if (format != DrawingFormat::Native && format != DrawingFormat::Wxz && hooks_.sortAfterOpen)
-        hooks_.sortAfterOpen(ws_, host_, ws_.Config.SortScheme);
 
     UndoRecord& op = doc.PendingOp;
     op = UndoRecord{};
     op.Op = 9;
     op.BaseX = doc.SelectionExtent.MinX;
     op.BaseY = doc.SelectionExtent.MaxY;
-    if (hooks_.startPlacement) hooks_.startPlacement(op.BaseX, op.BaseY);
+    if (hooks_.startPlacement)
+        hooks_.startPlacement(op.BaseX, op.BaseY, std::move(preparedPlacement));
     if (hooks_.showSummary) hooks_.showSummary(documentSummary(doc));
     return ImportOutcome::ShapesImported;
+}
+
+DocumentWorkflow::ImportBase DocumentWorkflow::importBase(std::vector<Shape>&& fresh) const {
+    // What the import's steps read of the drawing, copied while the window
+    // waits, in a form that is quick to copy and to compare: the names and
+    // flags the tree shows of the shapes, the groups the sort appends to,
+    // the engraving nodes the tree keeps, the extent the sort starts from
+    // and the settings.
+    const Document& doc = ws_.Doc;
+    ImportBase b;
+    b.before = doc.ShapeCount();
+    b.kinds.reserve(static_cast<std::size_t>(b.before));
+    b.flags.reserve(static_cast<std::size_t>(b.before));
+    for (std::int32_t n = 1; n <= b.before; ++n) {
+        const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+        b.kinds.push_back(s.Kind);
+        b.flags.push_back(s.Flags);
+    }
+    for (std::size_t l = 0; l < doc.Groups.size(); ++l) {
+        const LayerGroups& lg = doc.Groups[l];
+        const auto count = std::min<std::size_t>(
+            static_cast<std::size_t>(std::max(lg.LastGroup + 1, 0)), lg.Groups.size());
+        for (std::size_t g = 0; g < count; ++g) {
+            const ShapeGroup& grp = lg.Groups[g];
+            if (grp.LastMember == -1) continue;
+            b.lastMembers[l].push_back(grp.LastMember);
+            b.memberCounts[l].push_back(static_cast<std::int32_t>(grp.Members.size()));
+            b.members[l].insert(b.members[l].end(), grp.Members.begin(), grp.Members.end());
+        }
+    }
+    for (int e = 8; e <= 10; ++e) {
+        const NodeId en = ws_.Tree.find(engravingLayerKey(e));
+        if (en == NoNode) continue;
+        for (NodeId c : ws_.Tree.children(en)) {
+            const TreeNode& t = ws_.Tree.node(c);
+            b.engravingNodes.push_back({e, t.Key, t.Text, t.Image});
+        }
+    }
+    b.drawingExtent = doc.DrawingExtent;
+    b.config = ws_.Config;
+    b.imported = std::move(fresh);
+    return b;
+}
+
+void DocumentWorkflow::prepareImported(ImportBase& base, Host& host, Extent& selectionExtent,
+                                       std::any& placement) {
+    // The drawing as the steps see it: the copied shapes (names and flags),
+    // groups, engraving nodes, extent and settings, with the imported shapes
+    // numbered after the drawing's.
+    base.ws = std::make_unique<Workspace>();
+    Workspace& w = *base.ws;
+    Document& d = w.Doc;
+    w.Config = base.config;
+    d.DrawingExtent = base.drawingExtent;
+    d.Shapes.resize(static_cast<std::size_t>(base.before) + 1);
+    d.Shapes.reserve(static_cast<std::size_t>(base.before) + base.imported.size());
+    for (std::int32_t n = 1; n <= base.before; ++n) {
+        Shape& s = d.Shapes[static_cast<std::size_t>(n)];
+        s.Kind = base.kinds[static_cast<std::size_t>(n - 1)];
+        s.Flags = base.flags[static_cast<std::size_t>(n - 1)];
+    }
+    std::move(base.imported.begin() + 1, base.imported.end(), std::back_inserter(d.Shapes));
+    base.imported.clear();
+    base.imported.shrink_to_fit();
+    for (std::size_t l = 0; l < d.Groups.size(); ++l) {
+        LayerGroups& lg = d.Groups[l];
+        lg.Groups.resize(base.lastMembers[l].size());
+        lg.LastGroup = static_cast<std::int32_t>(lg.Groups.size()) - 1;
+        auto from = base.members[l].begin();
+        for (std::size_t g = 0; g < lg.Groups.size(); ++g) {
+            lg.Groups[g].LastMember = base.lastMembers[l][g];
+            lg.Groups[g].Members.assign(from, from + base.memberCounts[l][g]);
+            from += base.memberCounts[l][g];
+        }
+    }
+    clearTreeToRoots(w.Tree, w.Config.RootOrder);
+    for (const EngravingNode& e : base.engravingNodes)
+        w.Tree.add(w.Tree.find(engravingLayerKey(e.layer)), e.key, e.text, e.image);
+
+    // The steps an import takes on the drawing: the new shapes become the
+    // selection, drawn with the selection pen, are normalised and sorted
+    // (the sort appends their groups and rebuilds the tree), and their
+    // placement is prepared.
+    for (std::int32_t n = base.before + 1; n <= d.ShapeCount(); ++n) {
+        Shape& s = d.Shapes[static_cast<std::size_t>(n)];
+        s.Flags |= ShapeSelected;
+        s.Pen = penFor(s.Layer, s.Flags);
+    }
+    normalise(d, base.before + 1, selectionExtent);
+    if (hooks_.sortAfterOpen) hooks_.sortAfterOpen(w, host, w.Config.SortScheme);
+    if (hooks_.preparePlacement) {
+        host.processEvents();  // a cancel asked for during the sort ends here
+        placement = hooks_.preparePlacement(d.Shapes, base.before + 1, selectionExtent.MinX,
+                                            selectionExtent.MaxY);
+    }
+}
+
+bool DocumentWorkflow::importBaseHolds(const ImportBase& b) const {
+    const Document& doc = ws_.Doc;
+    if (doc.ShapeCount() != b.before || !(doc.DrawingExtent == b.drawingExtent) ||
+        ws_.Config.RootOrder != b.config.RootOrder)
+        return false;
+    for (std::int32_t n = 1; n <= b.before; ++n) {
+        const Shape& s = doc.Shapes[static_cast<std::size_t>(n)];
+        if (s.Flags != b.flags[static_cast<std::size_t>(n - 1)] ||
+            s.Kind != b.kinds[static_cast<std::size_t>(n - 1)])
+            return false;
+    }
+    for (std::size_t l = 0; l < doc.Groups.size(); ++l) {
+        const LayerGroups& lg = doc.Groups[l];
+        const auto count = std::min<std::size_t>(
+            static_cast<std::size_t>(std::max(lg.LastGroup + 1, 0)), lg.Groups.size());
+        std::size_t k = 0;
+        std::size_t at = 0;
+        for (std::size_t g = 0; g < count; ++g) {
+            const ShapeGroup& grp = lg.Groups[g];
+            if (grp.LastMember == -1) continue;
+            if (k >= b.lastMembers[l].size() || b.lastMembers[l][k] != grp.LastMember ||
+                static_cast<std::size_t>(b.memberCounts[l][k]) != grp.Members.size() ||
+                !std::equal(grp.Members.begin(), grp.Members.end(),
+                            b.members[l].begin() + static_cast<std::ptrdiff_t>(at)))
+                return false;
+            at += grp.Members.size();
+            ++k;
+        }
+        if (k != b.lastMembers[l].size()) return false;
+    }
+    std::size_t i = 0;
+    for (int e = 8; e <= 10; ++e) {
+        const NodeId en = ws_.Tree.find(engravingLayerKey(e));
+        if (en == NoNode) continue;
+        for (NodeId c : ws_.Tree.children(en)) {
+            const TreeNode& t = ws_.Tree.node(c);
+            if (i >= b.engravingNodes.size()) return false;
+            const EngravingNode& kept = b.engravingNodes[i++];
+            if (kept.layer != e || kept.key != t.Key || kept.text != t.Text ||
+                kept.image != t.Image)
+                return false;
+        }
+    }
+    return i == b.engravingNodes.size();
+}
+
+std::int32_t DocumentWorkflow::joinImported(ImportBase& b) {
+    Document& doc = ws_.Doc;
+    Document& d = b.ws->Doc;
+    const bool sorted = static_cast<bool>(hooks_.sortAfterOpen);
+    const std::int32_t count = d.ShapeCount() - b.before;
+    const std::int32_t before = doc.ShapeCount();
+    const bool holds = importBaseHolds(b);
+    if (before == b.before) {
+        // The copy's table already has room for every shape, its memory
+        // made on the worker: the drawing's shapes trade places with the
+        // stand-ins there, and the tables trade places.
+        for (std::int32_t n = 0; n <= before; ++n)
+            std::swap(doc.Shapes[static_cast<std::size_t>(n)], d.Shapes[static_cast<std::size_t>(n)]);
+        std::swap(doc.Shapes, d.Shapes);
+    } else {
+        doc.Shapes.reserve(doc.Shapes.size() + static_cast<std::size_t>(count));
+        std::move(d.Shapes.begin() + 1 + b.before, d.Shapes.end(), std::back_inserter(doc.Shapes));
+    }
+    if (holds) {
+        // The drawing is as the copy had it: its groups and tree are the
+        // drawing's own, as the steps would have left them here.
+        // Swapped, not assigned: the drawing's previous groups and tree
+        // are freed with the copy, away from the window's thread.
+        doc.Lists = std::move(d.Lists);
+        if (sorted) {
+            std::swap(doc.Groups, d.Groups);
+            ws_.Tree.adopt(std::move(b.ws->Tree));
+        }
+    } else {
+        // Changed meanwhile (the window stayed live): the new shapes' lists
+        // and groups are numbered after the shapes the drawing has now, and
+        // the tree is rebuilt here.
+        const std::int32_t shift = before - b.before;
+        for (std::size_t l = 0; l < doc.Lists.size(); ++l) {
+            std::vector<std::int32_t>& list = doc.Lists[l];
+            list = std::move(d.Lists[l]);
+            if (list.empty()) list.assign(1, 0);
+            for (std::size_t i = 1; i < list.size(); ++i) list[i] += shift;
+        }
+        for (std::size_t l = 0; sorted && l < doc.Groups.size(); ++l) {
+            LayerGroups& into = doc.Groups[l];
+            LayerGroups& from = d.Groups[l];
+            const auto groups = std::min<std::size_t>(
+                static_cast<std::size_t>(std::max(from.LastGroup + 1, 0)), from.Groups.size());
+            for (std::size_t g = 0; g < groups; ++g) {
+                ShapeGroup& grp = from.Groups[g];
+                const auto members = std::min<std::size_t>(
+                    static_cast<std::size_t>(std::max(grp.LastMember + 1, 0)),
+                    grp.Members.size());
+                // The new groups are those of the new shapes.
+                if (members == 0 || grp.Members[0] <= b.before) continue;
+                for (std::int32_t& m : grp.Members) m += shift;
+                into.LastGroup += 1;
+                into.Groups.resize(static_cast<std::size_t>(into.LastGroup) + 1);
+                into.Groups.back() = std::move(grp);
+            }
+        }
+        if (sorted) rebuildTreeFull(ws_.Tree, doc, ws_.Config.RootOrder);
+    }
+    doc.Selection.assign(1, 0);
+    doc.Selection.reserve(static_cast<std::size_t>(count) + 1);
+    for (std::int32_t n = before + 1; n <= before + count; ++n) doc.Selection.push_back(n);
+    dispose(std::move(b.ws));
+    return before;
+}
+
+void DocumentWorkflow::dispose(std::unique_ptr<Workspace> w) {
+    if (disposer_.joinable()) disposer_.join();
+    disposer_ = std::thread([w = std::move(w)]() mutable { w.reset(); });
 }
 
 bool DocumentWorkflow::refuseNonFile(const std::filesystem::path& path) {

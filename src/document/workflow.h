@@ -6,12 +6,15 @@
 // the hooks, each of which may be left empty.
 #pragma once
 
+#include <any>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "geometry/geometry_service.h"
@@ -76,9 +79,18 @@ struct WorkflowHooks {
     std::function<void(Workspace&, std::int32_t shape)> smoothShape;
     // The modal bitmap-properties dialog for bitmap `index`.
     std::function<void(std::int32_t index)> showBitmapProperties;
+    // The part of the placement of imported foreign shapes that needs no
+    // window: run on the reading worker with the shapes as they will be in
+    // the drawing (normalised and sorted; the imported ones from `first`
+    // on, in the order they will be selected) and the base point. What it returns is handed
+    // to startPlacement; empty: the placement works it all out itself.
+    std::function<std::any(const std::vector<Shape>& shapes, std::int32_t first, double baseX,
+                           double baseY)>
+        preparePlacement;
     // Placement of imported shapes: CommandMode 9 with PendingOp already
-    // holding Op 9 and the base point (the upper-left corner, mm).
-    std::function<void(double baseX, double baseY)> startPlacement;
+    // holding Op 9 and the base point (the upper-left corner, mm), and what
+    // preparePlacement returned (empty for native drawings).
+    std::function<void(double baseX, double baseY, std::any prepared)> startPlacement;
     // Placement of an imported bitmap (CommandStep 5).
     std::function<void(std::int32_t index)> startBitmapPlacement;
     // Runs the reading of a drawing (`work`, which touches no window and
@@ -147,6 +159,9 @@ class DocumentWorkflow {
 public:
     DocumentWorkflow(Workspace& ws, GeometryService& geometry, Host& host,
                      WorkflowHooks hooks = {});
+    ~DocumentWorkflow();
+    DocumentWorkflow(const DocumentWorkflow&) = delete;
+    DocumentWorkflow& operator=(const DocumentWorkflow&) = delete;
 
     // New: ends the command, clears the tree, resets the document and sets
     // the extent to the work table. The layer table, the save target, the
@@ -220,6 +235,40 @@ private:
     LoadReport readDrawing(Workspace& scratch, Host& host, DrawingFormat format,
                            const std::filesystem::path& path);
     LoadReport openBitmap(const std::filesystem::path& path);
+    // The import of foreign shapes works on a copy of what its steps read
+    // of the drawing (importBase, here), with the imported shapes numbered
+    // after the drawing's: selecting, normalising, sorting and preparing the
+    // placement run on the reading worker (prepareImported), the result
+    // joins the drawing here (joinImported, which returns the number of
+    // shapes before the imported ones).
+    struct EngravingNode {
+        int layer = 0;
+        std::string key, text, image;
+    };
+    struct ImportBase {
+        std::int32_t before = 0;
+        // Shapes 1..before: names and flags.
+        std::vector<std::string> kinds;
+        std::vector<std::uint8_t> flags;
+        // The groups of each list as the tree rebuild compacts them:
+        // LastMember and member count of each, and all members in a row.
+        std::array<std::vector<std::int32_t>, GroupListCount> lastMembers, memberCounts, members;
+        std::vector<EngravingNode> engravingNodes;
+        Extent drawingExtent;
+        Settings config;
+        // The imported shapes as read (element 0 unused), then, made on the
+        // worker, the copy with them sorted into it.
+        std::vector<Shape> imported;
+        std::unique_ptr<Workspace> ws;
+    };
+    ImportBase importBase(std::vector<Shape>&& fresh) const;
+    void prepareImported(ImportBase& base, Host& host, Extent& selectionExtent,
+                         std::any& placement);
+    bool importBaseHolds(const ImportBase& base) const;
+    std::int32_t joinImported(ImportBase& base);
+    // Frees a large workspace on a thread of its own (the previous one is
+    // waited for first, and the last one when the workflow ends).
+    void dispose(std::unique_ptr<Workspace> w);
     void adopt(Workspace& scratch);
     std::unique_ptr<Workspace> scratchWorkspace() const;
     void tell(const std::filesystem::path& path, const LoadReport& report);
@@ -235,6 +284,7 @@ private:
     bool busy_ = false;
     bool includeHiddenLayers_ = false;
     std::uint64_t clean_ = 0;
+    std::thread disposer_;
 };
 
 }  // namespace lasmira

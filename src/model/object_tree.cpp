@@ -1,5 +1,7 @@
 #include "model/object_tree.h"
 
+#include <utility>
+
 #include <algorithm>
 
 namespace lasmira {
@@ -26,13 +28,15 @@ void ObjectTree::clear() {
 
 void ObjectTree::adopt(ObjectTree&& other) {
     beginBatch();
-    nodes_ = std::move(other.nodes_);
-    free_ = std::move(other.free_);
-    top_ = std::move(other.top_);
-    byKey_ = std::move(other.byKey_);
-    rowsDirty_ = std::move(other.rowsDirty_);
-    topDirty_ = other.topDirty_;
-    selected_ = other.selected_;
+    // Swapped: `other` is left with the previous nodes, so that whoever owns
+    // it decides where they are freed.
+    std::swap(nodes_, other.nodes_);
+    std::swap(free_, other.free_);
+    std::swap(top_, other.top_);
+    std::swap(byKey_, other.byKey_);
+    std::swap(rowsDirty_, other.rowsDirty_);
+    std::swap(topDirty_, other.topDirty_);
+    std::swap(selected_, other.selected_);
     endBatch();
 }
 

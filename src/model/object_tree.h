@@ -52,7 +52,8 @@ public:
     void clear();
 
     // Takes over the nodes of `other` (a tree built elsewhere, without an
-    // observer), announced as one reset; this tree keeps its observer.
+    // observer), announced as one reset; this tree keeps its observer and
+    // `other` is left holding this tree's previous nodes.
     void adopt(ObjectTree&& other);
 
     // Adds a node as the last child of parent (NoNode: a top-level node).

@@ -8,8 +8,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <any>
+#include <vector>
 
 #include "canvas/canvas.h"
+#include "canvas/commands/transform.h"
 #include "document/workflow.h"
 #include "ui/actions.h"
 #include "ui/array_scale_dialog.h"
@@ -74,7 +77,17 @@ EditCommands::EditCommands(EditParts parts, QObject* parent) : QObject(parent), 
     // The file commands end the running command first; imported shapes are
     // placed by the pointer.
     p_.fileHooks.endCommand = [&s] { s.EndCommand(); };
-    p_.fileHooks.startPlacement = [&s](double x, double y) { s.startPlacement(x, y); };
+    // The capture of imported foreign shapes about the base point is made
+    // on the import's worker, so that even millions of vertices cost the
+    // window nothing when the placement starts.
+    p_.fileHooks.preparePlacement = [](const std::vector<Shape>& shapes, std::int32_t first,
+                                       double x, double y) {
+        return std::any(capturePolar(shapes, first, x, y));
+    };
+    p_.fileHooks.startPlacement = [&s](double x, double y, std::any prepared) {
+        auto* captured = std::any_cast<std::vector<PreviewRecord>>(&prepared);
+        s.startPlacement(x, y, captured);
+    };
     showUndoState();
 }
 

@@ -285,6 +285,77 @@ TEST_F(EditFixture, placementFollowsThePointerAndIsUndoneAsOneStep) {
     EXPECT_EQ(ws.Doc.ShapeCount(), 1);
 }
 
+// A placement whose capture was made before it started (as an import's
+// worker makes it) ends exactly as one captured when it starts; above
+// PlacementOutlineVertices vertices only the outline of the shapes' extent
+// follows the pointer.
+TEST(PlacementPreview, workerCaptureAndOutlinePreviewPlaceTheShapesAlike) {
+    struct Case {
+        const char* name;
+        std::int32_t zigzagVertices;  // of the larger shape
+        bool captured;                // capture handed over to startPlacement
+        int polylinesPerDraw;         // what one drawing of the preview inverts
+    };
+    const Case cases[] = {
+        {"small, captured when placing", 40, false, 2},
+        {"small, captured before", 40, true, 2},
+        {"large, captured when placing", PlacementOutlineVertices + 1, false, 1},
+        {"large, captured before", PlacementOutlineVertices + 1, true, 1},
+    };
+    std::vector<std::vector<PointD>> placed[2];  // per size: the first case's result
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace ws;
+        FakeCanvasView view;
+        FakeHost host;
+        FakeCommandPanel panel;
+        Canvas canvas(ws, view, host);
+        ws.Doc.ViewScale = 1.0;
+        ws.Doc.ViewOriginY = 600;
+        canvas.commands().setPanel(&panel);
+        appendShape(ws.Doc, {{0, 0}, {10, 0}}, 0, "Line", false);  // already in the drawing
+        std::vector<PointD> zigzag;
+        for (std::int32_t i = 0; i < c.zigzagVertices; ++i)
+            zigzag.push_back({i * 0.01 + 3.3, (i % 2) * 7.7 - 1.1});
+        const auto a = appendShape(ws.Doc, zigzag, 1, "Polyline", false);
+        const auto b = appendShape(ws.Doc, {{-2.5, 4}, {6.25, 9.5}, {1, 1}}, 2, "Polyline", true);
+        rebuildTreeFull(ws.Tree, ws.Doc, ws.Config.RootOrder);
+        canvas.SelectShape(a);
+        canvas.SelectShape(b);
+        ws.Doc.PendingOp.Op = 9;
+        const double bx = -2.5, by = 9.5;  // the upper-left corner
+        std::vector<PreviewRecord> capture = capturePolar(ws.Doc.Shapes, a, bx, by);
+        canvas.commands().startPlacement(bx, by, c.captured ? &capture : nullptr);
+        EXPECT_EQ(view.polylines, c.polylinesPerDraw);
+        ASSERT_EQ(canvas.commands().drawnPreviews().size(),
+                  static_cast<std::size_t>(c.polylinesPerDraw));
+        if (c.polylinesPerDraw == 1) {
+            // The outline runs round the extent from its upper-left corner.
+            const PreviewRecord& outline = canvas.commands().drawnPreviews()[0];
+            ASSERT_EQ(outline.PixelPoints.size(), 5u);
+            EXPECT_EQ(outline.PixelPoints[0], toPixel(canvas.view(), -2.5, 9.5));
+            const double maxX = 3.3 + 0.01 * (c.zigzagVertices - 1);
+            EXPECT_EQ(outline.PixelPoints[2], toPixel(canvas.view(), maxX, -1.1));
+        }
+        canvas.pointerMove(40, 560, false, false);  // erased and drawn again, moved
+        EXPECT_EQ(view.polylines, 3 * c.polylinesPerDraw);
+        canvas.pointerDown(PointerButton::Left, 55, 530, {});
+        EXPECT_EQ(canvas.state().CommandMode, 0);
+        ASSERT_EQ(ws.Doc.UndoStack.back().Op, 9);
+        std::vector<std::vector<PointD>> result;
+        for (const auto n : {a, b})
+            result.push_back(ws.Doc.Shapes[static_cast<std::size_t>(n)].Points);
+        // The base point (-2.5, 9.5) went to the click at (55, 70) mm.
+        EXPECT_NEAR(result[1][1].X, 55, 1e-5);
+        EXPECT_NEAR(result[1][2].Y, 70, 1e-5);
+        auto& first = placed[c.zigzagVertices > 100 ? 1 : 0];
+        if (first.empty())
+            first = result;
+        else
+            EXPECT_EQ(result, first);  // bit for bit
+    }
+}
+
 TEST_F(EditFixture, redoReappliesAndANewCommandClearsIt) {
     const auto a = add({{0, 0}, {20, 0}, {20, 7}});
     canvas.SelectShape(a);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -89,7 +90,7 @@ protected:
         hooks.clearSelection = [this] { ++deselections; };
         hooks.setCaption = [this](const std::string& c) { caption = c; };
         hooks.showSummary = [this](const std::string& s) { summary = s; };
-        hooks.startPlacement = [this](double x, double y) { placement = {x, y}; };
+        hooks.startPlacement = [this](double x, double y, std::any) { placement = {x, y}; };
         hooks.showBitmapProperties = [this](std::int32_t i) { bitmapDialogs.push_back(i); };
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -531,6 +532,54 @@ TEST_F(WorkflowTest, aForeignImportIsReadAwayFromTheDrawingAndACancelAddsNothing
         EXPECT_EQ(ws.Doc.ShapeCount(), shapesBefore + (cancel ? 0 : 1));
         EXPECT_FALSE(f.busy());
         EXPECT_EQ(host.progressTexts.back(), "");
+    }
+}
+
+// The window stays live while an import is read and sorted: whatever the
+// drawing became meanwhile, the imported shapes are numbered after its
+// shapes, their groups follow its groups and the tree shows both. Left
+// alone, the drawing gets the order sorted beside it unchanged.
+TEST_F(WorkflowTest, aForeignImportJoinsTheDrawingAsItIsWhenTheSortEnds) {
+    const fs::path plt = dir_ / "two.plt";
+    std::ofstream(plt) << "IN;SP1;PU0,0;PD4000,0;PU;SP2;PU0,800;PD0,4000;PU;";
+    for (const bool drawnMeanwhile : {false, true}) {
+        SCOPED_TRACE(drawnMeanwhile ? "a line drawn meanwhile" : "left alone");
+        ws.Doc = Document{};
+        appendShape(ws.Doc, {{100, 100}, {200, 100}}, 0, "Line", false);
+        rebuildTreeFull(ws.Tree, ws.Doc, ws.Config.RootOrder);
+        int runs = 0;
+        hooks.runInBackground = [&](const std::function<void(Host&)>& work) {
+            RecordingHost worker;
+            work(worker);
+            // A line drawn while the imported shapes were sorted.
+            if (++runs == 2 && drawnMeanwhile)
+                appendShape(ws.Doc, {{0, 50}, {10, 50}}, 3, "Line", false);
+            return true;
+        };
+        DocumentWorkflow f = flow();
+        ASSERT_EQ(f.importFile(plt, false), ImportOutcome::ShapesImported);
+        ASSERT_EQ(runs, 2);  // the read, then the sort
+        const std::int32_t first = drawnMeanwhile ? 3 : 2;
+        ASSERT_EQ(ws.Doc.ShapeCount(), first + 1);
+        EXPECT_EQ(ws.Doc.Selection, (std::vector<std::int32_t>{0, first, first + 1}));
+        std::vector<std::int32_t> listed, grouped;
+        for (const auto& list : ws.Doc.Lists) listed.insert(listed.end(), list.begin() + 1, list.end());
+        for (const LayerGroups& lg : ws.Doc.Groups)
+            for (std::int32_t g = 0; g <= lg.LastGroup; ++g)
+                for (const std::int32_t n : lg.Groups[static_cast<std::size_t>(g)].Members)
+                    grouped.push_back(n);
+        std::sort(listed.begin(), listed.end());
+        std::sort(grouped.begin(), grouped.end());
+        EXPECT_EQ(listed, (std::vector<std::int32_t>{first, first + 1}));
+        EXPECT_EQ(grouped, drawnMeanwhile ? (std::vector<std::int32_t>{1, 2, 3, 4})
+                                          : (std::vector<std::int32_t>{1, 2, 3}));
+        EXPECT_EQ(ws.Doc.Groups[0].Groups.at(0).Members, (std::vector<std::int32_t>{1}));
+        for (const std::int32_t n : {1, first, first + 1}) {
+            const NodeId node = ws.Tree.find(shapeKey(n));
+            ASSERT_NE(node, NoNode) << n;
+            EXPECT_EQ(ws.Tree.node(node).Text,
+                      ws.Doc.Shapes[static_cast<std::size_t>(n)].Kind + std::to_string(n));
+        }
     }
 }
 

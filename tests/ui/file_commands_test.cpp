@@ -20,8 +20,10 @@
 #include <iterator>
 
 #include "canvas/canvas.h"
+#include "canvas/commands/transform.h"
 #include "document/native_file.h"
 #include "model/tree_layout.h"
+#include "planning/auto_sort.h"
 #include "ui/bitmap_properties_dialog.h"
 #include "ui/import_report_panel.h"
 #include "ui/session.h"
@@ -291,6 +293,134 @@ TEST_F(FileCommandsTest, importedShapesJoinTheDrawingSelectedWithTheSummaryUpdat
     EXPECT_TRUE(commands().label7()->text().startsWith("全部内容：3个图形单元"));
     // Import is not an open: the caption keeps its name and shows the change.
     EXPECT_EQ(window().windowTitle(), "lasmira*");
+}
+
+// Every node of the tree, depth first: key, text and image.
+void treeNodes(const ObjectTree& t, NodeId parent, std::vector<std::string>& out) {
+    for (NodeId c : t.children(parent)) {
+        const TreeNode& n = t.node(c);
+        out.push_back(n.Key + "|" + n.Text + "|" + n.Image);
+        treeNodes(t, c, out);
+    }
+}
+
+// The groups of every list: LastMember, then the members.
+std::vector<std::vector<std::int32_t>> groupsOf(const Document& d) {
+    std::vector<std::vector<std::int32_t>> out;
+    for (const LayerGroups& lg : d.Groups) {
+        out.push_back({-100, lg.LastGroup});
+        for (const ShapeGroup& g : lg.Groups) {
+            out.push_back({g.LastMember});
+            out.back().insert(out.back().end(), g.Members.begin(), g.Members.end());
+        }
+    }
+    return out;
+}
+
+// A foreign drawing imported into an open one (read, selected, normalised
+// and sorted away from the window's thread) ends as the import's steps taken
+// on the drawing in place leave it: shapes (turned by the sort), flags,
+// pens, work lists, groups, tree and the placement's base point. Placed by a
+// click, the shapes move as a capture made at that moment moves them; an
+// import whose placement is cancelled leaves nothing behind.
+TEST_F(FileCommandsTest, aForeignImportEndsAsItsStepsTakenInPlaceWouldLeaveTheDrawing) {
+    struct Case {
+        const char* open;
+        const char* import;
+        std::uint8_t scheme;
+    };
+    const Case cases[] = {
+        {"dxf/qcad-flange.dxf", "plt/hp2xx-arcs.plt", 1},
+        {"plt/emb-Star.plt", "dxf/skymakerolof-floorplan.dxf", 3},
+        {"dxf/emb-Star.dxf", "dst/emb-Star.dst", 2},
+        {"dst/emb-shamrockin.dst", "dxf/qcad-nest.dxf", 0},
+    };
+    const fs::path fixtures(LASMIRA_FIXTURES_DIR);
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.open) + " + " + c.import);
+        const fs::path opened = fixtures / c.open, imported = fixtures / c.import;
+        if (!fs::exists(opened) || !fs::exists(imported)) continue;
+        ws_.Config.SortScheme = c.scheme;
+        answers = {toQtPath(opened)};
+        trigger("mnuFileOpen");
+        const std::int32_t before = ws_.Doc.ShapeCount();
+        ASSERT_GT(before, 0);
+
+        // The steps in place, on a copy of the drawing.
+        Workspace ref;
+        ref.Doc = ws_.Doc;
+        ref.Config = ws_.Config;
+        Document& d = ref.Doc;
+        const std::string ext = imported.extension().string();
+        if (ext == ".dxf")
+            geo_.ImportDxf(imported, d.Shapes);
+        else if (ext == ".plt")
+            geo_.ImportPlt(imported, d.Shapes);
+        else
+            geo_.ImportDst(imported, d.Shapes);
+        ASSERT_GT(d.ShapeCount(), before);
+        d.Selection.assign(1, 0);
+        for (std::int32_t n = before + 1; n <= d.ShapeCount(); ++n) {
+            Shape& s = d.Shapes[static_cast<std::size_t>(n)];
+            s.Flags |= ShapeSelected;
+            applyPenRule(s);
+            d.Selection.push_back(n);
+        }
+        normalise(d, before + 1, d.SelectionExtent);
+        AutoSorter().sortAll(ref, window().host(), c.scheme);
+        for (std::int32_t n = before + 1; n <= d.ShapeCount(); ++n) {
+            Shape& s = d.Shapes[static_cast<std::size_t>(n)];
+            s.Flags &= static_cast<std::uint8_t>(~ShapeSelected);  // the placement takes them
+            applyPenRule(s);
+        }
+
+        answers = {toQtPath(imported)};
+        trigger("mnuFileOpenBMP");
+        const Document& doc = ws_.Doc;
+        ASSERT_EQ(doc.ShapeCount(), d.ShapeCount());
+        for (std::int32_t n = 1; n <= d.ShapeCount(); ++n) {
+            const Shape& got = doc.Shapes[static_cast<std::size_t>(n)];
+            const Shape& want = d.Shapes[static_cast<std::size_t>(n)];
+            ASSERT_EQ(got.Points, want.Points) << "shape " << n;
+            ASSERT_EQ(std::tie(got.PointCount, got.Flags, got.Layer, got.Pen, got.Kind),
+                      std::tie(want.PointCount, want.Flags, want.Layer, want.Pen, want.Kind))
+                << "shape " << n;
+        }
+        EXPECT_EQ(doc.Lists, d.Lists);
+        EXPECT_EQ(groupsOf(doc), groupsOf(d));
+        std::vector<std::string> gotTree, wantTree;
+        treeNodes(ws_.Tree, NoNode, gotTree);
+        treeNodes(ref.Tree, NoNode, wantTree);
+        EXPECT_EQ(gotTree, wantTree);
+        EXPECT_EQ(doc.PendingOp.ShapeList, d.Selection);
+        EXPECT_EQ(doc.PendingOp.BaseX, d.SelectionExtent.MinX);
+        EXPECT_EQ(doc.PendingOp.BaseY, d.SelectionExtent.MaxY);
+
+        // Placed by a click.
+        window().canvas().pointerDown(PointerButton::Left, 200, 150, {});
+        ASSERT_EQ(window().canvas().state().CommandMode, 0);
+        const UndoRecord& placed = doc.UndoStack.back();
+        ASSERT_EQ(placed.Op, 9);
+        for (std::int32_t n = before + 1; n <= d.ShapeCount(); ++n) {
+            Shape& want = d.Shapes[static_cast<std::size_t>(n)];
+            PreviewRecord capture;
+            capturePreview(want, placed.BaseX, placed.BaseY, ViewTransform{}, capture);
+            ApplyTransform(want, capture, placed);
+            ASSERT_EQ(doc.Shapes[static_cast<std::size_t>(n)].Points, want.Points) << n;
+        }
+
+        // Imported again and the placement cancelled: nothing stays.
+        const std::vector<Cut> cutPlaced = cuttingOrder(doc);
+        answers = {toQtPath(imported)};
+        trigger("mnuFileOpenBMP");
+        ASSERT_EQ(window().canvas().state().CommandMode, 9);
+        window().canvas().commands().escape();
+        EXPECT_EQ(doc.ShapeCount(), d.ShapeCount());
+        EXPECT_EQ(cuttingOrder(doc), cutPlaced);
+        ++runs;
+    }
+    EXPECT_GT(runs, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -227,7 +227,8 @@ void CommandSession::Redo() {
     notifyUndo();
 }
 
-void CommandSession::startPlacement(double baseX, double baseY) {
+void CommandSession::startPlacement(double baseX, double baseY,
+                                    std::vector<PreviewRecord>* captured) {
     Document& d = c_.doc();
     CanvasState& st = c_.state();
     st.CommandMode = OpPlace;
@@ -236,7 +237,9 @@ void CommandSession::startPlacement(double baseX, double baseY) {
     const PixelPoint base = toPixel(c_.view(), baseX, baseY);
     st.AnchorX = st.PointerX = base.x;
     st.AnchorY = st.PointerY = base.y;
+    captured_ = captured;
     BeginTransform(baseX, baseY);
+    captured_ = nullptr;
     ControlState(1);
     c_.canvasView().takeFocus();
 }
@@ -362,6 +365,7 @@ void CommandSession::basePointChosen(double bx, double by, bool byClickOrTyped) 
 void CommandSession::discardPreview() {
     previews_.clear();
     previews_.shrink_to_fit();
+    outline_.clear();
 }
 
 void CommandSession::EndCommand() {
@@ -509,7 +513,38 @@ void CommandSession::BeginTransform(double bx, double by) {
     CanvasState& st = c_.state();
     Document& d = c_.doc();
     const ViewTransform v = c_.view();
-    beginTransform(d, bx, by, st.CommandMode, v, previews_);
+    outline_.clear();
+    const Extent extent = d.SelectionExtent;
+    const bool fromWorker = captured_ != nullptr && !captured_->empty();
+    beginTransform(d, bx, by, st.CommandMode, v, previews_, captured_);
+    if (st.CommandMode == OpPlace) {
+        std::int64_t vertices = 0;
+        for (const PreviewRecord& r : previews_) vertices += std::max(0, r.VertexCount);
+        if (vertices > PlacementOutlineVertices) {
+            // The closed outline of the shapes' extent, captured about the
+            // same base point, so that it moves, turns and mirrors with them.
+            Shape box;
+            box.Points = {{},
+                          {extent.MinX, extent.MaxY},
+                          {extent.MaxX, extent.MaxY},
+                          {extent.MaxX, extent.MinY},
+                          {extent.MinX, extent.MinY},
+                          {extent.MinX, extent.MaxY}};
+            box.PointCount = 5;
+            outline_.resize(1);
+            capturePreview(box, bx, by, v, outline_[0]);
+        } else if (fromWorker) {
+            // A small import captured on its worker: the pixels of every
+            // vertex, as beginTransform would have captured them.
+            const UndoRecord& p = d.PendingOp;
+            for (std::int32_t i = 1; i <= p.ShapeCount; ++i) {
+                const std::int32_t n = p.ShapeList[static_cast<std::size_t>(i)];
+                if (n >= 1 && n <= d.ShapeCount())
+                    capturePixels(d.Shapes[static_cast<std::size_t>(n)], v,
+                                  previews_[static_cast<std::size_t>(i - 1)]);
+            }
+        }
+    }
     const PixelPoint px = toPixel(v, bx, by);
     st.AnchorX = st.PointerX = px.x;
     st.AnchorY = st.PointerY = px.y;
@@ -550,7 +585,7 @@ void CommandSession::BeginTransform(double bx, double by) {
 
 void CommandSession::drawPreviewRecords() {
     CanvasView& v = c_.canvasView();
-    for (const PreviewRecord& r : previews_)
+    for (const PreviewRecord& r : drawn())
         if (!r.PixelPoints.empty())
             v.invertPolyline(r.PixelPoints.data(), static_cast<int>(r.PixelPoints.size()));
 }
@@ -560,7 +595,7 @@ void CommandSession::recomputePreviewPixels(double turn) {
     const UndoRecord& p = c_.doc().PendingOp;
     const double scale = c_.view().Scale;
     const double fx = p.ScaleX * p.SignX * scale, fy = p.ScaleY * p.SignY * scale;
-    for (PreviewRecord& r : previews_) {
+    for (PreviewRecord& r : drawn()) {
         for (std::size_t i = 0; i < r.PixelPoints.size(); ++i) {
             const double a = turn + r.Angles[i];
             const double rad = r.Radii[i];
@@ -574,7 +609,7 @@ void CommandSession::PreviewMove(std::int32_t x, std::int32_t y) {
     CanvasState& st = c_.state();
     const std::int32_t dx = x - st.PointerX, dy = y - st.PointerY;
     drawPreviewRecords();
-    for (PreviewRecord& r : previews_)
+    for (PreviewRecord& r : drawn())
         for (PixelPoint& q : r.PixelPoints) {
             q.x += dx;
             q.y += dy;
@@ -606,7 +641,7 @@ void CommandSession::MirrorPreviewX() {
     UndoRecord& p = c_.doc().PendingOp;
     p.SignX = static_cast<std::int16_t>(-p.SignX);
     drawPreviewRecords();
-    for (PreviewRecord& r : previews_)
+    for (PreviewRecord& r : drawn())
         for (PixelPoint& q : r.PixelPoints) q.x = 2 * st.AnchorX - q.x;
     drawPreviewRecords();
     c_.canvasView().showCanvas();
@@ -617,7 +652,7 @@ void CommandSession::MirrorPreviewY() {
     UndoRecord& p = c_.doc().PendingOp;
     p.SignY = static_cast<std::int16_t>(-p.SignY);
     drawPreviewRecords();
-    for (PreviewRecord& r : previews_)
+    for (PreviewRecord& r : drawn())
         for (PixelPoint& q : r.PixelPoints) q.y = 2 * st.AnchorY - q.y;
     drawPreviewRecords();
     c_.canvasView().showCanvas();

@@ -67,6 +67,11 @@ struct ArrayRequest {
     double RowSpacing = 0.0, ColumnSpacing = 0.0;  // mm
 };
 
+// A placement of more vertices than this previews the outline of the
+// shapes' extent instead of every shape: inverting millions of vertices
+// twice per pointer move would stall the window.
+inline constexpr std::int64_t PlacementOutlineVertices = 100'000;
+
 // Largest number of shapes one array may append (memory stays bounded).
 inline constexpr std::int64_t MaxArrayShapes = 10'000'000;
 inline constexpr const char* ArrayTooLargeText = "阵列数目过大";
@@ -96,8 +101,12 @@ public:
     void Undo();
     void Redo();
     // The import hands over its shapes (selected) with PendingOp holding Op 9
-    // and the base point (their upper-left corner).
-    void startPlacement(double baseX, double baseY);
+    // and the base point (their upper-left corner), and, when its worker
+    // made it, their capture about that point (capturePolar, one record per
+    // selected shape). Above PlacementOutlineVertices vertices the preview
+    // that follows the pointer is the outline of their extent.
+    void startPlacement(double baseX, double baseY,
+                        std::vector<PreviewRecord>* captured = nullptr);
     // A drawing tool takes over (mode 10..14) at `step`.
     void startTool(std::uint8_t mode, std::uint8_t step, std::unique_ptr<EditCommand> tool);
 
@@ -131,6 +140,11 @@ public:
     void CommitTransform();
     void CommitArray();
     const std::vector<PreviewRecord>& previews() const { return previews_; }
+    // What the preview draws: the captured shapes, or the outline of a
+    // large placement.
+    const std::vector<PreviewRecord>& drawnPreviews() const {
+        return outline_.empty() ? previews_ : outline_;
+    }
 
     // "撤消 移动" / "重做 移动"; empty when there is nothing to undo or redo.
     std::string undoCaption() const;
@@ -141,6 +155,7 @@ private:
     void startEdit(std::uint8_t mode, bool order);
     void basePointChosen(double bx, double by, bool byClickOrTyped);
     void drawPreviewRecords();
+    std::vector<PreviewRecord>& drawn() { return outline_.empty() ? previews_ : outline_; }
     void recomputePreviewPixels(double turn);
     void discardPreview();
     void afterCommit();
@@ -151,6 +166,10 @@ private:
     Canvas& c_;
     CommandPanel* panel_ = nullptr;
     std::vector<PreviewRecord> previews_;
+    // A large placement's preview: one closed record around the extent of
+    // its shapes, captured like them (empty otherwise).
+    std::vector<PreviewRecord> outline_;
+    std::vector<PreviewRecord>* captured_ = nullptr;  // for the BeginTransform of a placement
     std::unique_ptr<EditCommand> tool_;
     // The tool that ended the command last: kept until the next one starts,
     // since it may still be on the stack when it ends itself.

@@ -125,37 +125,72 @@ double AngleOf(double x0, double y0, double x, double y) {
     return HalfTurn + std::atan((y - y0) / (x - x0));
 }
 
-void capturePreview(const Shape& s, double bx, double by, const ViewTransform& v,
-                    PreviewRecord& r) {
-    const std::int32_t n = std::max(
-        0, std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1));
-    const auto un = static_cast<std::size_t>(n);
-    r.VertexCount = n;
-    r.PixelPoints.resize(un);
+namespace {
+
+std::size_t capturedVertexCount(const Shape& s) {
+    return static_cast<std::size_t>(std::max(
+        0, std::min<std::int32_t>(s.PointCount, static_cast<std::int32_t>(s.Points.size()) - 1)));
+}
+
+void capturePolarOf(const Shape& s, double bx, double by, PreviewRecord& r) {
+    const std::size_t un = capturedVertexCount(s);
+    r.VertexCount = static_cast<std::int32_t>(un);
     r.Angles.resize(un);
     r.Radii.resize(un);
     const PointD* p = s.Points.data() + 1;
     for (std::size_t i = 0; i < un; ++i) {
         const double x = p[i].X, y = p[i].Y;
-        r.PixelPoints[i] = toPixel(v, x, y);
         r.Radii[i] = static_cast<float>(std::sqrt((bx - x) * (bx - x) + (by - y) * (by - y)));
         r.Angles[i] = AngleOf(bx, by, x, y);
     }
 }
 
+}  // namespace
+
+void capturePixels(const Shape& s, const ViewTransform& v, PreviewRecord& r) {
+    const std::size_t un = std::min(capturedVertexCount(s),
+                                    static_cast<std::size_t>(std::max(0, r.VertexCount)));
+    r.PixelPoints.resize(un);
+    const PointD* p = s.Points.data() + 1;
+    for (std::size_t i = 0; i < un; ++i) r.PixelPoints[i] = toPixel(v, p[i].X, p[i].Y);
+}
+
+void capturePreview(const Shape& s, double bx, double by, const ViewTransform& v,
+                    PreviewRecord& r) {
+    capturePolarOf(s, bx, by, r);
+    capturePixels(s, v, r);
+}
+
+std::vector<PreviewRecord> capturePolar(const std::vector<Shape>& shapes, std::int32_t first,
+                                        double bx, double by) {
+    const std::size_t from = static_cast<std::size_t>(std::max(first, 1));
+    std::vector<PreviewRecord> out(shapes.size() > from ? shapes.size() - from : 0);
+    for (std::size_t i = 0; i < out.size(); ++i) capturePolarOf(shapes[from + i], bx, by, out[i]);
+    return out;
+}
+
 void beginTransform(Document& d, double bx, double by, std::uint8_t op, const ViewTransform& v,
-                    std::vector<PreviewRecord>& previews) {
+                    std::vector<PreviewRecord>& previews, std::vector<PreviewRecord>* captured) {
     const std::int32_t count = d.SelectionCount();
     UndoRecord& p = d.PendingOp;
     if (count > 0) {
-        previews.assign(static_cast<std::size_t>(count), PreviewRecord{});
+        const bool takeCaptured =
+            captured != nullptr && captured->size() == static_cast<std::size_t>(count);
+        if (takeCaptured)
+            previews = std::move(*captured);
+        else
+            previews.assign(static_cast<std::size_t>(count), PreviewRecord{});
         for (std::int32_t i = 1; i <= count; ++i) {
             const std::int32_t n = d.Selection[static_cast<std::size_t>(i)];
-            if (!validShape(d, n)) continue;
+            if (!validShape(d, n)) {
+                if (takeCaptured) previews[static_cast<std::size_t>(i - 1)] = PreviewRecord{};
+                continue;
+            }
             Shape& s = shapeAt(d, n);
             s.Flags &= static_cast<std::uint8_t>(~ShapeSelected);
             applyPenRule(s);
-            capturePreview(s, bx, by, v, previews[static_cast<std::size_t>(i - 1)]);
+            if (!takeCaptured)
+                capturePreview(s, bx, by, v, previews[static_cast<std::size_t>(i - 1)]);
         }
         p.ShapeList = d.Selection;
         p.ShapeCount = count;

@@ -59,12 +59,26 @@ struct PreviewRecord {
 // Captures shape n about (bx, by) into r.
 void capturePreview(const Shape& s, double bx, double by, const ViewTransform& v, PreviewRecord& r);
 
+// The distances and angles of capturePreview alone (PixelPoints left empty):
+// shapes first.. of `shapes` about (bx, by), one record each. Needs no
+// view, so an import works it out on its worker before its shapes join the
+// drawing.
+std::vector<PreviewRecord> capturePolar(const std::vector<Shape>& shapes, std::int32_t first,
+                                        double bx, double by);
+
+// The pixels of a record captured by capturePolar, from the vertices of the
+// shape it was captured from (still the same), as capturePreview sets them.
+void capturePixels(const Shape& s, const ViewTransform& v, PreviewRecord& r);
+
 // BeginTransform's work on the document: every selected shape loses its
 // selected bit (pen by the pen rule) and is captured about (bx, by), in the
 // order of Selection; PendingOp becomes the identity transform of `op` over
 // those shapes; Selection is emptied (CurrentShape stays).
+// `captured`, when given and holding one record per selected shape, is
+// taken as the capture (capturePolar's records, no pixels).
 void beginTransform(Document& d, double bx, double by, std::uint8_t op, const ViewTransform& v,
-                    std::vector<PreviewRecord>& previews);
+                    std::vector<PreviewRecord>& previews,
+                    std::vector<PreviewRecord>* captured = nullptr);
 
 // Rebuilds the shape's vertices from the record with the transform of
 // `op` (base + offset + rotated, scaled, mirrored polar vector) and its
