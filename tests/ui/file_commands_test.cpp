@@ -332,8 +332,8 @@ TEST_F(FileCommandsTest, aForeignImportEndsAsItsStepsTakenInPlaceWouldLeaveTheDr
     const Case cases[] = {
         {"dxf/qcad-flange.dxf", "plt/hp2xx-arcs.plt", 1},
         {"plt/emb-Star.plt", "dxf/skymakerolof-floorplan.dxf", 3},
-        {"dxf/emb-Star.dxf", "dst/emb-Star.dst", 2},
-        {"dst/emb-shamrockin.dst", "dxf/qcad-nest.dxf", 0},
+        {"dxf/qcad-nest.dxf", "dst/emb-Star.dst", 2},
+        {"dst/emb-shamrockin.dst", "dxf/emb-Tux-R2000.dxf", 0},
     };
     const fs::path fixtures(LASMIRA_FIXTURES_DIR);
     int runs = 0;
