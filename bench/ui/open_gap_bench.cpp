@@ -22,10 +22,10 @@
 #include <functional>
 
 #include "../geometry/generated_dxf.h"
+#include "canvas/canvas.h"
 #include "document/qt_path.h"
 #include "geometry/geometry_service.h"
 #include "model/workspace.h"
-#include "canvas/canvas.h"
 #include "ui/canvas_widget.h"
 #include "ui/file_commands.h"
 #include "ui/file_dialogs.h"

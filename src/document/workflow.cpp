@@ -704,7 +704,8 @@ std::int32_t DocumentWorkflow::joinImported(ImportBase& b) {
         // made on the worker: the drawing's shapes trade places with the
         // stand-ins there, and the tables trade places.
         for (std::int32_t n = 0; n <= before; ++n)
-            std::swap(doc.Shapes[static_cast<std::size_t>(n)], d.Shapes[static_cast<std::size_t>(n)]);
+            std::swap(doc.Shapes[static_cast<std::size_t>(n)],
+                      d.Shapes[static_cast<std::size_t>(n)]);
         std::swap(doc.Shapes, d.Shapes);
     } else {
         doc.Shapes.reserve(doc.Shapes.size() + static_cast<std::size_t>(count));
@@ -739,8 +740,7 @@ std::int32_t DocumentWorkflow::joinImported(ImportBase& b) {
             for (std::size_t g = 0; g < groups; ++g) {
                 ShapeGroup& grp = from.Groups[g];
                 const auto members = std::min<std::size_t>(
-                    static_cast<std::size_t>(std::max(grp.LastMember + 1, 0)),
-                    grp.Members.size());
+                    static_cast<std::size_t>(std::max(grp.LastMember + 1, 0)), grp.Members.size());
                 // The new groups are those of the new shapes.
                 if (members == 0 || grp.Members[0] <= b.before) continue;
                 for (std::int32_t& m : grp.Members) m += shift;

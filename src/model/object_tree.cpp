@@ -1,8 +1,7 @@
 #include "model/object_tree.h"
 
-#include <utility>
-
 #include <algorithm>
+#include <utility>
 
 namespace lasmira {
 

@@ -563,7 +563,8 @@ TEST_F(WorkflowTest, aForeignImportJoinsTheDrawingAsItIsWhenTheSortEnds) {
         ASSERT_EQ(ws.Doc.ShapeCount(), first + 1);
         EXPECT_EQ(ws.Doc.Selection, (std::vector<std::int32_t>{0, first, first + 1}));
         std::vector<std::int32_t> listed, grouped;
-        for (const auto& list : ws.Doc.Lists) listed.insert(listed.end(), list.begin() + 1, list.end());
+        for (const auto& list : ws.Doc.Lists)
+            listed.insert(listed.end(), list.begin() + 1, list.end());
         for (const LayerGroups& lg : ws.Doc.Groups)
             for (std::int32_t g = 0; g <= lg.LastGroup; ++g)
                 for (const std::int32_t n : lg.Groups[static_cast<std::size_t>(g)].Members)

@@ -659,8 +659,7 @@ TEST_F(FileCommandsTest, newOpenAndCloseAskAboutAModifiedDrawingAndHonourTheAnsw
         // The caption follows shortly after a redraw (a loaded machine may
         // take longer than the timer's 150 ms).
         const QString modifiedTitle = "lasmira-[" + part + "]*";
-        for (int i = 0; i < 250 && window().windowTitle() != modifiedTitle; ++i)
-            QTest::qWait(20);
+        for (int i = 0; i < 250 && window().windowTitle() != modifiedTitle; ++i) QTest::qWait(20);
         EXPECT_EQ(window().windowTitle(), modifiedTitle);
 
         answered_.clear();

@@ -105,8 +105,7 @@ public:
     // made it, their capture about that point (capturePolar, one record per
     // selected shape). Above PlacementOutlineVertices vertices the preview
     // that follows the pointer is the outline of their extent.
-    void startPlacement(double baseX, double baseY,
-                        std::vector<PreviewRecord>* captured = nullptr);
+    void startPlacement(double baseX, double baseY, std::vector<PreviewRecord>* captured = nullptr);
     // A drawing tool takes over (mode 10..14) at `step`.
     void startTool(std::uint8_t mode, std::uint8_t step, std::unique_ptr<EditCommand> tool);
 

@@ -148,8 +148,8 @@ void capturePolarOf(const Shape& s, double bx, double by, PreviewRecord& r) {
 }  // namespace
 
 void capturePixels(const Shape& s, const ViewTransform& v, PreviewRecord& r) {
-    const std::size_t un = std::min(capturedVertexCount(s),
-                                    static_cast<std::size_t>(std::max(0, r.VertexCount)));
+    const std::size_t un =
+        std::min(capturedVertexCount(s), static_cast<std::size_t>(std::max(0, r.VertexCount)));
     r.PixelPoints.resize(un);
     const PointD* p = s.Points.data() + 1;
     for (std::size_t i = 0; i < un; ++i) r.PixelPoints[i] = toPixel(v, p[i].X, p[i].Y);
