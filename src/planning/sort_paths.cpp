@@ -1,6 +1,7 @@
 #include "planning/sort_paths.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "model/numeric.h"
@@ -39,6 +40,11 @@ std::int64_t saturatedCell(double v) {
 float squaredDistance(const PointD& a, const PointD& b) {
     return asSingle(sq(a.X - b.X) + sq(a.Y - b.Y));
 }
+
+// The near index covers the ends of buckets holding this many ends (at most
+// one bit per end of the bucket).
+constexpr std::int32_t NearMinFill = 3;
+constexpr std::int32_t NearMaxFill = 64;
 
 }  // namespace
 
@@ -116,10 +122,6 @@ std::int32_t PathChainer::lastVertex(std::int32_t shape) const {
     return usableVertexCount(doc_->Shapes[static_cast<std::size_t>(shape)]);
 }
 
-std::size_t PathChainer::cellOf(const PointD& p) const {
-    return grid_.index(grid_.cellX(p.X), grid_.cellY(p.Y));
-}
-
 void PathChainer::removeOne(std::size_t cell, std::int32_t shape) {
     const std::int32_t b = cellBucket_[cell];
     if (b == 0) return;
@@ -135,13 +137,80 @@ void PathChainer::removeOne(std::size_t cell, std::int32_t shape) {
     }
 }
 
-// Calls f(endpoint) for every endpoint in the cells within c of p's cell,
+// Takes out the entry of e's shape in `cell` that the search for the first
+// entry naming the shape would find (the earlier of the shape's ends still
+// there), keeping the swap with the bucket's last entry.
+void PathChainer::removeOneOf(std::size_t cell, const Endpoint& e) {
+    if (!indexed_) {
+        removeOne(cell, e.shape);
+        return;
+    }
+    const std::int32_t b = cellBucket_[cell];
+    if (b == 0) return;
+    std::int32_t slot = -1;
+    for (std::int32_t id : {e.id & ~1, e.id | 1}) {
+        const std::int32_t s = slotOf_[static_cast<std::size_t>(id)];
+        if (s >= 0 && static_cast<std::size_t>(endCell_[static_cast<std::size_t>(id)]) == cell &&
+            (slot < 0 || s < slot))
+            slot = s;
+    }
+    if (slot < 0) return;
+    std::int32_t& size = bucketSize_[static_cast<std::size_t>(b)];
+    const std::int32_t last = bucketStart_[static_cast<std::size_t>(b)] + size - 1;
+    const std::int32_t gone = entries_[static_cast<std::size_t>(slot)].id;
+    entries_[static_cast<std::size_t>(slot)] = entries_[static_cast<std::size_t>(last)];
+    slotOf_[static_cast<std::size_t>(entries_[static_cast<std::size_t>(slot)].id)] = slot;
+    slotOf_[static_cast<std::size_t>(gone)] = -1;
+    --size;
+}
+
+// Fills the near index once per list. With a node spacing below half a
+// cell (c = 0) an end's scan reads its own cell only, so its neighbours are
+// the ends of its own bucket within the node spacing, tested pair by pair as
+// the scan tests them (the squared distance is the same both ways round).
+// Buckets of fewer than NearMinFill ends (a scan of them costs less than the
+// lookup) or more than NearMaxFill, and every bucket of a coarser spacing,
+// keep scanning.
+void PathChainer::buildNearIndex() {
+    const std::size_t ends = entries_.size();
+    nearBase_.assign(ends, -1);
+    nearMask_.resize(ends);
+    firstIds_.resize(ends);
+    if (grid_.c != 0) return;
+    const auto buckets = static_cast<std::int32_t>(bucketSize_.size()) - 1;
+    for (std::int32_t b = 1; b <= buckets; ++b) {
+        const std::int32_t k = bucketSize(b);
+        if (k < NearMinFill || k > NearMaxFill) continue;
+        const std::int32_t start = bucketStart_[static_cast<std::size_t>(b)];
+        std::uint64_t rows[NearMaxFill] = {};
+        const PointD* pts[NearMaxFill];
+        for (std::int32_t i = 0; i < k; ++i) {
+            const std::int32_t id = entries_[static_cast<std::size_t>(start + i)].id;
+            firstIds_[static_cast<std::size_t>(start + i)] = id;
+            pts[i] = &endPoint_[static_cast<std::size_t>(id)];
+        }
+        for (std::int32_t i = 0; i < k; ++i) {
+            const PointD& p = *pts[i];
+            for (std::int32_t j = i; j < k; ++j) {
+                if (squaredDistance(p, *pts[j]) < nodeSq_) {
+                    rows[i] |= std::uint64_t{1} << j;
+                    rows[j] |= std::uint64_t{1} << i;
+                }
+            }
+        }
+        for (std::int32_t i = 0; i < k; ++i) {
+            const auto id = static_cast<std::size_t>(firstIds_[static_cast<std::size_t>(start + i)]);
+            nearBase_[id] = start;
+            nearMask_[id] = rows[i];
+        }
+    }
+}
+
+// Calls f(endpoint) for every endpoint in the cells within c of cell (cx, cy),
 // column by column (X ascending), each column bottom to top, entries in
 // bucket order; stops early when f returns false.
 template <typename F>
-void PathChainer::forEachNear(const PointD& p, F&& f) const {
-    const std::int32_t cx = grid_.cellX(p.X);
-    const std::int32_t cy = grid_.cellY(p.Y);
+void PathChainer::forEachNear(std::int32_t cx, std::int32_t cy, F&& f) const {
     const std::int32_t x0 = std::max(0, cx - grid_.c), x1 = std::min(grid_.gx, cx + grid_.c);
     const std::int32_t y0 = std::max(0, cy - grid_.c), y1 = std::min(grid_.gy, cy + grid_.c);
     for (std::int32_t x = x0; x <= x1; ++x) {
@@ -155,11 +224,48 @@ void PathChainer::forEachNear(const PointD& p, F&& f) const {
     }
 }
 
-int PathChainer::countCoinciding(const Endpoint& e) const {
-    const PointD& p = vertexOf(e.shape, e.vertex);
+// forEachNear around the cell of end `id`, where the index allows
+// restricted to the ends within the node spacing of it (the only ones the
+// callers act on).
+template <typename F>
+void PathChainer::forEachNearOf(std::int32_t id, F&& f) {
+    const std::int32_t base = indexed_ ? nearBase_[static_cast<std::size_t>(id)] : -1;
+    if (base < 0) {
+        forEachNear(endCellX_[static_cast<std::size_t>(id)], endCellY_[static_cast<std::size_t>(id)],
+                    f);
+        return;
+    }
+    // All in one bucket: the scan meets them by place in the bucket.
+    std::int32_t slots[NearMaxFill];
+    std::int32_t n = 0;
+    for (std::uint64_t m = nearMask_[static_cast<std::size_t>(id)]; m != 0; m &= m - 1) {
+        const std::int32_t o = firstIds_[static_cast<std::size_t>(base + std::countr_zero(m))];
+        const std::int32_t slot = slotOf_[static_cast<std::size_t>(o)];
+        if (slot < 0) continue;
+        std::int32_t j = n++;
+        for (; j > 0 && slots[j - 1] > slot; --j) slots[j] = slots[j - 1];
+        slots[j] = slot;
+    }
+    for (std::int32_t k = 0; k < n; ++k)
+        if (!f(entries_[static_cast<std::size_t>(slots[k])])) return;
+}
+
+int PathChainer::countCoinciding(const Endpoint& e) {
+    const std::int32_t base = indexed_ ? nearBase_[static_cast<std::size_t>(e.id)] : -1;
+    if (base >= 0) {
+        // Only the number counts (up to 2), not the order.
+        int count = 0;
+        for (std::uint64_t m = nearMask_[static_cast<std::size_t>(e.id)]; m != 0 && count < 2;
+             m &= m - 1) {
+            const std::int32_t o = firstIds_[static_cast<std::size_t>(base + std::countr_zero(m))];
+            if (slotOf_[static_cast<std::size_t>(o)] >= 0) ++count;
+        }
+        return count;
+    }
+    const PointD& p = endPoint_[static_cast<std::size_t>(e.id)];
     int count = 0;
-    forEachNear(p, [&](const Endpoint& o) {
-        if (squaredDistance(p, vertexOf(o.shape, o.vertex)) < nodeSq_) ++count;
+    forEachNearOf(e.id, [&](const Endpoint& o) {
+        if (squaredDistance(p, endPoint_[static_cast<std::size_t>(o.id)]) < nodeSq_) ++count;
         return count < 2;
     });
     return count;
@@ -167,30 +273,32 @@ int PathChainer::countCoinciding(const Endpoint& e) const {
 
 // Picks the shape that continues a path at point p, arriving from direction
 // `incoming` (from p towards the previous vertex). False: the path ends here.
-bool PathChainer::chooseNext(const PointD& p, double incoming, Endpoint& next) {
+bool PathChainer::chooseNext(std::int32_t id, const PointD& p, double incoming,
+                             Endpoint& next) {
     candidates_.clear();
-    forEachNear(p, [&](const Endpoint& o) {
-        const PointD& q = vertexOf(o.shape, o.vertex);
+    forEachNearOf(id, [&](const Endpoint& o) {
+        const PointD& q = endPoint_[static_cast<std::size_t>(o.id)];
         const float d = squaredDistance(p, q);
         if (!(d < nodeSq_)) return true;
         const bool closed =
             (doc_->Shapes[static_cast<std::size_t>(o.shape)].Flags & ShapeClosed) != 0;
         if (!closed) {
-            const std::int32_t other = o.vertex == 1 ? lastVertex(o.shape) : 1;
-            if (!(d < squaredDistance(p, vertexOf(o.shape, other)))) return true;
+            // The shape's other end (the same point for a single vertex).
+            if (!(d < squaredDistance(p, endPoint_[static_cast<std::size_t>(o.id ^ 1)])))
+                return true;
         }
-        candidates_.push_back({o.shape, o.vertex, 0.0, 0.0, closed});
+        candidates_.push_back({o.shape, o.vertex, o.id, 0.0, 0.0, closed});
         return true;
     });
     if (candidates_.empty()) return false;
     if (candidates_.size() == 1) {
-        next = {candidates_[0].shape, candidates_[0].vertex};
+        next = {candidates_[0].shape, candidates_[0].vertex, candidates_[0].id};
         return true;
     }
     for (Candidate& k : candidates_) {
         const std::int32_t last = lastVertex(k.shape);
         const std::int32_t inner = std::clamp(k.vertex == 1 ? 2 : last - 1, 1, last);
-        const PointD& a = vertexOf(k.shape, k.vertex);
+        const PointD& a = endPoint_[static_cast<std::size_t>(k.id)];
         const PointD& b = vertexOf(k.shape, inner);
         k.angle = directionAngle(b.X - a.X, b.Y - a.Y);
         k.deviation = deviationFromOpposite(incoming, k.angle);
@@ -216,7 +324,7 @@ bool PathChainer::chooseNext(const PointD& p, double incoming, Endpoint& next) {
             }
         }
         if (j <= 0.01 || candidates_.size() <= 2) {
-            next = {candidates_[best].shape, candidates_[best].vertex};
+            next = {candidates_[best].shape, candidates_[best].vertex, candidates_[best].id};
             return true;
         }
         // A junction of three or more ways with no straight continuation:
@@ -232,13 +340,13 @@ bool PathChainer::chooseNext(const PointD& p, double incoming, Endpoint& next) {
             }
         }
         if (opposite == candidates_.size()) {
-            next = {chosen.shape, chosen.vertex};
+            next = {chosen.shape, chosen.vertex, chosen.id};
             return true;
         }
         takeOut(opposite);
         if (candidates_.size() >= 2) continue;
         if (candidates_.size() == 1) {
-            next = {candidates_[0].shape, candidates_[0].vertex};
+            next = {candidates_[0].shape, candidates_[0].vertex, candidates_[0].id};
             return true;
         }
         return false;
@@ -264,13 +372,14 @@ void PathChainer::follow(Endpoint start) {
         const std::int32_t last = lastVertex(cur.shape);
         exitVertex = cur.vertex == 1 ? last : 1;
         const std::int32_t previous = std::clamp(cur.vertex == 1 ? last - 1 : 2, 1, last);
-        removeOne(cellOf(vertexOf(cur.shape, cur.vertex)), cur.shape);
-        removeOne(cellOf(vertexOf(cur.shape, exitVertex)), cur.shape);
-        const PointD& p = vertexOf(cur.shape, exitVertex);
+        const auto exitId = static_cast<std::size_t>(cur.id ^ 1);
+        removeOneOf(static_cast<std::size_t>(endCell_[static_cast<std::size_t>(cur.id)]), cur);
+        removeOneOf(static_cast<std::size_t>(endCell_[exitId]), cur);
+        const PointD& p = endPoint_[exitId];
         const PointD& q = vertexOf(cur.shape, previous);
         const double incoming = directionAngle(q.X - p.X, q.Y - p.Y);
         Endpoint next{};
-        if (!chooseNext(p, incoming, next)) break;
+        if (!chooseNext(cur.id ^ 1, p, incoming, next)) break;
         ps.members.push_back({next.shape, next.vertex});
         ++path.count;
         const Shape& s = doc_->Shapes[static_cast<std::size_t>(next.shape)];
@@ -281,8 +390,9 @@ void PathChainer::follow(Endpoint start) {
         cur = next;
     }
     path.end = {cur.shape, exitVertex};
-    if (path.count > 1 && squaredDistance(vertexOf(start.shape, start.vertex),
-                                          vertexOf(cur.shape, exitVertex)) < nodeSq_) {
+    if (path.count > 1 && squaredDistance(endPoint_[static_cast<std::size_t>(start.id)],
+                                          endPoint_[static_cast<std::size_t>(cur.id ^ 1)]) <
+                              nodeSq_) {
         path.closed = true;
         path.end = {start.shape, start.vertex};
     }
@@ -299,14 +409,27 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
 
     // Bucket the endpoints: vertex 1, then the last vertex, of every shape
     // in list order; buckets are numbered as their cells are first touched.
+    // Each end's point and cell are kept by its number (2 k, 2 k + 1 for the
+    // list's k-th shape), so that queries read neither shapes nor cells again.
     cellBucket_.assign(grid.cellCount(), 0);
     endpointBucket_.clear();
+    endPoint_.clear();
+    endCellX_.clear();
+    endCellY_.clear();
+    endCell_.clear();
     std::int32_t buckets = 0;
     for (std::int32_t a : list) {
         for (std::int32_t v : {1, lastVertex(a)}) {
-            std::int32_t& b = cellBucket_[cellOf(vertexOf(a, v))];
+            const PointD& p = vertexOf(a, v);
+            const std::int32_t cx = grid_.cellX(p.X), cy = grid_.cellY(p.Y);
+            const std::size_t cell = grid_.index(cx, cy);
+            std::int32_t& b = cellBucket_[cell];
             if (b == 0) b = ++buckets;
             endpointBucket_.push_back(b);
+            endPoint_.push_back(p);
+            endCellX_.push_back(cx);
+            endCellY_.push_back(cy);
+            endCell_.push_back(static_cast<std::int32_t>(cell));
         }
     }
     bucketSize_.assign(static_cast<std::size_t>(buckets) + 1, 0);
@@ -319,15 +442,30 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
         bucketSize_[static_cast<std::size_t>(b)] = 0;
     }
     entries_.resize(static_cast<std::size_t>(at));
+    slotOf_.resize(static_cast<std::size_t>(at));
     {
         std::size_t e = 0;
         for (std::int32_t a : list) {
             for (std::int32_t v : {1, lastVertex(a)}) {
-                const auto b = static_cast<std::size_t>(endpointBucket_[e++]);
-                entries_[static_cast<std::size_t>(bucketStart_[b] + bucketSize_[b]++)] = {a, v};
+                const auto b = static_cast<std::size_t>(endpointBucket_[e]);
+                const std::int32_t slot = bucketStart_[b] + bucketSize_[b]++;
+                entries_[static_cast<std::size_t>(slot)] = {a, v, static_cast<std::int32_t>(e)};
+                slotOf_[e] = slot;
+                ++e;
             }
         }
     }
+
+    // The near index and the tracked places need each shape once in the list
+    // (an entry is found through its shape's two ends).
+    indexed_ = true;
+    seenShape_.assign(doc.Shapes.size(), 0);
+    for (std::int32_t a : list) {
+        std::uint8_t& seen = seenShape_[static_cast<std::size_t>(a)];
+        if (seen) indexed_ = false;
+        seen = 1;
+    }
+    if (indexed_) buildNearIndex();
 
     // Free ends: an end that meets no other end starts a path.
     for (bool created = true; created;) {
@@ -350,10 +488,10 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
         for (std::int32_t b = 1; b <= buckets; ++b) {
             for (std::int32_t i = 0; i < bucketSize(b); ++i) {
                 const Endpoint e = bucketEntry(b, i);
-                const PointD p = vertexOf(e.shape, e.vertex);
+                const PointD p = endPoint_[static_cast<std::size_t>(e.id)];
                 collected_.clear();
-                forEachNear(p, [&](const Endpoint& o) {
-                    if (squaredDistance(p, vertexOf(o.shape, o.vertex)) < nodeSq_)
+                forEachNearOf(e.id, [&](const Endpoint& o) {
+                    if (squaredDistance(p, endPoint_[static_cast<std::size_t>(o.id)]) < nodeSq_)
                         collected_.push_back(o);
                     return true;
                 });
@@ -367,7 +505,7 @@ void PathChainer::build(const Document& doc, const std::vector<std::int32_t>& li
                         const std::int32_t last = lastVertex(o.shape);
                         const std::int32_t inner =
                             std::clamp(o.vertex == 1 ? 2 : last - 1, 1, last);
-                        const PointD& a = vertexOf(o.shape, o.vertex);
+                        const PointD& a = endPoint_[static_cast<std::size_t>(o.id)];
                         const PointD& c = vertexOf(o.shape, inner);
                         collectedAngles_[k] = directionAngle(c.X - a.X, c.Y - a.Y);
                     }

@@ -96,10 +96,12 @@ private:
     struct Endpoint {
         std::int32_t shape;
         std::int32_t vertex;
+        std::int32_t id;  // 2 k for vertex 1 of the list's k-th shape, 2 k + 1 for its last
     };
     struct Candidate {
         std::int32_t shape;
         std::int32_t vertex;
+        std::int32_t id;
         double angle;
         double deviation;
         bool closed;
@@ -107,8 +109,9 @@ private:
 
     const PointD& vertexOf(std::int32_t shape, std::int32_t v) const;
     std::int32_t lastVertex(std::int32_t shape) const;
-    std::size_t cellOf(const PointD& p) const;
     void removeOne(std::size_t cell, std::int32_t shape);
+    void removeOneOf(std::size_t cell, const Endpoint& e);
+    void buildNearIndex();
     std::int32_t bucketSize(std::int32_t b) const {
         return bucketSize_[static_cast<std::size_t>(b)];
     }
@@ -116,10 +119,12 @@ private:
         return entries_[static_cast<std::size_t>(bucketStart_[static_cast<std::size_t>(b)] + i)];
     }
     template <typename F>
-    void forEachNear(const PointD& p, F&& f) const;
-    int countCoinciding(const Endpoint& e) const;
+    void forEachNear(std::int32_t cx, std::int32_t cy, F&& f) const;
+    template <typename F>
+    void forEachNearOf(std::int32_t id, F&& f);
+    int countCoinciding(const Endpoint& e);
     void follow(Endpoint start);
-    bool chooseNext(const PointD& p, double incoming, Endpoint& next);
+    bool chooseNext(std::int32_t id, const PointD& p, double incoming, Endpoint& next);
 
     const Document* doc_ = nullptr;
     GridGeometry grid_;
@@ -134,6 +139,21 @@ private:
     std::vector<Candidate> candidates_;
     std::vector<Endpoint> collected_;
     std::vector<double> collectedAngles_;
+
+    // Near index: for an end in a moderately filled bucket (c = 0), the ends
+    // of its bucket within the node spacing of it, one bit per place the
+    // bucket had when it was filled, so that a query reads those still in
+    // the bucket instead of the whole bucket.
+    bool indexed_ = false;
+    std::vector<std::int32_t> slotOf_;  // per end: place in entries_, -1 once taken out
+    std::vector<PointD> endPoint_;        // per end: its point
+    std::vector<std::int32_t> endCellX_;  // per end: its cell
+    std::vector<std::int32_t> endCellY_;
+    std::vector<std::int32_t> endCell_;    // per end: its cell index
+    std::vector<std::int32_t> nearBase_;   // per end: its bucket's first place, -1: scan
+    std::vector<std::uint64_t> nearMask_;  // per end: bit i, the bucket's end i is near
+    std::vector<std::int32_t> firstIds_;   // per place: the end it held when filled
+    std::vector<std::uint8_t> seenShape_;
 };
 
 }  // namespace lasmira::sorting
