@@ -55,22 +55,7 @@ MappingAt mappingAt(std::uintptr_t addr) {
     return m;
 }
 
-std::string vmFlagsAt(std::uintptr_t addr) {
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool inside = false;
-    while (std::getline(smaps, line)) {
-        unsigned long long lo = 0, hi = 0;
-        char dash = 0;
-        std::istringstream head(line);
-        if (head >> std::hex >> lo >> dash >> hi && dash == '-') {
-            inside = lo <= addr && addr < hi;
-        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
-            return line + ' ';
-        }
-    }
-    return {};
-}
+std::string vmFlagsAt(std::uintptr_t addr) { return mappingAt(addr).flags; }
 
 // Blocks of 64 KB (served from the heap, below the size that gets a
 // mapping of its own) until the heap has grown; the old end, or 0 when it
