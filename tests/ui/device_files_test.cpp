@@ -290,12 +290,14 @@ TEST_F(DeviceFilesTest, theDownloadTellsItsResultAsksBeforeAnOversizedJobAndCanc
             },
             [&](const std::string&) {
                 const auto* dialog = window().findChild<OutputSchemeDialog*>();
+                if (!dialog) return Answer::Ok;
                 status =
                     dialog->findChild<QLabel*>(QStringLiteral("lblStatus"))->text().toStdString();
                 return Answer::Ok;
             });
         ASSERT_TRUE(r.ok());
         const char* told = verify ? DownloadVerifiedMessage : DownloadDoneMessage;
+        ASSERT_FALSE(messages_.empty());
         EXPECT_EQ(messages_.back(), told);
         EXPECT_EQ(status, told);  // and the dialog says so behind the message
     }
@@ -363,6 +365,7 @@ TEST_F(DeviceFilesTest, enterOnTheFormatQuestionKeepsTheStore) {
     EXPECT_TRUE(asked);
     EXPECT_EQ(files(), std::vector<std::string>{"001"});
 }
+
 
 }  // namespace
 }  // namespace lasmira
