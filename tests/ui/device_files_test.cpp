@@ -366,6 +366,5 @@ TEST_F(DeviceFilesTest, enterOnTheFormatQuestionKeepsTheStore) {
     EXPECT_EQ(files(), std::vector<std::string>{"001"});
 }
 
-
 }  // namespace
 }  // namespace lasmira
