@@ -2779,5 +2779,41 @@ Bounding box: %2W*%3H</translation>
         <source>雕刻缓冲(mm)：</source>
         <translation>Engraving margin (mm): </translation>
     </message>
+    <message>
+        <source>未命名</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>作业尺寸 </source>
+        <translation>Job size </translation>
+    </message>
+    <message>
+        <source>作业尺寸</source>
+        <translation>Job size</translation>
+    </message>
+    <message>
+        <source> mm 大于台面 </source>
+        <translation> mm is larger than the table </translation>
+    </message>
+    <message>
+        <source>大于台面</source>
+        <translation>is larger than the table</translation>
+    </message>
+    <message>
+        <source> mm，确实要继续下载吗？</source>
+        <translation> mm. Download it anyway?</translation>
+    </message>
+    <message>
+        <source>，确实要继续下载吗？</source>
+        <translation>. Download it anyway?</translation>
+    </message>
+    <message>
+        <source>下载完成，校验无误</source>
+        <translation>Download complete, verified without errors</translation>
+    </message>
+    <message>
+        <source>下载完成</source>
+        <translation>Download complete</translation>
+    </message>
 </context>
 </TS>

@@ -80,6 +80,8 @@ std::string openCaption(std::string_view path) {
     return std::string(ProgramCaption) + "-[" + std::string(path) + "]";
 }
 
+std::string untitledCaption() { return openCaption(UntitledName); }
+
 std::vector<std::string> updatedRecentList(const std::vector<std::string>& captions,
                                            const std::string& opened) {
     std::vector<std::string> list{opened};
@@ -180,6 +182,13 @@ void DocumentWorkflow::newDocument() {
     call(hooks_.fitView);
     host_.redrawAll();
     if (hooks_.showSummary) hooks_.showSummary(documentSummary(ws_.Doc));
+}
+
+void DocumentWorkflow::newUntitledDocument() {
+    newDocument();
+    saveTarget_.clear();
+    untitled_ = true;
+    if (hooks_.setCaption) hooks_.setCaption(untitledCaption());
 }
 
 ReadProblem DocumentWorkflow::readForeignShapes(DrawingFormat format,
@@ -292,6 +301,11 @@ void DocumentWorkflow::adopt(Workspace& scratch) {
     d.EngraveSelection = std::move(n.EngraveSelection);
     d.BitmapSelection = std::move(n.BitmapSelection);
     d.CurrentShape = n.CurrentShape;
+    // Undo records name shapes of the drawing they were made in: the new
+    // drawing starts without any, as after New.
+    d.UndoStack.assign(1, UndoRecord{});
+    d.RedoStack.clear();
+    d.PendingOp = UndoRecord{};
     ws_.Layers = scratch.Layers;
     ws_.Config = scratch.Config;
     ws_.Tree.adopt(std::move(scratch.Tree));
@@ -421,6 +435,7 @@ LoadReport DocumentWorkflow::fileOpen(const std::filesystem::path& path) {
     if (report.status == LoadStatus::Cancelled || report.status == LoadStatus::Unreadable)
         return report;
     saveTarget_ = path;
+    untitled_ = false;
     markClean();
     call(hooks_.refreshLayerPanel);
     if (hooks_.showSummary) hooks_.showSummary(documentSummary(ws_.Doc));
@@ -790,6 +805,11 @@ SaveOutcome DocumentWorkflow::saveAs(const std::filesystem::path& path) {
     if (!written) return SaveOutcome::Failed;
     saveTarget_ = path;
     markClean();
+    // An untitled drawing is named by the file it was first saved as.
+    if (untitled_) {
+        untitled_ = false;
+        if (hooks_.setCaption) hooks_.setCaption(openCaption(pathText(path)));
+    }
     return SaveOutcome::Saved;
 }
 

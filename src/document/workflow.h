@@ -52,6 +52,11 @@ std::string documentSummary(const Document& doc);
 // The window caption after an open: "lasmira-[" path "]".
 std::string openCaption(std::string_view path);
 
+// The name a drawing that was never saved goes by, and the caption it gives:
+// "lasmira-[未命名]".
+inline constexpr const char* UntitledName = "未命名";
+std::string untitledCaption();
+
 // The recent-file list after opening `opened`: it first, then the entries
 // that are not empty and differ from it (exact comparison), at most seven.
 std::vector<std::string> updatedRecentList(const std::vector<std::string>& captions,
@@ -167,6 +172,11 @@ public:
     // the extent to the work table. The layer table, the save target, the
     // caption and the recent-file list stay.
     void newDocument();
+    // A new drawing that does not come from a file (a job read back from the
+    // controller): New, but without a save target, so that Save asks for a
+    // name and never writes it over the file the previous drawing came
+    // from. The caption says "未命名" until Save As names it.
+    void newUntitledDocument();
 
     // FileOpen: loads the file into a new document, makes it the save
     // target, hides the progress label, refreshes the layer panel and the
@@ -283,6 +293,7 @@ private:
     std::vector<std::string> recent_;
     bool busy_ = false;
     bool includeHiddenLayers_ = false;
+    bool untitled_ = false;  // since newUntitledDocument, until an open or Save As
     std::uint64_t clean_ = 0;
     std::thread disposer_;
 };

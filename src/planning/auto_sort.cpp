@@ -181,6 +181,10 @@ std::exception_ptr AutoSorter::run(Document& doc, Host& host, std::uint8_t schem
         }
         for (std::int32_t a : b.unusable) doc.appendGroup(l, a);
     }
+    // The label goes once the sort is done: a percentage left standing would
+    // tell of work that is no longer running. (After a cancel the host ends
+    // the work and takes the label down itself.)
+    if (!shown.empty() && !cancelled) host.progress("");
     return cancel;
 }
 

@@ -43,9 +43,9 @@ struct DeviceFilesParts {
     Clock& clock;
     // The link of the open port (null while none is open).
     std::function<DeviceLink*()> link;
-    // Read back: a new drawing is started, then, once the shapes are in,
-    // sorted, fitted and redrawn; the summary text goes under the ordering
-    // buttons.
+    // Read back: a new, untitled drawing is started (no save target, so Save
+    // asks for a name), then, once the shapes are in, sorted, fitted and
+    // redrawn; the summary text goes under the ordering buttons.
     std::function<bool()> confirmDiscard;  // the save question of a changed drawing
     std::function<void()> newDocument;
     std::function<void()> sortFitAndRedraw;

@@ -77,6 +77,12 @@ EditCommands::EditCommands(EditParts parts, QObject* parent) : QObject(parent), 
     // The file commands end the running command first; imported shapes are
     // placed by the pointer.
     p_.fileHooks.endCommand = [&s] { s.EndCommand(); };
+    // A drawing replaced by an open or New comes without undo history: the
+    // Undo and Redo captions follow.
+    p_.fileHooks.documentReplaced = [this, replaced = p_.fileHooks.documentReplaced] {
+        if (replaced) replaced();
+        showUndoState();
+    };
     // The capture of imported foreign shapes about the base point is made
     // on the import's worker, so that even millions of vertices cost the
     // window nothing when the placement starts.

@@ -187,7 +187,9 @@ bool FileCommands::reading() const { return background_->running(); }
 void FileCommands::cancelReading() { background_->cancel(); }
 
 void FileCommands::refreshCaption() {
-    QString caption = QString::fromStdString(captionBase_);
+    // A path is shown as it is; only the untitled caption has a translation.
+    QString caption = captionBase_ == untitledCaption() ? uiText(captionBase_)
+                                                        : QString::fromStdString(captionBase_);
     if (workflow_->modified()) caption += QLatin1Char('*');
     if (parts_.dialogParent.windowTitle() != caption) parts_.dialogParent.setWindowTitle(caption);
 }
@@ -207,6 +209,11 @@ void FileCommands::newDocument() {
     refreshCaption();
 }
 
+void FileCommands::newUntitledDocument() {
+    workflow_->newUntitledDocument();
+    refreshCaption();
+}
+
 void FileCommands::OpenFile() {
     endCommand();
     if (reading()) return;
@@ -220,6 +227,10 @@ void FileCommands::FileOpen(const QString& path) {
         parts_.host.message(FinishCommandFirstText);
         return;
     }
+    // Every route into an open (the menu, a recent file, a drawing handed
+    // over by a second start) ends the running command first: a placement
+    // or transform in progress belongs to the drawing being replaced.
+    endCommand();
     if (!confirmDiscard()) return;
     workflow_->fileOpen(fromQtPath(path));
     refreshCaption();

@@ -65,14 +65,18 @@ public:
 
     // New (mnuFileNew, "New"), after the save question.
     void newDocument();
+    // A new drawing for one that does not come from a file (a job read back
+    // from the controller): no save target, caption "lasmira-[未命名]".
+    void newUntitledDocument();
     // Open (mnuFileOpen, "Open"): ends the command, shows the open dialog
     // and opens the chosen file.
     void OpenFile();
-    // FileOpen: after the save question, loads `path` into a new document
-    // and updates the save target, the summary, the recent-file list and the
-    // caption. Every request is also recorded (`openRequests`). The reading
-    // runs on a worker thread with the progress label and the cancel button
-    // shown; the window keeps working meanwhile.
+    // FileOpen: ends the running command and, after the save question,
+    // loads `path` into a new document and updates the save target, the
+    // summary, the recent-file list and the caption. Every request is also
+    // recorded (`openRequests`). The reading runs on a worker thread with
+    // the progress label and the cancel button shown; the window keeps
+    // working meanwhile.
     void FileOpen(const QString& path);
 
     // The save question for a modified drawing ("是否保存对当前图形的修改？",

@@ -259,7 +259,7 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
                                          *progressBar2_, deviceFileButtons_, images_.ImageList1,
                                          *host_, devices_->clock(), [this] { return deviceLink(); },
                                          [this] { return fileCommands_->confirmDiscard(); },
-                                         [this] { fileCommands_->workflow().newDocument(); },
+                                         [this] { fileCommands_->newUntitledDocument(); },
                                          [this] {
                                              sorter_->sortAll(ws_, *host_, ws_.Config.SortScheme);
                                              FitView();

@@ -83,7 +83,20 @@ constexpr std::array<ValueBox, 11> ValueBoxes = {{
     {"txtOvercut", "闭合补偿：", false, false, true},
 }};
 
+// A size in mm for the operator: two decimals at most, no trailing zeros.
+std::string mmText(double mm) {
+    QString t = QString::number(mm, 'f', 2);
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    return t.toStdString();
+}
+
 }  // namespace
+
+std::string oversizeQuestion(double width, double height, double tableWidth, double tableHeight) {
+    return "作业尺寸 " + mmText(width) + " x " + mmText(height) + " mm 大于台面 " +
+           mmText(tableWidth) + " x " + mmText(tableHeight) + " mm，确实要继续下载吗？";
+}
 
 OutputScheme::OutputScheme(OutputSchemeParts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
@@ -522,19 +535,26 @@ void OutputSchemeDialog::confirm() {
         std::filesystem::remove(tempfile, ec);
     };
     if (!compiled.ok()) {
-        if (!compiled.Compile.Cancelled) {
+        if (!compiled.Compile.Cancelled && !cancelled_) {
             const std::string why =
                 !compiled.Compile.Error.empty() ? compiled.Compile.Error : compiled.Error;
             parts_.host.message(why, MessageButtons::Ok, MessageIcon::Warning);
         }
         busy_ = false;
-        if (!cancelled_) reject();
+        // Cancelled or failed, the dialog closes: the cancel button promises
+        // it, and a failed compile leaves nothing to send.
+        reject();
         return;
     }
     Bytes job;
     {
         std::ifstream in(compiled.Path, std::ios::binary);
         job.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (!fitsTableOrGoOn(job)) {
+        removeTemp();
+        editAgain();
+        return;
     }
     DownloadRequest d;
     d.Properties.name = name;
@@ -567,10 +587,41 @@ void OutputSchemeDialog::confirm() {
         status_->setText(uiText("请设置好参数后点击“确定”"));
         return;
     }
+    if (result_.ok()) {
+        // The result stays in front of the operator until acknowledged.
+        const char* done = d.Verify ? DownloadVerifiedMessage : DownloadDoneMessage;
+        status_->setText(uiText(done));
+        progress_->setValue(progress_->maximum());
+        parts_.host.message(done, MessageButtons::Ok, MessageIcon::Information);
+    }
     if (cancelled_)
         reject();
     else
         accept();
+}
+
+bool OutputSchemeDialog::fitsTableOrGoOn(const Bytes& job) {
+    const Settings& c = parts_.ws.Config;
+    if (c.TableWidth <= 0 || c.TableHeight <= 0) return true;  // no table size known
+    const JobEstimate e = traceJob(job, c, TraceDetail::TotalsOnly);
+    // The head's whole travel, the array's copies included.
+    const double columns = countByte(typed(columns_)), rows = countByte(typed(rows_));
+    const double width = (e.Bounds.MaxX - e.Bounds.MinX) +
+                         (columns - 1) * std::fabs(typed(columnPitch_) + typed(columnGap_));
+    const double height =
+        (e.Bounds.MaxY - e.Bounds.MinY) + (rows - 1) * std::fabs(typed(rowPitch_) + typed(rowGap_));
+    // Half a hundredth of a millimetre either way is what the figures show.
+    constexpr double Shown = 0.005;
+    if (width <= c.TableWidth + Shown && height <= c.TableHeight + Shown) return true;
+    return parts_.host.message(oversizeQuestion(width, height, c.TableWidth, c.TableHeight),
+                               MessageButtons::YesNo, MessageIcon::Warning) == Answer::Yes;
+}
+
+void OutputSchemeDialog::editAgain() {
+    busy_ = false;
+    progress_->hide();
+    status_->setText(uiText("请设置好参数后点击“确定”"));
+    ok_->setEnabled(true);
 }
 
 void OutputSchemeDialog::cancel() {

@@ -30,6 +30,15 @@ class DeviceFiles;
 class DeviceLink;
 class QtHost;
 
+// What the dialog says when the download ended with the file stored.
+inline constexpr const char* DownloadVerifiedMessage = "下载完成，校验无误";
+inline constexpr const char* DownloadDoneMessage = "下载完成";
+
+// The question before a job that is larger than the work table is sent
+// (sizes in mm, two decimals at most): "作业尺寸 W x H mm 大于台面 TW x TH mm，
+// 确实要继续下载吗？".
+std::string oversizeQuestion(double width, double height, double tableWidth, double tableHeight);
+
 struct OutputSchemeParts {
     Workspace& ws;
     Canvas& canvas;
@@ -85,6 +94,12 @@ private:
     void showEntry(int e);
     bool submit(QLineEdit* box);
     void build();
+    // Asks before a job larger than the work table (`job`: the compiled
+    // bytes; the array counts and pitches come from the boxes). True when
+    // it fits or the operator goes on.
+    bool fitsTableOrGoOn(const Bytes& job);
+    // Back to editing after a download that did not start.
+    void editAgain();
 
     OutputSchemeParts& parts_;
     DeviceLink& link_;

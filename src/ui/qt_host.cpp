@@ -8,6 +8,26 @@
 
 namespace lasmira {
 
+namespace {
+
+QMessageBox::StandardButton standardButton(Answer a) {
+    switch (a) {
+        case Answer::Ok:
+            return QMessageBox::Ok;
+        case Answer::Cancel:
+            return QMessageBox::Cancel;
+        case Answer::Yes:
+            return QMessageBox::Yes;
+        case Answer::No:
+            return QMessageBox::No;
+        case Answer::Retry:
+            return QMessageBox::Retry;
+    }
+    return QMessageBox::Cancel;
+}
+
+}  // namespace
+
 QtHost::QtHost(QWidget* dialogParent, QLabel* progressLabel, std::function<void()> redraw)
     : parent_(dialogParent), label_(progressLabel), redraw_(std::move(redraw)) {
     clock_.start();
@@ -60,6 +80,8 @@ Answer QtHost::message(const std::string& text, MessageButtons buttons, MessageI
     }
     QMessageBox box(qicon, QStringLiteral("lasmira"), uiText(text), set, parent_.data());
     box.setEscapeButton(escape);
+    // Set, not left to the style: Qt would make OK and Yes the default.
+    box.setDefaultButton(standardButton(defaultAnswer(buttons)));
     switch (box.exec()) {
         case QMessageBox::Ok:
             return Answer::Ok;

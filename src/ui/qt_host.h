@@ -1,6 +1,7 @@
 // The Host port of the modules below the user interface, done with Qt:
-// modal message boxes, the progress label (Label2), letting pending events
-// run, the full redraw and a monotonic millisecond clock.
+// modal message boxes (with the default button set by defaultAnswer), the
+// progress label (Label2), letting pending events run, the full redraw and
+// a monotonic millisecond clock.
 #pragma once
 
 #include <QElapsedTimer>
@@ -15,6 +16,26 @@ class QLabel;
 class QWidget;
 
 namespace lasmira {
+
+// The answer a question's default button gives (Enter): never the one that
+// destroys, discards or switches away. OK/Cancel and Yes/No questions are
+// asked before formatting, restoring or breaking something off, so Cancel
+// and No; the save question's Yes keeps the drawing; Retry changes nothing.
+constexpr Answer defaultAnswer(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::Ok:
+            return Answer::Ok;
+        case MessageButtons::OkCancel:
+            return Answer::Cancel;
+        case MessageButtons::YesNo:
+            return Answer::No;
+        case MessageButtons::YesNoCancel:
+            return Answer::Yes;
+        case MessageButtons::RetryCancel:
+            return Answer::Retry;
+    }
+    return Answer::Cancel;
+}
 
 class QtHost : public Host {
 public:

@@ -585,6 +585,55 @@ TEST_F(WorkflowTest, aForeignImportJoinsTheDrawingAsItIsWhenTheSortEnds) {
 }
 
 // ---------------------------------------------------------------------------
+// History and names
+
+// Undo records name shapes of the drawing they were made in: whatever the
+// previous drawing left (done, undone or pending), an opened one starts
+// without history, a picture as much as a drawing.
+TEST_F(WorkflowTest, anOpenedDrawingComesWithoutThePreviousDrawingsUndoHistory) {
+    const fs::path native = nativeDrawing("part.qxl");
+    const fs::path picture = dir_ / "plate.bmp";
+    std::ofstream(picture, std::ios::binary) << bmp4x4(4);
+    for (const fs::path& file : {native, picture}) {
+        SCOPED_TRACE(u8(file));
+        appendShape(ws.Doc, {{0, 0}, {1, 1}}, 0, "Rect", false);
+        UndoRecord drawn;
+        drawn.Op = 9;
+        drawn.ShapeList = {0, 1};
+        ws.Doc.UndoStack.push_back(drawn);
+        ws.Doc.RedoStack.push_back(RedoEntry{drawn, {}, {}, 1, 1});
+        ws.Doc.PendingOp = drawn;
+        DocumentWorkflow f = flow();
+        ASSERT_NE(f.fileOpen(file).status, LoadStatus::Unreadable);
+        EXPECT_EQ(ws.Doc.UndoCount(), 0);
+        EXPECT_TRUE(ws.Doc.RedoStack.empty());
+        EXPECT_EQ(ws.Doc.PendingOp.Op, 0);
+        EXPECT_TRUE(ws.Doc.PendingOp.ShapeList.size() <= 1);
+    }
+}
+
+// A job read back from the controller is a drawing of its own: no save
+// target (Save asks for a name), "未命名" in the caption until Save As names
+// it.
+TEST_F(WorkflowTest, anUntitledDrawingHasNoSaveTargetUntilSavedAs) {
+    const fs::path opened = nativeDrawing("part.qxl");
+    DocumentWorkflow f = flow();
+    f.fileOpen(opened);
+    f.newUntitledDocument();
+    EXPECT_EQ(ws.Doc.ShapeCount(), 0);
+    EXPECT_TRUE(f.saveTarget().empty());
+    EXPECT_EQ(caption, "lasmira-[未命名]");
+    appendShape(ws.Doc, {{0, 0}, {1, 1}}, 0, "Polyline", false);
+    EXPECT_EQ(f.save(), SaveOutcome::NeedsSaveAs);
+    const fs::path named = dir_ / "read back.qxl";
+    ASSERT_EQ(f.saveAs(named), SaveOutcome::Saved);
+    EXPECT_EQ(caption, "lasmira-[" + u8(named) + "]");
+    // Named once: a further Save As keeps the caption, as for any drawing.
+    ASSERT_EQ(f.saveAs(dir_ / "copy.qxl"), SaveOutcome::Saved);
+    EXPECT_EQ(caption, "lasmira-[" + u8(named) + "]");
+}
+
+// ---------------------------------------------------------------------------
 // Save
 
 TEST_F(WorkflowTest, saveWritesTheNativeTargetAndOtherTargetsNeedSaveAs) {

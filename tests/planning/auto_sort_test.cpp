@@ -428,8 +428,9 @@ TEST(AutoSortRun, reportsProgressPerListAndLetsEventsRunOncePerList) {
     EXPECT_EQ(host.events, GroupListCount);
     const std::string p0 = "正在排列第0层切割顺序，请稍候……  已经完成：";
     const std::string p3 = "正在排列第3层切割顺序，请稍候……  已经完成：";
-    EXPECT_EQ(host.texts,
-              (std::vector<std::string>{p0 + "0%", p0 + "25%", p0 + "50%", p0 + "75%", p3 + "0%"}));
+    // The label goes when the sort ends.
+    EXPECT_EQ(host.texts, (std::vector<std::string>{p0 + "0%", p0 + "25%", p0 + "50%", p0 + "75%",
+                                                    p3 + "0%", ""}));
 }
 
 TEST(AutoSortRun, anInnerPathCountsItselfInTheProgress) {
@@ -438,7 +439,7 @@ TEST(AutoSortRun, anInnerPathCountsItselfInTheProgress) {
     d.circle(50, 50, 10);
     RecordingHost host;
     d.sort(SortTopDown, Spacing, nullptr, &host);
-    EXPECT_EQ(host.texts, (std::vector<std::string>{sortProgressPrefix(0) + "50%"}));
+    EXPECT_EQ(host.texts, (std::vector<std::string>{sortProgressPrefix(0) + "50%", ""}));
 }
 
 TEST(AutoSortRun, aSecondSortCannotStartWhileOneRuns) {

@@ -10,15 +10,24 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 
 #include "device/sim/simulator.h"
+#include "document/native_file.h"
 #include "model/tree_layout.h"
 #include "ui/canvas_widget.h"
 #include "ui/output_scheme.h"
+#include "ui/translations.h"
 #include "window_fixture.h"
 
 namespace lasmira {
@@ -35,6 +44,9 @@ protected:
         EXPECT_TRUE(w.attachDevice(port, error)) << error.toStdString();
         w.host().setAnswerer([this](const std::string& text, MessageButtons) {
             messages_.push_back(text);
+            if (onMessage)
+                if (const std::optional<Answer> a = onMessage(text)) return a;
+            if (const auto it = answers_.find(text); it != answers_.end()) return it->second;
             return std::optional<Answer>(text == SaveChangesQuestion ? Answer::No : Answer::Ok);
         });
         return *w.simulator();
@@ -93,6 +105,10 @@ protected:
     void trigger(const char* name) { window().action(QString::fromLatin1(name))->trigger(); }
 
     std::vector<std::string> messages_;
+    // Answers for particular texts; nothing: the box shows.
+    std::map<std::string, std::optional<Answer>> answers_;
+    // Asked first, with every message; nothing: the answers above.
+    std::function<std::optional<Answer>(const std::string&)> onMessage;
 };
 
 TEST_F(DeviceFilesTest, DownloadReadBackRenameMakeCurrentDeleteAndFormat) {
@@ -198,6 +214,155 @@ TEST_F(DeviceFilesTest, ResendBoundAndRestartDuringTheDownload) {
     r = download();
     EXPECT_EQ(r.Outcome, DownloadOutcome::Restarted);
     EXPECT_EQ(messages_.back(), RestartedDuringDownloadMessage);
+    EXPECT_EQ(files(), std::vector<std::string>{"001"});
+}
+
+// Reading a job back replaces the drawing by a new, untitled one: Save asks
+// for a name instead of writing the read-back over the file the previous
+// drawing came from, and the progress of its sort goes when it ends.
+TEST_F(DeviceFilesTest, aJobReadBackIsAnUntitledDrawingThatSaveNeverWritesOverTheOpenedFile) {
+    attach();
+    drawing();
+    const std::filesystem::path qxl = ws_.DataDir / "plate.qxl";
+    ASSERT_TRUE(writeNativeFile(qxl, ws_));
+    const QString plate = toQtPath(qxl);
+    window().FileOpen(plate);
+    ASSERT_EQ(window().windowTitle(), "lasmira-[" + plate + "]");
+    const auto bytes = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string saved = bytes(qxl);
+    ASSERT_TRUE(download().ok());
+
+    ws_.Config.SortScheme = 1;  // a sort that reports its progress
+    trigger("mnuEqGetData");
+    ASSERT_EQ(ws_.Doc.ShapeCount(), 2);
+    EXPECT_TRUE(window().fileCommands().workflow().saveTarget().empty());
+    EXPECT_TRUE(window().windowTitle().startsWith(QStringLiteral("lasmira-[未命名]")))
+        << window().windowTitle().toStdString();
+    EXPECT_FALSE(window().findChild<QLabel*>(QStringLiteral("Label2"))->isVisible());
+
+    std::vector<FileDialogSpec> asked;
+    const QString copy = toQtPath(ws_.DataDir / "read back.qxl");
+    window().fileCommands().setFileDialog([&](const FileDialogSpec& request) {
+        asked.push_back(request);
+        return copy;
+    });
+    trigger("mnuFileSave");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, FileDialogSpec::Kind::Save);
+    EXPECT_EQ(bytes(qxl), saved);
+    Workspace back;
+    EXPECT_EQ(readNativeFile(fromQtPath(copy), back).ShapesRead, 2);
+    EXPECT_EQ(window().windowTitle(), "lasmira-[" + copy + "]");
+}
+
+// The download says how it ended and stays open until that is
+// acknowledged; a job larger than the table is sent only when the operator
+// goes on; cancelling during the compilation closes the dialog.
+TEST_F(DeviceFilesTest, theDownloadTellsItsResultAsksBeforeAnOversizedJobAndCancelCloses) {
+    attach();
+    drawing();
+    // Runs the dialog through `steps` (which end with it confirmed or
+    // cancelled) with `answer` for every message box.
+    const auto run = [this](const std::function<void(OutputSchemeDialog&)>& steps,
+                            const std::function<Answer(const std::string&)>& answer) {
+        window().outputScheme().setDialogRunner([&](OutputSchemeDialog& d) {
+            onMessage = [&answer](const std::string& text) {
+                return std::optional<Answer>(answer(text));
+            };
+            d.show();
+            steps(d);
+            onMessage = {};
+        });
+        window().buttonClick(QStringLiteral("DataOut"));
+    };
+
+    for (const bool verify : {true, false}) {
+        std::string status;
+        DownloadResult r;
+        run(
+            [&](OutputSchemeDialog& d) {
+                d.findChild<QCheckBox*>(QStringLiteral("chkVerify"))->setChecked(verify);
+                d.confirm();
+                r = d.result();
+            },
+            [&](const std::string&) {
+                const auto* dialog = window().findChild<OutputSchemeDialog*>();
+                if (!dialog) return Answer::Ok;
+                status =
+                    dialog->findChild<QLabel*>(QStringLiteral("lblStatus"))->text().toStdString();
+                return Answer::Ok;
+            });
+        ASSERT_TRUE(r.ok());
+        const char* told = verify ? DownloadVerifiedMessage : DownloadDoneMessage;
+        ASSERT_FALSE(messages_.empty());
+        EXPECT_EQ(messages_.back(), told);
+        EXPECT_EQ(status, told);  // and the dialog says so behind the message
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"001", "002"}));
+
+    // The drawing spans 100 x 80 mm; the table is made smaller.
+    ws_.Config.TableWidth = 90;
+    ws_.Config.TableHeight = 70;
+    for (const Answer goOn : {Answer::No, Answer::Yes}) {
+        bool editing = false;
+        std::string question;
+        run(
+            [&](OutputSchemeDialog& d) {
+                d.confirm();
+                editing = d.isVisible() &&
+                          d.findChild<QPushButton*>(QStringLiteral("cmdOK"))->isEnabled();
+                if (editing) d.cancel();
+            },
+            [&](const std::string& text) {
+                if (text.rfind("作业尺寸 ", 0) != 0) return Answer::Ok;
+                question = text;
+                return goOn;
+            });
+        EXPECT_NE(question.find(" mm 大于台面 90 x 70 mm，确实要继续下载吗？"), std::string::npos)
+            << question;
+        EXPECT_EQ(editing, goOn == Answer::No);
+        EXPECT_EQ(files().size(), goOn == Answer::No ? 2u : 3u);
+    }
+
+    ws_.Config.TableWidth = 1300;
+    ws_.Config.TableHeight = 900;
+    bool closed = false;
+    run(
+        [&](OutputSchemeDialog& d) {
+            // Pressed while the job compiles (the compiler lets events run).
+            QTimer::singleShot(0, &d, [&d] { d.cancel(); });
+            d.confirm();
+            closed = !d.isVisible() && d.QDialog::result() == QDialog::Rejected;
+        },
+        [](const std::string&) { return Answer::Ok; });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(files().size(), 3u);
+}
+
+// Enter on the format question keeps the controller's files: its default
+// button is Cancel.
+TEST_F(DeviceFilesTest, enterOnTheFormatQuestionKeepsTheStore) {
+    attach();
+    drawing();
+    ASSERT_TRUE(download().ok());
+    answers_[FormatQuestion] = std::nullopt;
+    bool asked = false;
+    QTimer press;  // Enter, once the question is up
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        press.stop();
+        asked = box->text() == uiText(FormatQuestion);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    press.start();
+    trigger("mnuEqFormat");
+    press.stop();
+    EXPECT_TRUE(asked);
     EXPECT_EQ(files(), std::vector<std::string>{"001"});
 }
 

@@ -25,6 +25,7 @@
 #include "model/tree_layout.h"
 #include "planning/auto_sort.h"
 #include "ui/bitmap_properties_dialog.h"
+#include "ui/canvas_widget.h"
 #include "ui/import_report_panel.h"
 #include "ui/session.h"
 #include "window_fixture.h"
@@ -242,6 +243,46 @@ TEST_F(FileCommandsTest, newEmptiesTheDrawingButKeepsCaptionRecentListAndSaveTar
     EXPECT_EQ(window().recentFile(0), file);
     trigger("mnuFileSave");  // still the opened file: no dialog
     EXPECT_TRUE(asked.empty());
+}
+
+// Ctrl+Z after an open never reaches into the previous drawing's history:
+// the opened drawing (or picture) stays as read and Undo offers nothing.
+TEST_F(FileCommandsTest, ctrlZAfterAnOpenLeavesTheOpenedDrawingAsRead) {
+    MainWindow& w = shown();
+    const QString part = nativeDrawing("part.qxl");
+    const QString picture = path("plate.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    ASSERT_TRUE(image.save(picture));
+    commands().setBitmapPropertiesRunner([](BitmapPropertiesDialog&) {});
+    const std::function<void()> routes[] = {
+        [&] {
+            answers = {part};
+            trigger("mnuFileOpen");
+        },
+        [&] { w.FileOpen(picture); },
+    };
+    for (const auto& open : routes) {
+        w.action("mnuDrawpoly")->trigger();
+        for (const QPoint p : {QPoint(200, 150), QPoint(420, 330)}) {
+            QTest::mouseMove(w.canvasWidget(), p);
+            QTest::mouseClick(w.canvasWidget(), Qt::LeftButton, {}, p);
+        }
+        settle();
+        ASSERT_EQ(w.action("mnuEditUndo")->text(), QStringLiteral("撤消 距形"));
+        open();
+        const std::int32_t shapes = ws_.Doc.ShapeCount(), pictures = ws_.Doc.BitmapCount();
+        ASSERT_GT(shapes + pictures, 0);
+        EXPECT_EQ(w.action("mnuEditUndo")->text(), QStringLiteral("撤消(&U)"));
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(ws_.Doc.ShapeCount(), shapes);
+        EXPECT_EQ(ws_.Doc.BitmapCount(), pictures);
+        for (std::int32_t n = 1; n <= shapes; ++n)
+            EXPECT_FALSE(ws_.Doc.Shapes[static_cast<std::size_t>(n)].Flags & ShapeDeleted) << n;
+        commands().refreshCaption();
+        EXPECT_FALSE(w.windowTitle().endsWith(QLatin1Char('*'))) << w.windowTitle().toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -25,17 +25,17 @@ protected:
         host_ = std::make_unique<QtHost>(parent_.get(), nullptr);
     }
 
-    // Runs message() and, once the box is up, presses `press` (or Escape
+    // Runs message() and, once the box is up, presses `press` (or `key`
     // when `press` is NoButton). Returns the answer and the box's buttons.
     Answer answer(MessageButtons buttons, QMessageBox::StandardButton press,
-                  QStringList* texts = nullptr) {
+                  QStringList* texts = nullptr, Qt::Key key = Qt::Key_Escape) {
         QTimer::singleShot(0, [=] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             if (texts)
                 for (QAbstractButton* b : box->buttons()) texts->append(b->text());
             if (press == QMessageBox::NoButton)
-                QTest::keyClick(box, Qt::Key_Escape);
+                QTest::keyClick(box, key);
             else
                 box->button(press)->click();
         });
@@ -66,6 +66,23 @@ TEST_F(QtHostTest, theAnswerIsTheButtonPressedAndEscapeMeansNoOrCancel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.press));
         EXPECT_EQ(answer(c.buttons, c.press), c.expected);
+    }
+}
+
+// Enter takes the default button, which is never the destructive answer:
+// the format and restore questions are OK/Cancel and Yes/No.
+TEST_F(QtHostTest, enterGivesTheDefaultAnswerWhichIsNeverTheDestructiveOne) {
+    const std::pair<MessageButtons, Answer> cases[] = {
+        {MessageButtons::Ok, Answer::Ok},
+        {MessageButtons::OkCancel, Answer::Cancel},
+        {MessageButtons::YesNo, Answer::No},
+        {MessageButtons::YesNoCancel, Answer::Yes},
+        {MessageButtons::RetryCancel, Answer::Retry},
+    };
+    for (const auto& [buttons, expected] : cases) {
+        SCOPED_TRACE(static_cast<int>(buttons));
+        EXPECT_EQ(defaultAnswer(buttons), expected);
+        EXPECT_EQ(answer(buttons, QMessageBox::NoButton, nullptr, Qt::Key_Return), expected);
     }
 }
 

@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "app/single_instance.h"
+#include "canvas/canvas.h"
 #include "document/layer_file.h"
 #include "document/native_file.h"
 #include "document/qt_path.h"
@@ -20,6 +22,7 @@
 #include "document/shipped_defaults.h"
 #include "model/tree_layout.h"
 #include "qt_app.h"
+#include "ui/file_commands.h"
 #include "ui/layer_panel.h"
 #include "ui/main_window.h"
 #include "ui/qt_host.h"
@@ -155,6 +158,45 @@ TEST_F(SessionTest, aSecondStartHandsItsDrawingToTheFirstWhichOpensIt) {
     EXPECT_TRUE(s.window().isVisible());
     // Only the running program's lock is there: the second start took none.
     EXPECT_TRUE(first.held());
+}
+
+// A recent file and a drawing handed over by a second start are opened as
+// Open opens: the running command (here a move waiting for its base point)
+// ends first instead of acting on the opened drawing.
+TEST_F(SessionTest, aRecentFileOrAHandedOverDrawingEndsTheRunningCommandFirst) {
+    Workspace w;
+    clearTreeToRoots(w.Tree, w.Config.RootOrder);
+    appendShape(w.Doc, {{10, 20}, {30, 40}}, 1, "Line", false);
+    const QString file = dir_.filePath(QStringLiteral("plate.qxl"));
+    ASSERT_TRUE(writeNativeFile(fromQtPath(file), w));
+
+    const std::function<void(Session&)> routes[] = {
+        [&](Session& s) {
+            s.window().setRecentFile(0, file);
+            s.window().action(QStringLiteral("numFilename_0"))->trigger();
+        },
+        [&](Session& s) { s.receiveDrawing(file); },
+    };
+    for (const auto& route : routes) {
+        Session s(dataDir(), *store_);
+        s.window().host().setAnswerer([](const std::string& text, MessageButtons) {
+            return std::optional<Answer>(text == SaveChangesQuestion ? Answer::No : Answer::Ok);
+        });
+        s.window().updateAssociation = [] {};
+        s.start(std::nullopt, false);
+        Document& doc = s.workspace().Doc;
+        s.window().SelectShape(appendShape(doc, {{0, 0}, {50, 0}}, 0, "Line", false));
+        s.window().canvas().commands().startMove();
+        ASSERT_EQ(s.window().canvas().state().CommandMode, 1);
+
+        route(s);
+        ASSERT_EQ(s.window().fileOpenRequests(), QStringList{file});
+        EXPECT_EQ(s.window().canvas().state().CommandMode, 0);
+        EXPECT_EQ(doc.PendingOp.Op, 0);
+        ASSERT_EQ(doc.ShapeCount(), 1);
+        EXPECT_EQ(doc.Shapes[1].Points[1], (PointD{10, 20}));
+        EXPECT_FALSE(doc.Shapes[1].Flags & ShapeSelected);
+    }
 }
 
 }  // namespace
