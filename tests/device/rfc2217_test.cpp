@@ -106,12 +106,12 @@ private:
 // A one-client server on 127.0.0.1 running `script` on its own thread.
 class ScriptedServer {
 public:
-    explicit ScriptedServer(std::function<void(Peer&)> script) {
+    explicit ScriptedServer(std::function<void(Peer&)> script, std::uint16_t at = 0) {
         std::promise<std::uint16_t> port;
         auto portFuture = port.get_future();
-        thread_ = std::thread([this, script = std::move(script), &port] {
+        thread_ = std::thread([this, script = std::move(script), &port, at] {
             QTcpServer server;
-            server.listen(QHostAddress::LocalHost, 0);
+            server.listen(QHostAddress::LocalHost, at);
             port.set_value(server.serverPort());
             if (!server.waitForNewConnection(5000)) return;
             std::unique_ptr<QTcpSocket> s(server.nextPendingConnection());
@@ -160,13 +160,13 @@ TEST(NetworkPortName, Addresses) {
         const char* host;
         int port;
     };
-    for (const Case& c : {Case{"rfc2217://192.168.1.20:4001", "192.168.1.20", 4001},
-                          Case{"rfc2217://[::1]:2217", "::1", 2217},
-                          Case{"rfc2217://laser-box.local:7000", "laser-box.local", 7000},
-                          Case{"rfc2217://::1:2217", nullptr, 0},
-                          Case{"rfc2217://host:0", nullptr, 0},
-                          Case{"rfc2217://host:70000", nullptr, 0},
-                          Case{"rfc2217://host", nullptr, 0}, Case{"/dev/ttyUSB0", nullptr, 0}}) {
+    for (const Case& c :
+         {Case{"rfc2217://192.168.1.20:4001", "192.168.1.20", 4001},
+          Case{"rfc2217://[::1]:2217", "::1", 2217},
+          Case{"rfc2217://laser-box.local:7000", "laser-box.local", 7000},
+          Case{"rfc2217://::1:2217", nullptr, 0}, Case{"rfc2217://host:0", nullptr, 0},
+          Case{"rfc2217://host:70000", nullptr, 0}, Case{"rfc2217://host", nullptr, 0},
+          Case{"/dev/ttyUSB0", nullptr, 0}}) {
         SCOPED_TRACE(c.name);
         std::string error;
         const auto a = parseNetworkPort(c.name, error);
@@ -194,7 +194,8 @@ TEST(NetworkPort, NegotiatesTheLineSettings) {
             for (; done < ev.size(); ++done)
                 if (ev[done].kind == Event::Com) {
                     Bytes r;
-                    appendComPort(r, static_cast<std::uint8_t>(ev[done].code + 100), ev[done].value);
+                    appendComPort(r, static_cast<std::uint8_t>(ev[done].code + 100),
+                                  ev[done].value);
                     p.send(r);
                     if (ev[done].code == Com::SetModemStateMask) return true;
                 }
@@ -279,8 +280,8 @@ TEST(NetworkPort, KeepsTheOrderOfDataRtsAndModemChanges) {
         bool cts, dsr;
         const char* readable;
     };
-    for (const Look& want : {Look{true, false, "ab"}, Look{false, true, "abc"},
-                             Look{false, false, "abc"}}) {
+    for (const Look& want :
+         {Look{true, false, "ab"}, Look{false, true, "abc"}, Look{false, false, "abc"}}) {
         const auto m = line.modemLines();
         ASSERT_TRUE(m);
         EXPECT_EQ(m->cts, want.cts);
@@ -392,7 +393,7 @@ void controllerThatDrops(Peer& p, std::size_t blocks) {
     });
 }
 
-TEST(NetworkPort, ADroppedConnectionFailsTheTransactionAndTheNextOpenWorks) {
+TEST(NetworkPort, ADroppedConnectionFailsTheTransactionAndALaterOneReconnects) {
     test::FakeHost host;
     SteadyClock clock;
     auto server = std::make_unique<ScriptedServer>([](Peer& p) { controllerThatDrops(p, 3); });
@@ -400,6 +401,7 @@ TEST(NetworkPort, ADroppedConnectionFailsTheTransactionAndTheNextOpenWorks) {
     std::string error;
     ASSERT_TRUE(line.open(server->url(), error)) << error;
     DeviceLink link(line, host, clock);
+    const std::uint16_t port = server->port();
     std::vector<std::int16_t> results;
     for (int b = 0; b < 5; ++b) {
         link.Request = Bytes(DataBlockBytes, static_cast<std::uint8_t>(0xF0 + b));
@@ -410,12 +412,13 @@ TEST(NetworkPort, ADroppedConnectionFailsTheTransactionAndTheNextOpenWorks) {
     EXPECT_NE(link.failureText().find("closed"), std::string::npos) << link.failureText();
     EXPECT_FALSE(line.isOpen());
 
-    // Reconnecting is opening again.
-    server = std::make_unique<ScriptedServer>([](Peer& p) { controllerThatDrops(p, 100); });
-    ASSERT_TRUE(line.open(server->url(), error)) << error;
-    link.setLine(line);
+    // From a second after the loss the line opens again by itself, so the
+    // next probe finds a server that came back on the same port.
+    server = std::make_unique<ScriptedServer>([](Peer& p) { controllerThatDrops(p, 100); }, port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     link.Request = Bytes(DataBlockBytes, 1);
-    EXPECT_EQ(link.Transact(TransactMode::NoAnswer), TransactOk);
+    EXPECT_EQ(link.Transact(TransactMode::NoAnswer), TransactOk) << link.failureText();
+    EXPECT_TRUE(line.isOpen());
 }
 
 // The simulator served on loopback, driven through the link.

@@ -19,6 +19,8 @@ using namespace telnet;
 // How long the server may keep its reply to a purge before the data after
 // it counts as fresh anyway.
 constexpr std::int64_t PurgeReplyLimitUs = 1'000'000;
+// A lost connection is opened again no sooner than this after the loss.
+constexpr std::int64_t ReconnectAfterUs = 1'000'000;
 
 Bytes be32(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
@@ -72,7 +74,8 @@ std::optional<NetworkAddress> parseHostPort(const std::string& text, std::string
         return std::nullopt;
     }
     unsigned port = 0;
-    const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    const auto [end, ec] =
+        std::from_chars(portText.data(), portText.data() + portText.size(), port);
     if (a.host.empty() || portText.empty() || ec != std::errc{} ||
         end != portText.data() + portText.size() || port == 0 || port > 65535) {
         error = "expected HOST:PORT with a port from 1 to 65535, got \"" + text + "\"";
@@ -110,6 +113,8 @@ bool Rfc2217Line::open(const std::string& portName, std::string& error) {
 
 bool Rfc2217Line::open(const std::string& portName, std::string& error, Limits limits) {
     close();
+    portName_ = portName;
+    limits_ = limits;
     const auto address = parseNetworkPort(portName, error);
     if (!address) return false;
     address_ = *address;
@@ -237,9 +242,8 @@ bool Rfc2217Line::negotiate(int limitMs, std::string& error) {
         for (const std::uint8_t b : v) n = (n << 8) | b;
         return std::to_string(n);
     };
-    return check(Com::SetBaudRate, be32(Baud), "115200 baud", [&](const Bytes& v) {
-               return number(v) + " baud";
-           }) &&
+    return check(Com::SetBaudRate, be32(Baud), "115200 baud",
+                 [&](const Bytes& v) { return number(v) + " baud"; }) &&
            check(Com::SetDataSize, {8}, "8 data bits", number) &&
            check(Com::SetParity, {ParityNone}, "no parity", number) &&
            check(Com::SetStopSize, {StopBits1}, "1 stop bit", number) &&
@@ -261,6 +265,7 @@ void Rfc2217Line::close() {
         socket_.reset();
     }
     open_ = false;
+    portName_.clear();
     std::fill(std::begin(willSent_), std::end(willSent_), false);
     std::fill(std::begin(doSent_), std::end(doSent_), false);
     std::fill(std::begin(localOn_), std::end(localOn_), false);
@@ -293,6 +298,7 @@ void Rfc2217Line::pump() {
                      static_cast<std::size_t>(got.size()));
     if (socket_->state() != QAbstractSocket::ConnectedState) {
         open_ = false;
+        lostAtUs_ = nowUs();
         error_ = "the connection to " + address_.display() + " was closed (" +
                  socket_->errorString().toStdString() + ")";
     }
@@ -301,6 +307,16 @@ void Rfc2217Line::pump() {
 
 bool Rfc2217Line::usable() {
     pump();
+    if (!open_ && !portName_.empty() && nowUs() - lostAtUs_ >= ReconnectAfterUs) {
+        // The device may be back: one attempt, then again a second later.
+        const std::string name = portName_;
+        std::string why;
+        if (!open(name, why, limits_)) {
+            portName_ = name;
+            lostAtUs_ = nowUs();
+            error_ = why;
+        }
+    }
     if (!open_ && error_.empty()) error_ = "the network port is not open";
     return open_;
 }
@@ -378,7 +394,8 @@ void Rfc2217Line::onSubnegotiation(const Bytes& sub) {
             purging_ = false;
             break;
         default:
-            if (code > Com::ServerOffset && replies_.size() < 64) replies_.emplace_back(code, value);
+            if (code > Com::ServerOffset && replies_.size() < 64)
+                replies_.emplace_back(code, value);
             break;
     }
 }

@@ -7,6 +7,9 @@
 // Like the local port it is polled: every call first moves what the socket
 // holds (zero-time waits), so it needs no event loop. Opening blocks for at
 // most the name lookup, connect and negotiation limits (one second each).
+// A lost connection fails every call; from a second after the loss the next
+// call opens it again (at most one attempt a second), so the next probe of
+// the port finds a device that came back.
 //
 // Order of the two streams (see docs/formats/serial.md):
 //  - Data, RTS changes and purges go out on the one TCP stream in the order
@@ -95,6 +98,10 @@ private:
 
     std::unique_ptr<QTcpSocket> socket_;
     NetworkAddress address_;
+    // After a lost connection: the name to open again, and when it was lost.
+    std::string portName_;
+    Limits limits_;
+    std::int64_t lostAtUs_ = 0;
     telnet::Reader reader_;
     std::string error_;
     bool open_ = false;
@@ -114,7 +121,7 @@ private:
     std::int64_t purgeSinceUs_ = 0;
     // Output.
     bool suspended_ = false;
-    Bytes held_;                  // data held while the server asks us to wait
+    Bytes held_;                   // data held while the server asks us to wait
     std::int64_t wireFreeUs_ = 0;  // when the bytes written so far are off the wire
 };
 

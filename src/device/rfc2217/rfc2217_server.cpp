@@ -71,7 +71,7 @@ void Rfc2217Server::accept() {
         std::fill(std::begin(willSent_), std::end(willSent_), false);
         std::fill(std::begin(doSent_), std::end(doSent_), false);
         actions_.clear();
-        modemMask_ = 0;
+        modemMask_ = 0xFF;  // every modem-line change until the client says otherwise
         modemReported_ = false;
         reader_ = Reader{};
         reader_.onData = [this](std::uint8_t b) {
