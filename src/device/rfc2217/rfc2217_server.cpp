@@ -14,6 +14,7 @@ using namespace telnet;
 
 namespace {
 constexpr std::size_t ReadChunk = 4096;
+constexpr int ClosingGraceMs = 300;
 Bytes be32(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
             static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
@@ -59,6 +60,13 @@ void Rfc2217Server::accept() {
     while (server_->hasPendingConnections()) {
         std::unique_ptr<QTcpSocket> s(server_->nextPendingConnection());
         s->setParent(nullptr);
+        // A client that has just closed may not have been seen leaving yet:
+        // it gets a moment before the newcomer is turned away.
+        if (client_) {
+            client_->waitForDisconnected(ClosingGraceMs);
+            if (client_->state() != QAbstractSocket::ConnectedState)
+                dropClient("connection closed");
+        }
         if (client_) {
             say("turned away " + s->peerAddress().toString().toStdString() +
                 " (a client is connected)");
@@ -254,24 +262,22 @@ void Rfc2217Server::sendModemState(bool force) {
 
 void Rfc2217Server::poll(int waitMs) {
     if (!server_) return;
-    if (!client_) {
-        server_->waitForNewConnection(waitMs);
-        accept();
-        if (!client_) return;
-    } else if (server_->hasPendingConnections() || server_->waitForNewConnection(0)) {
-        accept();
+    if (client_) {
+        if (client_->bytesToWrite() > 0) client_->flush();
+        // Wait for the network only while no request or answer is under way.
+        const bool quiet = actions_.empty() && !rts_ && !(modemReported_ && reported_.cts);
+        if (!client_->waitForReadyRead(quiet ? waitMs : 0) && !quiet)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        while (client_->bytesAvailable() > 0) {
+            const QByteArray got = client_->read(ReadChunk);
+            reader_.feed(reinterpret_cast<const std::uint8_t*>(got.constData()),
+                         static_cast<std::size_t>(got.size()));
+        }
+        // A client that left makes room before the next one is looked at.
+        if (client_->state() != QAbstractSocket::ConnectedState) dropClient("connection closed");
     }
-    if (client_->bytesToWrite() > 0) client_->flush();
-    // Wait for the network only while no request or answer is under way.
-    const bool quiet = actions_.empty() && !rts_ && !(modemReported_ && reported_.cts);
-    if (!client_->waitForReadyRead(quiet ? waitMs : 0) && !quiet)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    for (;;) {
-        const QByteArray got = client_->read(ReadChunk);
-        if (got.isEmpty()) break;
-        reader_.feed(reinterpret_cast<const std::uint8_t*>(got.constData()),
-                     static_cast<std::size_t>(got.size()));
-    }
+    if (server_->hasPendingConnections() || server_->waitForNewConnection(client_ ? 0 : waitMs))
+        accept();
     if (!client_) return;
     applyActions();
     // Data first, then the modem state read after it.
@@ -283,7 +289,6 @@ void Rfc2217Server::poll(int waitMs) {
         }
     }
     sendModemState(false);
-    if (client_->state() != QAbstractSocket::ConnectedState) dropClient("connection closed");
 }
 
 }  // namespace lasmira
