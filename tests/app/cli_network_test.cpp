@@ -15,12 +15,24 @@
 #include "cli/cli.h"
 #include "cli/device_command.h"
 #include "cli/sim_serve_command.h"
+#include "device/link.h"
+#include "device/qt_serial/qt_ports.h"
 #include "device/sim/simulator.h"
+#include "model/host.h"
 
 using namespace lasmira;
 namespace fs = std::filesystem;
 
 namespace {
+
+class QuietHost : public Host {
+public:
+    Answer message(const std::string&, MessageButtons, MessageIcon) override { return Answer::Ok; }
+    void progress(const std::string&) override {}
+    void processEvents() override {}
+    void redrawAll() override {}
+    std::int64_t nowMs() override { return 0; }
+};
 
 struct NetRun {
     int code;
@@ -151,6 +163,24 @@ TEST_F(CliNetwork, AnUnreachablePortFailsWithItsReason) {
     EXPECT_NE(r.err.find("cannot open " + url()), std::string::npos) << r.err;
     const NetRun usage = device({"name"}, "rfc2217://nowhere");
     EXPECT_NE(usage.err.find("HOST:PORT"), std::string::npos) << usage.err;
+}
+
+TEST_F(CliNetwork, ThePortListOpensANetworkPortLikeALocalOne) {
+    // The window's port provider, given the network port by its path.
+    SteadyClock clock;
+    QtPortProvider ports(clock, dir / "default.sim");
+    QuietHost host;
+    OpenedLine opened = ports.open({"127.0.0.1:" + std::to_string(port), url(), false}, host);
+    ASSERT_EQ(opened.status, PortStatus::Opened) << opened.error;
+    ASSERT_TRUE(opened.line);
+    EXPECT_EQ(opened.simulator, nullptr);
+    std::string name;
+    LinkHooks hooks;
+    hooks.deviceName = [&](const std::string& n) { name = n; };
+    DeviceLink link(*opened.line, host, clock, hooks);
+    link.Request = frame(Cmd::DeviceName);
+    EXPECT_EQ(link.Transact(TransactMode::AwaitAnswer), TransactOk) << link.failureText();
+    EXPECT_EQ(name, "LASMIRA SIM     ");
 }
 
 TEST(CliSimServe, UsageErrorsExitTwo) {
