@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -308,6 +309,36 @@ TEST(NetworkPort, KeepsTheOrderOfDataRtsAndModemChanges) {
     EXPECT_EQ(ev[1].kind, Event::Data);
     EXPECT_EQ(ev[1].value, block);
     EXPECT_EQ(ev[2].value, Bytes{ControlRtsOff});
+}
+
+TEST(NetworkPort, APurgeDropsWhatWasInFlightBeforeTheServersReply) {
+    ScriptedServer server([](Peer& p) {
+        ASSERT_TRUE(p.handshake());
+        std::size_t done = 0, purges = 0;
+        p.readUntil([&](const std::vector<Event>& ev) {
+            for (; done < ev.size(); ++done) {
+                if (ev[done].kind != Event::Com || ev[done].code != Com::PurgeData) continue;
+                // Bytes the device sent before the purge are still on their
+                // way when the reply goes out; the first purge is answered
+                // at once, the second after such bytes.
+                Bytes out;
+                if (purges++ > 0) out = {'o', 'l', 'd'};
+                appendComPort(out, Com::ServerOffset + Com::PurgeData, {PurgeReceive});
+                out.push_back('n');
+                p.send(out);
+            }
+            return purges == 2;
+        });
+    });
+    Rfc2217Line line;
+    std::string error;
+    ASSERT_TRUE(line.open(server.url(), error)) << error;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(line.discardInput());
+        ASSERT_TRUE(eventually([&] { return *line.bytesAvailable() >= 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(*line.read(10), Bytes{'n'}) << round;
+    }
 }
 
 TEST(NetworkPort, FailuresToOpenAreBoundedAndSaySo) {

@@ -275,7 +275,7 @@ void Rfc2217Line::close() {
     data_.clear();
     changes_.clear();
     lines_ = {};
-    purging_ = suspended_ = false;
+    purging_ = suspended_ = purgeAnswered_ = false;
     held_.clear();
     wireFreeUs_ = 0;
 }
@@ -392,6 +392,7 @@ void Rfc2217Line::onSubnegotiation(const Bytes& sub) {
             break;
         case Com::ServerOffset + Com::PurgeData:
             purging_ = false;
+            purgeAnswered_ = true;
             break;
         default:
             if (code > Com::ServerOffset && replies_.size() < 64)
@@ -476,7 +477,9 @@ bool Rfc2217Line::discardInput() {
     Bytes out;
     appendComPort(out, Com::PurgeData, {PurgeReceive});
     send(out);
-    purging_ = true;
+    // Only a server known to answer purges is waited for; with another one
+    // the data after the purge would be lost until the time limit.
+    purging_ = purgeAnswered_;
     purgeSinceUs_ = nowUs();
     return usable();
 }

@@ -117,7 +117,8 @@ private:
     std::deque<std::uint8_t> data_;
     std::deque<ModemChange> changes_;
     ModemLines lines_;
-    bool purging_ = false;  // data received before the purge's reply is stale
+    bool purging_ = false;        // data received before the purge's reply is stale
+    bool purgeAnswered_ = false;  // the server has answered a purge before
     std::int64_t purgeSinceUs_ = 0;
     // Output.
     bool suspended_ = false;
