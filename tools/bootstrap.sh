@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth
-  python3 python3-ezdxf hp2xx
+  python3 python3-ezdxf python3-serial hp2xx
   dpkg-dev fakeroot shared-mime-info desktop-file-utils xdg-utils
 )
 

@@ -87,11 +87,7 @@ std::int16_t DeviceLink::Transact(TransactMode mode) {
     }
 
     // 4. Nothing stale is taken for the answer.
-    if (const auto avail = line_->bytesAvailable(); !avail) {
-        return failLine("cannot read the input");
-    } else if (*avail > 0 && !line_->read(*avail)) {
-        return failLine("cannot read the input");
-    }
+    if (!line_->discardInput()) return failLine("cannot read the input");
     Answer.clear();
     AnswerTop = -1;
     Sending = true;

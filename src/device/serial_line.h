@@ -1,7 +1,8 @@
 // The serial line as the device link sees it: a byte pipe with the three
 // modem lines it drives and reads by hand (RTS out; CTS and DSR in). No
-// driver flow control. Implemented by the real port (device/qt_serial/) and by the
-// controller simulator (device/sim/); the link never knows which.
+// driver flow control. Implemented by the real port (device/qt_serial/), the
+// network port (device/rfc2217/) and the controller simulator (device/sim/);
+// the link never knows which.
 //
 // Every operation reports failure of the serial layer by returning false (or
 // nullopt); the link turns that into its result 5. Nothing here blocks: the
@@ -40,6 +41,12 @@ public:
     virtual std::optional<std::size_t> bytesAvailable() = 0;
     // Takes up to `max` received bytes out of the input buffer.
     virtual std::optional<Bytes> read(std::size_t max) = 0;
+    // Throws away everything received and not read, before a request. A
+    // line whose far end buffers too (a network port) asks it to do the same.
+    virtual bool discardInput() {
+        const auto avail = bytesAvailable();
+        return avail && (*avail == 0 || read(*avail));
+    }
     // What went wrong last, for messages ("" when nothing did).
     virtual std::string errorText() const = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "device/answers.h"
@@ -154,6 +156,91 @@ TEST_F(SimFixture, RestartDuringADownloadIsAnnounced) {
     // The download is gone.
     ASSERT_EQ(send(frame(Cmd::LastBlock)), TransactOk);
     EXPECT_NE(link.DeviceError, 0);
+}
+
+TEST_F(SimFixture, ANewFileAfterADeleteOverlapsNoStoredFile) {
+    download("A", 2, 0x10);
+    download("B", 3, 0x20);
+    download("C", 1, 0x30);
+    ASSERT_EQ(send(makeCurrentRequest(2)), TransactOk);
+    ASSERT_EQ(send(frame(Cmd::DeleteCurrent)), TransactOk);
+    ASSERT_EQ(link.DeviceError, 0);
+    download("D", 3, 0x40);
+    // Every file has its own blocks.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans;
+    for (const SimFile& f : sim.state().files)
+        spans.emplace_back(f.startAddress, f.startAddress + f.blockCount());
+    std::sort(spans.begin(), spans.end());
+    ASSERT_EQ(spans.size(), 3u);
+    for (std::size_t i = 1; i < spans.size(); ++i) EXPECT_LE(spans[i - 1].second, spans[i].first);
+    EXPECT_EQ(spans.back().second, 6u);  // no hole left behind
+}
+
+TEST_F(SimFixture, DownloadSequenceErrors) {
+    FileProperties p;
+    const Bytes block(DataBlockBytes, 1);
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        std::vector<Bytes> requests;  // the create first
+        std::vector<std::uint8_t> errors;
+        std::size_t filesAfter;
+    };
+    const auto fill = [this] {
+        sim.state().files.resize(MaxStoredFiles);
+        for (std::size_t i = 0; i < MaxStoredFiles; ++i) {
+            sim.state().files[i].id = static_cast<std::uint8_t>(i + 1);
+            sim.state().files[i].data.assign(DataBlockBytes, 0);
+        }
+    };
+    const std::vector<Case> cases = {
+        {"end without a block", [] {}, {createFileRequest(p), frame(Cmd::LastBlock)}, {0, 0x3A}, 0},
+        // A host that goes on after a refused create sees the refusal on
+        // every block, and the download over after its last one.
+        {"240 files", fill,
+         {createFileRequest(p), block, frame(Cmd::BlockAccepted), block, frame(Cmd::LastBlock),
+          block},
+         {0x31, 0x31, 0x31, 0x31, 0x31, 0x3A},
+         MaxStoredFiles},
+        {"invalid store", [this] { sim.state().storeValid = false; },
+         {createFileRequest(p), block, frame(Cmd::AbortDownload), block},
+         {0x2F, 0x2F, 0, 0x3A},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.state() = factoryState();
+        c.setUp();
+        std::vector<std::uint8_t> errors;
+        for (const Bytes& r : c.requests) {
+            ASSERT_EQ(send(r), TransactOk);
+            errors.push_back(link.DeviceError);
+        }
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(sim.state().files.size(), c.filesAfter);
+    }
+}
+
+TEST_F(SimFixture, ARequestMetByTheRestartNoticeIsServedFirst) {
+    sim.restart();
+    clock.advance(60);  // the notice is due
+    // The host raises RTS for a request before it could see CTS rise for
+    // the notice: the request is answered, then the notice follows.
+    ASSERT_TRUE(sim.setRts(true));
+    clock.advance(1);
+    ASSERT_TRUE(sim.modemLines()->cts);
+    sim.write(frame(Cmd::DeviceName));
+    clock.advance(1);
+    sim.setRts(false);
+    for (int i = 0; i < 100 && sim.modemLines()->cts; ++i) clock.advance(1);
+    const Bytes got = *sim.read(64);
+    EXPECT_EQ(parseDeviceName(got), "LASMIRA SIM     ");
+    // The notice is asked for next and sent once granted.
+    clock.advance(10);
+    EXPECT_TRUE(sim.modemLines()->cts);
+    sim.setRts(true);
+    clock.advance(10);
+    EXPECT_EQ(*sim.read(64), hex("1D 1D 1D"));
 }
 
 TEST_F(SimFixture, FormatTogglesDsrAndSendsTheCapacity) {

@@ -20,6 +20,7 @@
 #include "cli/factory_file_command.h"
 #include "cli/factory_password_command.h"
 #include "cli/ports_command.h"
+#include "cli/sim_serve_command.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
 #include "document/workflow.h"
@@ -40,6 +41,7 @@ constexpr const char* Usage =
     "       lasmira-cli compile|decode|estimate|preview ... (run without arguments for details)\n"
     "       lasmira-cli device --port PORT COMMAND   (lasmira-cli device for more)\n"
     "       lasmira-cli ports [--json]\n"
+    "       lasmira-cli sim-serve --listen [ADDR:]PORT [--state FILE]\n"
     "       lasmira-cli transform IN OUT [--move DX,DY] [--rotate DEG [--about X,Y]]\n"
     "               [--scale SX[,SY]] [--mirror x|y] [--array COLS,ROWS,DX,DY]\n"
     "       info and convert also take [--layers LAYERFILE] [--settings SETTINGSFILE]\n"
@@ -520,6 +522,7 @@ int run(const std::vector<std::string>& commandLine, std::ostream& out, std::ost
     if (command == "factory-password") return runFactoryPassword(args, std::cin, out, err);
     if (command == "factory-file") return runFactoryFile(args, out, err);
     if (command == "ports") return runPorts(args, out, err);
+    if (command == "sim-serve") return runSimServe(args, out, err, defaultSimulatorState());
     if (command == "info") {
         InfoOptions options;
         bool includeHidden = false;

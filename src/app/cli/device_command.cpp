@@ -26,7 +26,8 @@ constexpr int ExitOk = 0, ExitFailed = 1, ExitUsage = 2;
 
 constexpr const char* Usage =
     "usage: lasmira-cli device --port PORT [--send-delay MS] [--receive-delay MS] COMMAND\n"
-    "PORT: a serial device (/dev/ttyUSB0, COM3), SIM or SIM:FILE (the controller simulator)\n"
+    "PORT: a serial device (/dev/ttyUSB0, COM3), rfc2217://HOST:PORT (a network serial port),\n"
+    "      SIM or SIM:FILE (the controller simulator)\n"
     "COMMAND: name | status [--json] | params [--json] | system-params [--json] |\n"
     "         position [--json] | start | pause | stop | home | frame |\n"
     "         jog x|y +|- [--step | --hold MS] | set-params FILE.json | sim-fault FAULT [N] |\n"

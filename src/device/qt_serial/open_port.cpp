@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "device/rfc2217/rfc2217_line.h"
+
 namespace lasmira {
 
 bool isSimulatorPort(const std::string& portName) {
@@ -36,6 +38,13 @@ OpenedPort openPort(const std::string& portName, Clock& clock,
         simulator->setStateFile(path);
         out.simulator = simulator.get();
         out.line = std::move(simulator);
+        out.status = PortOpen::Opened;
+        return out;
+    }
+    if (isNetworkPort(portName)) {
+        auto net = std::make_unique<Rfc2217Line>();
+        if (!net->open(portName, out.error)) return out;
+        out.line = std::move(net);
         out.status = PortOpen::Opened;
         return out;
     }

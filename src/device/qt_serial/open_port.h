@@ -1,7 +1,7 @@
-// Opening the port the operator named: a device path or COM name, or the
-// controller simulator — "SIM" (its state in the per-user data folder) or
-// "SIM:FILE" (its state in FILE, created from the factory state when
-// missing).
+// Opening the port the operator named: a device path or COM name, a network
+// port "rfc2217://HOST:PORT" (device/rfc2217/), or the controller simulator:
+// "SIM" (its state in the per-user data folder) or "SIM:FILE" (its state in
+// FILE, created from the factory state when missing).
 #pragma once
 
 #include <filesystem>

@@ -9,6 +9,7 @@
 
 #include "device/qt_serial/open_port.h"
 #include "device/qt_serial/qt_serial_line.h"
+#include "device/rfc2217/rfc2217_line.h"
 
 namespace lasmira {
 
@@ -79,7 +80,9 @@ std::vector<PortInfo> QtPortProvider::ports() {
 
 OpenedLine QtPortProvider::open(const PortInfo& port, Host& host) {
     OpenedLine out;
-    if (port.simulator) {
+    if (port.simulator || isNetworkPort(port.path)) {
+        // The simulator opens at once; a network port within its own
+        // bounds (name lookup, connect and negotiation, a second each).
         OpenedPort sim = openPort(port.path, clock_, defaultSimState_);
         out.line = std::move(sim.line);
         out.simulator = sim.simulator;

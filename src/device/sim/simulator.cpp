@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace lasmira::sim {
 
 namespace {
 
 constexpr std::int64_t RestartUs = 50'000;  // a restart until the notice
+constexpr std::int64_t NoticeGapUs = 5'000;  // CTS down between an answer and the notice
 constexpr std::uint8_t NoDownload = 0x3A;   // a block or end without a create
 constexpr std::uint8_t StoreFull = 0x33;    // a block that does not fit
 constexpr std::uint8_t NoSuchFile = 0x3C;   // unknown file or no current file
@@ -86,8 +88,13 @@ void Simulator::update() {
     const std::int64_t now = nowUs();
     if ((phase_ == Phase::Working || phase_ == Phase::Formatting) && now >= ctsLowAtUs_)
         phase_ = Phase::Idle;
-    if (phase_ == Phase::Idle && !announce_.empty() && now >= announceAtUs_)
+    // The notice waits for CTS to have been down a moment after an answer,
+    // so the host sees that answer end.
+    if (phase_ == Phase::Idle && !announce_.empty() &&
+        now >= std::max(announceAtUs_, ctsLowAtUs_ + NoticeGapUs)) {
         phase_ = Phase::Announcing;
+        announceSeen_ = false;
+    }
     if (phase_ == Phase::Announcing && rts_) {
         // Granted: send the notice.
         const Bytes notice = announce_;
@@ -103,8 +110,12 @@ bool Simulator::setRts(bool high) {
     if (state_.faults.lineFails) return false;
     update();
     const std::int64_t now = nowUs();
-    // A controller still starting up after a restart takes no request.
-    if (high && !rts_ && phase_ == Phase::Idle && announce_.empty() && !state_.faults.neverAnswer) {
+    // A controller still starting up after a restart takes no request. RTS
+    // rising before the host could see CTS up for the notice is a request of
+    // the host's own: it is served first, the notice follows it.
+    const bool requestBeforeNotice = phase_ == Phase::Announcing && !announceSeen_;
+    if (high && !rts_ && !state_.faults.neverAnswer &&
+        ((phase_ == Phase::Idle && announce_.empty()) || requestBeforeNotice)) {
         phase_ = Phase::Accepting;
         acceptAtUs_ = now + AcceptUs;
         request_.clear();
@@ -131,6 +142,7 @@ std::optional<ModemLines> Simulator::modemLines() {
     ModemLines m;
     m.cts = state_.faults.holdCts || (phase_ == Phase::Accepting && now >= acceptAtUs_) ||
             phase_ == Phase::Working || phase_ == Phase::Announcing || phase_ == Phase::Formatting;
+    if (phase_ == Phase::Announcing) announceSeen_ = true;
     bool toggle = false;
     if (phase_ == Phase::Formatting) {
         const std::int64_t done = (now - formatStartUs_) / formatBlockUs;
@@ -275,6 +287,7 @@ Bytes Simulator::fileTable() const {
 void Simulator::restart() {
     update();
     downloading_ = false;
+    refusedDownload_ = 0;
     settleJog(nowUs());
     laserOn_ = false;
     jobEndUs_ = jobLeftUs_ = 0;
@@ -290,6 +303,7 @@ void Simulator::handle(const Bytes& r) {
     const std::int64_t now = nowUs();
     // A data block of a download: the only unframed request.
     if (r.size() == DataBlockBytes) {
+        if (refusedDownload_ != 0) return answerError(refusedDownload_);
         if (!downloading_) return answerError(NoDownload);
         if (state_.faults.refuseBlocks > 0) {
             --state_.faults.refuseBlocks;
@@ -322,8 +336,11 @@ void Simulator::handle(const Bytes& r) {
     switch (code) {
         case Cmd::CreateFile: {
             if (n != 30) return answerError(UnknownCommand);
-            if (!state_.storeValid) return answerError(DevError::StoreInvalid);
-            if (state_.files.size() >= MaxStoredFiles) return answerError(DevError::TooManyFiles);
+            downloading_ = false;
+            refusedDownload_ = !state_.storeValid                       ? DevError::StoreInvalid
+                               : state_.files.size() >= MaxStoredFiles ? DevError::TooManyFiles
+                                                                       : 0;
+            if (refusedDownload_ != 0) return answerError(refusedDownload_);
             downloading_ = true;
             download_ = SimFile{};
             download_.props = decodeFileProperties(&r[2]);
@@ -331,9 +348,17 @@ void Simulator::handle(const Bytes& r) {
             return noAnswer();
         }
         case Cmd::BlockAccepted:
+            if (refusedDownload_ != 0) return answerError(refusedDownload_);
             return downloading_ ? noAnswer() : answerError(NoDownload);
         case Cmd::LastBlock: {
+            if (const std::uint8_t refused = std::exchange(refusedDownload_, 0); refused != 0)
+                return answerError(refused);
             if (!downloading_) return answerError(NoDownload);
+            // A file of no blocks would be a damaged table entry.
+            if (download_.data.empty()) {
+                downloading_ = false;
+                return answerError(NoDownload);
+            }
             downloading_ = false;
             std::uint8_t id = 1;
             while (file(id) && id < 255) ++id;
@@ -351,6 +376,7 @@ void Simulator::handle(const Bytes& r) {
         }
         case Cmd::AbortDownload:
             downloading_ = false;
+            refusedDownload_ = 0;
             return noAnswer();
         case Cmd::DeleteCurrent: {
             const auto it =
@@ -358,8 +384,14 @@ void Simulator::handle(const Bytes& r) {
                              [&](const SimFile& f) { return f.id == state_.currentFileId; });
             if (state_.currentFileId == 0 || it == state_.files.end())
                 return answerError(NoSuchFile);
+            // The files behind it move down into its space, so the store stays
+            // one run of used blocks and a new file goes at its end.
+            const std::uint32_t freed = it->blockCount();
+            const std::uint32_t from = it->startAddress;
             state_.files.erase(it);
-            // Files stay where they are; the next one down becomes current.
+            for (SimFile& f : state_.files)
+                if (f.startAddress > from) f.startAddress -= freed;
+            // The next one down becomes current.
             state_.currentFileId = state_.files.empty() ? 0 : state_.files.front().id;
             changed();
             return noAnswer();
@@ -369,6 +401,7 @@ void Simulator::handle(const Bytes& r) {
             state_.currentFileId = 0;
             state_.storeValid = true;
             downloading_ = false;
+            refusedDownload_ = 0;
             changed();
             // The capacity answer first, then one DSR change per block while
             // CTS stays high.

@@ -145,6 +145,12 @@ private:
     bool downloading_ = false;
     SimFile download_;
     std::int32_t blocksSinceCreate_ = 0;
+    // A refused create: the code every block of that download gets, until
+    // its last block or an abort (0 when none).
+    std::uint8_t refusedDownload_ = 0;
+    // The host has seen CTS high for the restart notice (its RTS rise is the
+    // grant, not a request of its own).
+    bool announceSeen_ = false;
     // Format.
     std::int64_t formatStartUs_ = 0;
     // Job: DSR high from start to end; a pause keeps what is left.
