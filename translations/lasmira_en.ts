@@ -2779,5 +2779,9 @@ Bounding box: %2W*%3H</translation>
         <source>雕刻缓冲(mm)：</source>
         <translation>Engraving margin (mm): </translation>
     </message>
+    <message>
+        <source>加工数据不完整，没有下载</source>
+        <translation>The job data is incomplete; nothing was downloaded</translation>
+    </message>
 </context>
 </TS>

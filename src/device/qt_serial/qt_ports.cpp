@@ -80,7 +80,7 @@ std::vector<PortInfo> QtPortProvider::ports() {
 OpenedLine QtPortProvider::open(const PortInfo& port, Host& host) {
     OpenedLine out;
     if (port.simulator) {
-        OpenedPort sim = openPort(port.path, clock_, defaultSimState_);
+        OpenedPort sim = openPort(port.path, clock_, defaultSimState_, 0);
         out.line = std::move(sim.line);
         out.simulator = sim.simulator;
         out.status = out.line ? PortStatus::Opened : PortStatus::Failed;
