@@ -252,8 +252,7 @@ TEST_F(StoreFixture, ReadBackCapturesTheWholeFileAndDeletesTheCapture) {
     // An answer cut short, or none at all, is no stored file.
     for (const int dropped : {1, 100000}) {
         sim.faults().dropAnswerBytes = dropped;
-        EXPECT_EQ(ops.readBack(store.Info.CurrentEntry, capture, got),
-                  StoreOps::ReadOutcome::Short)
+        EXPECT_EQ(ops.readBack(store.Info.CurrentEntry, capture, got), StoreOps::ReadOutcome::Short)
             << dropped;
         EXPECT_EQ(got.size(), sim.state().files[0].data.size() -
                                   std::min<std::size_t>(dropped, sim.state().files[0].data.size()));

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "device/sim/simulator.h"
 #include "device/qt_serial/qt_ports.h"
+#include "device/sim/simulator.h"
 #include "ui/device_commands.h"
 #include "window_fixture.h"
 
