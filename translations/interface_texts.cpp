@@ -104,6 +104,7 @@ QT_TRANSLATE_NOOP("lasmira", "！请删除部分没用的文件或执行格式�
 QT_TRANSLATE_NOOP("lasmira", "下载数据出错，请重试")
 QT_TRANSLATE_NOOP("lasmira", "设备在下载过程中重新启动，文件没有保存。请重新下载")
 QT_TRANSLATE_NOOP("lasmira", "下载校验失败：无法读回刚下载的文件")
+QT_TRANSLATE_NOOP("lasmira", "加工数据不完整，没有下载")
 QT_TRANSLATE_NOOP("lasmira", "正在传送数据……………")
 QT_TRANSLATE_NOOP("lasmira", "正在校验数据……………")
 QT_TRANSLATE_NOOP("lasmira", "总容量：未知")

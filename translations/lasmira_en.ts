@@ -2814,6 +2814,8 @@ Bounding box: %2W*%3H</translation>
     <message>
         <source>下载完成</source>
         <translation>Download complete</translation>
+        <source>加工数据不完整，没有下载</source>
+        <translation>The job data is incomplete; nothing was downloaded</translation>
     </message>
 </context>
 </TS>

@@ -72,6 +72,10 @@ private:
         send(frame(Cmd::AbortDownload));
     }
     void verify();
+    // After the last block went without the new-file answer: reads the file
+    // table again and looks for the file, current and named as sent, that
+    // the table did not hold before.
+    bool storedAfterAll();
 
     DeviceLink& link_;
     FileStore& store_;
@@ -114,11 +118,27 @@ bool Transfer::answered(std::int16_t r) {
     }
 }
 
+bool Transfer::storedAfterAll() {
+    if (link_.DeviceError != 0 || watch_.seen()) return false;
+    std::vector<std::uint8_t> known;
+    for (const DeviceFileEntry& e : store_.FileTable) known.push_back(e.FileId);
+    if (StoreOps(link_, store_, host_, clock_).Dev_Refresh() != TransactOk ||
+        link_.DeviceError != 0 || !store_.Known || store_.Damaged)
+        return false;
+    const DeviceFileEntry* c = store_.current();
+    return c && c->FileName == request_.Properties.name &&
+           std::find(known.begin(), known.end(), c->FileId) == known.end();
+}
+
 DownloadResult Transfer::run() {
     const Bytes& job = request_.Job;
     result_.Blocks = downloadBlocks(job.size());
     if (result_.Blocks == 0) {
         tell(DownloadOutcome::Empty, "图形无效");
+        return result_;
+    }
+    if (request_.CheckJob && !request_.CheckJob(job).empty()) {
+        tell(DownloadOutcome::Damaged, DamagedJobMessage);
         return result_;
     }
     if (store_.Info.FreeBlocks < result_.Blocks) {
@@ -182,9 +202,13 @@ DownloadResult Transfer::run() {
             progress(result_.Blocks + 1);
             // The new-file answer has gone to the store through the link.
             if (static_cast<int>(store_.FileTable.size()) != before + 1 || !store_.current()) {
-                tell(DownloadOutcome::Refused, std::string(BlockRefusedMessage) + "错误号：" +
-                                                   std::to_string(link_.DeviceError));
-                return result_;
+                // No answer of its own: the file may have been stored all the
+                // same, which only the file table can tell.
+                if (!storedAfterAll()) {
+                    tell(DownloadOutcome::Refused, std::string(BlockRefusedMessage) + "错误号：" +
+                                                       std::to_string(link_.DeviceError));
+                    return result_;
+                }
             }
             result_.FileId = store_.current()->FileId;
         }

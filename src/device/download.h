@@ -36,6 +36,7 @@ inline constexpr const char* BlockRefusedMessage = "下载数据出错，请重�
 inline constexpr const char* RestartedDuringDownloadMessage =
     "设备在下载过程中重新启动，文件没有保存。请重新下载";
 inline constexpr const char* VerifyReadFailedMessage = "下载校验失败：无法读回刚下载的文件";
+inline constexpr const char* DamagedJobMessage = "加工数据不完整，没有下载";
 inline constexpr const char* TransferText = "正在传送数据……………";
 inline constexpr const char* VerifyText = "正在校验数据……………";
 
@@ -66,12 +67,16 @@ struct DownloadRequest {
     bool Verify = false;
     // Working file of the verifying read-back (deleted afterwards).
     std::filesystem::path Capture;
+    // Why `Job` may not be sent ("" when it may): checked before anything
+    // goes out (the job reader lives above this module).
+    std::function<std::string(const Bytes&)> CheckJob;
 };
 
 enum class DownloadOutcome {
     Stored,        // the controller stored the file (and, verifying, it read back the same)
     Cancelled,     // the operator cancelled; 0x16 was sent
     Empty,         // nothing to send
+    Damaged,       // the job did not pass CheckJob; nothing was sent
     NoSpace,       // more blocks than the store has free
     CreateFailed,  // the create request did not get through (no message)
     TooManyFiles,  // 0x31

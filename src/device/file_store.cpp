@@ -72,6 +72,7 @@ void FileStore::attach(LinkHooks& hooks) {
 }
 
 void FileStore::beginRefresh() {
+    Damaged = false;
     FileTable.clear();
     Info.UsedBlocks = 0;
     Info.CurrentEntry = 0;
@@ -83,8 +84,10 @@ void FileStore::onTable(const Bytes& a) {
     FileTable.clear();
     Info.UsedBlocks = 0;
     Info.CurrentEntry = 0;
+    Damaged = false;
     if (a.size() < FileTableHeaderBytes) {
         Known = false;
+        Damaged = true;
         if (changed) changed();
         host_.message(TableTooShortMessage, MessageButtons::Ok, MessageIcon::Warning);
         return;
@@ -115,6 +118,7 @@ void FileStore::onTable(const Bytes& a) {
         if (e.FileId == Info.CurrentFileId) Info.CurrentEntry = static_cast<int>(FileTable.size());
     }
     finish();
+    Damaged = damaged;
     if (damaged) host_.message(TableDamagedMessage, MessageButtons::Ok, MessageIcon::Warning);
 }
 
@@ -309,7 +313,9 @@ StoreOps::ReadOutcome StoreOps::readBack(int entry, const std::filesystem::path&
     if (r == TransactOk) {
         std::ifstream in(capture, std::ios::binary);
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        outcome = ReadOutcome::Read;
+        // An answer cut short (or none at all) is no stored file.
+        outcome = out.size() < std::uint64_t{e.BlockCount} * DataBlockBytes ? ReadOutcome::Short
+                                                                            : ReadOutcome::Read;
     }
     std::error_code ec;
     std::filesystem::remove(capture, ec);

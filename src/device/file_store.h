@@ -53,6 +53,7 @@ struct StoreInfo {
     std::int64_t FreeBlocks = 0;  // CapacityBlocks - UsedBlocks
     std::uint8_t CurrentFileId = 0;
     int CurrentEntry = 0;  // 1-based index into FileTable; 0 when not found
+    friend bool operator==(const StoreInfo&, const StoreInfo&) = default;
 };
 
 // Fixed texts of the file store.
@@ -81,6 +82,9 @@ public:
     double SpeedFactor = 1.0;
     // False while the table is being read (the labels say "未知").
     bool Known = false;
+    // The last table answer was too short or had parts that could not be
+    // read (left out of the table): the table may lack files that exist.
+    bool Damaged = false;
 
     // Called after every change of the table or the current file.
     std::function<void()> changed;
@@ -153,9 +157,10 @@ public:
     // then refreshes the table and says "格式化完成".
     FormatOutcome format(bool ask, const std::function<void(const FormatView&)>& progress = {});
 
-    enum class ReadOutcome { Read, NothingToRead, CaptureFailed, LinkFailed };
+    enum class ReadOutcome { Read, NothingToRead, CaptureFailed, LinkFailed, Short };
     // Reads file `entry` (1-based) back through the capture file `capture`
-    // (deleted afterwards) into `out`.
+    // (deleted afterwards) into `out`. Fewer bytes than the file's blocks
+    // hold (508 each) are `Short` (`out` holds what came).
     ReadOutcome readBack(int entry, const std::filesystem::path& capture, Bytes& out);
 
 private:

@@ -58,6 +58,37 @@ std::int16_t DeviceLink::failLine(std::string why) {
 std::int16_t DeviceLink::Transact(TransactMode mode) {
     // 1. A nested call changes nothing at all.
     if (busy_) return TransactBusy;
+    // An owed release goes out before anything else, and one that came
+    // while this transaction waited goes out as soon as it has ended.
+    runLineFree();
+    const std::int16_t r = transactOnce(mode);
+    runLineFree();
+    return r;
+}
+
+void DeviceLink::sendOwed() {
+    if (!busy_) runLineFree();
+}
+
+void DeviceLink::runLineFree() {
+    // A read-back or a format owns the line's answers until it has ended.
+    if (!hooks_.lineFree || inLineFree_ || busy_ || CaptureToFile || Formatting) return;
+    inLineFree_ = true;
+    Bytes request = Request;
+    Bytes answer = Answer;
+    const std::int16_t answerTop = AnswerTop;
+    const std::uint8_t deviceError = DeviceError;
+    std::string failure = failure_;
+    hooks_.lineFree();
+    Request = std::move(request);
+    Answer = std::move(answer);
+    AnswerTop = answerTop;
+    DeviceError = deviceError;
+    failure_ = std::move(failure);
+    inLineFree_ = false;
+}
+
+std::int16_t DeviceLink::transactOnce(TransactMode mode) {
     busy_ = true;
     DeviceError = 0;
     failure_.clear();

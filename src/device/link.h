@@ -54,6 +54,11 @@ struct LinkHooks {
     std::function<void()> deviceLost;
     // The controller announced a restart (after `DeviceReady` was cleared).
     std::function<void()> restarted;
+    // The line is free: before a transaction starts, after one ended, and
+    // when the owner's timer asks (`sendOwed`). Whoever owes a request (a
+    // laser-off or jog stop that found the line busy) sends it from here;
+    // the transaction around it keeps its own request and answer.
+    std::function<void()> lineFree;
 };
 
 class DeviceLink {
@@ -92,6 +97,10 @@ public:
         return Transact(mode == 2 ? TransactMode::NoAnswer : TransactMode::AwaitAnswer);
     }
 
+    // Runs the `lineFree` hook when no transaction is under way (the status
+    // timer's tick, idle moments of a command).
+    void sendOwed();
+
     // Acts on the tag of `Answer` (see LinkHooks); error answers set
     // `DeviceError`, and 0x2F and 0x38 show their messages.
     void Data_traffic();
@@ -127,6 +136,10 @@ public:
     LinkHooks& hooks() { return hooks_; }
 
 private:
+    std::int16_t transactOnce(TransactMode mode);
+    // The `lineFree` hook around a transaction; the link's request, answer
+    // and error stay what they were.
+    void runLineFree();
     void pump();
     bool waitMs(std::int64_t ms);
     // Reads the input buffer into Answer (at most MaxAnswerBytes; the rest is
@@ -146,6 +159,7 @@ private:
     LinkHooks hooks_;
     bool busy_ = false;  // LinkBusy
     bool inService_ = false;
+    bool inLineFree_ = false;
     bool lastCts_ = false;
     bool lastDsr_ = false;
     int threshold_ = 0;

@@ -58,6 +58,12 @@ std::optional<Bytes> releaseRequest(HeldButton button, bool step) {
     return jogStopRequest();
 }
 
+MachineControl::MachineControl(DeviceLink& link, Host& host) : link_(link), host_(host) {
+    link_.hooks().lineFree = [this] { settle(); };
+}
+
+MachineControl::~MachineControl() { link_.hooks().lineFree = nullptr; }
+
 std::int16_t MachineControl::send(const Bytes& request) {
     // The request of the transaction under way may not be written yet.
     if (link_.LinkBusy()) return TransactBusy;
@@ -92,6 +98,7 @@ std::int16_t MachineControl::release(HeldButton button) {
 
 void MachineControl::releaseHeld() {
     if (held_) release(*held_);
+    settle();
 }
 
 bool MachineControl::settle() {
@@ -113,8 +120,8 @@ std::int16_t MachineControl::sendRelease(HeldButton button) {
             return r;
         }
         if (r == TransactBusy) {
-            // Another request is on the line: the press handler or the next
-            // settle() sends it when that one is done.
+            // Another request is on the line: the link's lineFree hook
+            // sends it when that one is done.
             owed_ = button;
             return r;
         }

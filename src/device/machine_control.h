@@ -7,8 +7,10 @@
 // handler sends it once its own request is done, so a quick click never
 // leaves the laser on or the head moving. A release that fails on the line
 // is retried a few times and then reported with a warning, and a release
-// that found the link busy with some other transaction is owed until
-// `settle()` finds the link free.
+// that found the link busy with some other transaction is owed: the link's
+// `lineFree` hook sends it as soon as that transaction has ended (and before
+// any other request), so a laser button released during a status probe
+// still turns the laser off.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +41,11 @@ public:
     // Attempts of a release request before the warning.
     static constexpr int ReleaseAttempts = 3;
 
-    MachineControl(DeviceLink& link, Host& host) : link_(link), host_(host) {}
+    // Takes the link's `lineFree` hook for the owed release.
+    MachineControl(DeviceLink& link, Host& host);
+    ~MachineControl();
+    MachineControl(const MachineControl&) = delete;
+    MachineControl& operator=(const MachineControl&) = delete;
 
     // The `Transact` result of the last release request.
     std::int16_t ReleaseResult = 0;
@@ -49,8 +55,8 @@ public:
     std::int16_t press(HeldButton button, bool step);
     // The release of `button` (nothing when it is not the one held).
     std::int16_t release(HeldButton button);
-    // Releases whatever is held: lost mouse grab, window deactivated or
-    // closed, program exit.
+    // Releases whatever is held, and sends an owed release: lost mouse
+    // grab, window deactivated or closed, program exit.
     void releaseHeld();
     // Sends an owed release if the link is free; true when none is owed.
     bool settle();

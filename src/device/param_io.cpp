@@ -49,6 +49,18 @@ int ReadDeviceParams(DeviceLink& link, Host& host, double pulsesPerMmX, DevicePa
     return code;
 }
 
+TwiceRead readTwice(DeviceLink& link, const Bytes& request) {
+    TwiceRead r;
+    r.result = exchange(link, request);
+    if (r.result != TransactOk) return r;
+    r.answer = lastAnswer(link);
+    r.deviceError = link.DeviceError;
+    r.result = exchange(link, request);
+    if (r.result != TransactOk) return r;
+    r.agreed = lastAnswer(link) == r.answer && link.DeviceError == r.deviceError;
+    return r;
+}
+
 std::optional<HeadPosition> ReadHeadPosition(DeviceLink& link, double pulsesPerMmX,
                                              double pulsesPerMmY) {
     const std::int16_t result = exchange(link, frame(Cmd::HeadPosition));

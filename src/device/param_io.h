@@ -24,6 +24,17 @@ inline constexpr const char* PositionReadFailedMessage = "读取坐标失败";
 int ReadDeviceParams(DeviceLink& link, Host& host, double pulsesPerMmX, DeviceParams& out,
                      double& speedFactor, bool report);
 
+// The line carries no checksum: a record is read twice, and only two
+// answers that agree (bytes and error) are taken for what the controller
+// holds. A line that garbles answers at random shows as a disagreement.
+struct TwiceRead {
+    std::int16_t result = TransactOk;  // the first failing transaction's result
+    bool agreed = false;               // both reads got through and agree
+    Bytes answer;                      // the first read's answer
+    std::uint8_t deviceError = 0;      // and its error
+};
+TwiceRead readTwice(DeviceLink& link, const Bytes& request);
+
 // 0x15: the head position in mm, or nothing (the caller shows
 // PositionReadFailedMessage).
 std::optional<HeadPosition> ReadHeadPosition(DeviceLink& link, double pulsesPerMmX,

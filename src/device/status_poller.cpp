@@ -24,6 +24,9 @@ void StatusPoller::showReady(bool ready) {
 }
 
 void StatusPoller::Timer1_Timer() {
+    // A laser-off or jog stop still owed goes out first, even while the
+    // poller is off.
+    link_.sendOwed();
     // A tick started while another waits inside a transaction (events run
     // there) does nothing: at most one transaction belongs to a tick.
     if (suspended() || inTick_) return;

@@ -201,6 +201,18 @@ JobListing listJob(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+std::string jobDefect(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < MarkerBlockSize) return "shorter than the marker block";
+    if (readMarker(bytes.data()) != JobMarker) return "marker is not this program's";
+    bool ended = false;
+    std::size_t stop = 0;
+    const bool whole = forEachJobRecord(
+        bytes, [&](const JobRecord& r) { ended = ended || r.Code == 0x27; }, stop);
+    if (!whole) return "record cut off at byte " + std::to_string(stop);
+    if (!ended) return "no end record";
+    return {};
+}
+
 namespace {
 
 class StoredJobParser {

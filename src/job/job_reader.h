@@ -82,6 +82,11 @@ struct JobListing {
 // Lists the records. A job whose marker is not ours lists nothing.
 JobListing listJob(std::span<const std::uint8_t> bytes);
 
+// Why `bytes` is not a whole job, in English ("" when it is: our marker,
+// then records that read through to the end record). A download checks this
+// before its first block, so a cut-off job never reaches the controller.
+std::string jobDefect(std::span<const std::uint8_t> bytes);
+
 // A cut path rebuilt from a stored job, in mm relative to the job's start.
 struct StoredPath {
     std::vector<PointD> Points;

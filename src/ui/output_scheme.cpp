@@ -22,6 +22,7 @@
 #include "device/link.h"
 #include "document/code_page.h"
 #include "job/job_file.h"
+#include "job/job_reader.h"
 #include "job/job_trace.h"
 #include "model/numeric.h"
 #include "ui/actions.h"
@@ -567,6 +568,8 @@ void OutputSchemeDialog::confirm() {
     d.Properties.seconds = 0;
     d.Job = std::move(job);
     d.Verify = verify_->isChecked();
+    // A job cut short on its way through the disk is never sent.
+    d.CheckJob = [](const Bytes& b) { return jobDefect(b); };
     d.Capture = ws.DataDir / "ReData";
     time_->setText(QStringLiteral("0:00:00"));
     DownloadHooks h;

@@ -7,11 +7,16 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+#ifdef __linux__
+#include <signal.h>
+#endif
 
 #include "cli/cli.h"
 #include "cli/device_command.h"
@@ -187,6 +192,59 @@ TEST_F(CliDevice, SetParamsWritesWhatFitsAndRefusesTheRest) {
     }
     EXPECT_EQ(device({"--port", port(), "params", "--json"}).out, written);
 }
+
+TEST_F(CliDevice, SetParamsReportsAWriteThatReadsBackOtherwise) {
+    // Byte 3 of every answer (the acceleration's low byte) arrives inverted:
+    // the record read agrees with itself, so it is written, but what the
+    // controller then holds does not read back as written.
+    ASSERT_EQ(device({"--port", port(), "sim-fault", "corrupt", "3"}).code, 0);
+    const auto file = dir / "power.json";
+    std::ofstream(file) << R"({"laserPowerPercent":40})";
+    const DeviceRun r = device({"--port", port(), "set-params", file.string()});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.err.find("read back differ from those written"), std::string::npos) << r.err;
+}
+
+#ifdef __linux__
+// Whether process `pid` catches signal `sig` (its SigCgt mask in /proc).
+bool catches(qint64 pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1u;
+    return false;
+}
+
+TEST_F(CliDevice, SignalsDuringAJogSendTheStopFirst) {
+    const QString simPort = QString::fromStdString(port());
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        ASSERT_EQ(device({"--port", port(), "sim-reset"}).code, 0);
+        QProcess p;
+        p.start(LASMIRA_CLI,
+                QStringList{"device", "--port", simPort, "jog", "x", "+", "--hold", "10000"});
+        ASSERT_TRUE(p.waitForStarted(30000));
+        // The handlers go in just before the move request: wait for them,
+        // then let the head travel a little.
+        for (int i = 0; i < 300 && !catches(p.processId(), sig); ++i) QThread::msleep(20);
+        ASSERT_TRUE(catches(p.processId(), sig));
+        QThread::msleep(300);
+        ASSERT_EQ(p.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(p.processId()), sig);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        // The process ends by the signal itself, after the stop.
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.exitCode(), sig);
+        EXPECT_NE(p.readAllStandardError().toStdString().find("the jog was stopped"),
+                  std::string::npos);
+        // Only the jog stop stores where a continuous move took the head.
+        const DeviceRun at = device({"--port", port(), "position"});
+        ASSERT_EQ(at.code, 0) << at.err;
+        EXPECT_NE(at.out, "X: 0 mm\nY: 0 mm\nRawX: -1\nRawY: -1\n");
+    }
+}
+#endif
 
 TEST_F(CliDevice, TheProgramRunsTheSimulator) {
     QProcess p;

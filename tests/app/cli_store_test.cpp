@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +43,15 @@ struct CliStore : ::testing::Test {
             << err.str();
     }
     void TearDown() override { fs::remove_all(dir); }
+    // The job without its last byte (the end record).
+    std::string cutJob() {
+        const std::string path = (dir / "cut.job").string();
+        std::ifstream in(job, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.pop_back();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
     StoreRun device(std::vector<std::string> words) {
         std::vector<std::string> args{"--port", "SIM:" + (dir / "sim.state").string()};
         args.insert(args.end(), words.begin(), words.end());
@@ -95,6 +108,7 @@ TEST_F(CliStore, DownloadListReadRenameMakeCurrentDeleteAndFormat) {
 }
 
 TEST_F(CliStore, FailuresEndWithTheProgramsMessage) {
+    const std::string cut = cutJob();
     struct Case {
         std::vector<std::string> fault;  // sim-fault words, or empty
         std::vector<std::string> words;
@@ -117,6 +131,15 @@ TEST_F(CliStore, FailuresEndWithTheProgramsMessage) {
         {{}, {"format"}, 2, "add --yes"},
         {{}, {"read", "0", "x.wxz"}, 2, "bad file number"},
         {{"never-answer"}, {"files"}, 1, "设备没有响应"},
+        // A job cut short is refused before anything is sent.
+        {{}, {"download", cut, "--name", "e"}, 1, "加工数据不完整，没有下载 (no end record)"},
+        // Answers that are missing, unreadable or short: never an empty store.
+        {{"mute"}, {"files"}, 1, "no readable file table"},
+        {{"corrupt", "0"}, {"files"}, 1, "no readable file table"},
+        {{"drop", "1"}, {"files"}, 1, "the file table came back damaged"},
+        {{"mute"}, {"download", job, "--name", "f"}, 1, "no readable file table"},
+        {{"drop", "1"}, {"download", job, "--name", "g"}, 1, "damaged"},
+        {{"corrupt", "0"}, {"read", "1", (dir / "x.wxz").string()}, 1, "no readable file table"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -136,6 +159,28 @@ TEST_F(CliStore, FailuresEndWithTheProgramsMessage) {
     EXPECT_NE(r.out.find("\"name\":\"a\""), std::string::npos);
     EXPECT_EQ(r.out.find("\"name\":\"b\""), std::string::npos);
     EXPECT_EQ(r.out.find("\"name\":\"c\""), std::string::npos);
+    for (const char* name : {"e", "f", "g"})
+        EXPECT_EQ(r.out.find("\"name\":\"" + std::string(name) + '"'), std::string::npos);
+}
+
+TEST_F(CliStore, TwoProcessesOnOneSimulatorTakeTurns) {
+    const QString port = QString::fromStdString("SIM:" + (dir / "sim.state").string());
+    // The send delay makes each download last long enough to overlap.
+    QProcess first, second;
+    for (auto [p, name] : {std::pair{&first, "one"}, std::pair{&second, "two"}})
+        p->start(LASMIRA_CLI, QStringList{"device", "--port", port, "--send-delay", "150",
+                                          "download", QString::fromStdString(job), "--name", name});
+    for (QProcess* p : {&first, &second}) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const std::string a = first.readAllStandardOutput().toStdString();
+    const std::string b = second.readAllStandardOutput().toStdString();
+    EXPECT_NE(a.substr(0, 14), b.substr(0, 14)) << a << b;  // "stored: file N"
+    const StoreRun r = device({"files", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"name\":\"one\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\":\"two\""), std::string::npos) << r.out;
 }
 
 }  // namespace

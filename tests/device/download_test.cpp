@@ -22,6 +22,7 @@ struct DownloadFixture : ::testing::Test {
     DeviceLink link{sim, host, clock, hooks()};
     StoreOps ops{link, store, host, clock};
     std::vector<std::pair<std::int64_t, std::int64_t>> bar;
+    std::function<std::string(const Bytes&)> checkJob;
 
     LinkHooks hooks() {
         LinkHooks h;
@@ -43,6 +44,7 @@ struct DownloadFixture : ::testing::Test {
         r.Properties.columnPitch = 0x123456;
         r.Job = std::move(bytes);
         r.Verify = verify;
+        r.CheckJob = checkJob;
         r.Capture = std::filesystem::temp_directory_path() / "lasmira_download_test_ReData";
         h.progress = [this](std::int64_t v, std::int64_t m) { bar.emplace_back(v, m); };
         return downloadJob(link, store, host, clock, r, h);
@@ -119,6 +121,24 @@ TEST_F(DownloadFixture, RestartDuringTheTransferEndsWithAClearMessageAndNoFile) 
     EXPECT_TRUE(store.FileTable.empty());
 }
 
+TEST_F(DownloadFixture, ALostStoredAnswerIsCheckedInTheFileTable) {
+    // The answer to the end command (the new entry) loses its last byte;
+    // the controller has stored the file all the same.
+    const std::size_t before = sent().size();
+    host.onEvents = [&] {
+        const std::size_t n = sent().size() - before;  // create, block, 02, block, 03
+        sim.faults().dropAnswerBytes = n == 4 ? 1 : 0;
+    };
+    const DownloadResult r = download(job(509));
+    host.onEvents = nullptr;
+    ASSERT_EQ(r.Outcome, DownloadOutcome::Stored) << r.Message;
+    ASSERT_EQ(store.FileTable.size(), 1u);
+    EXPECT_EQ(r.FileId, store.FileTable[0].FileId);
+    EXPECT_EQ(store.current()->nameBytes(), "JOB1");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(sent().back(), hex("FF 06 00"));  // the table read to check
+}
+
 TEST_F(DownloadFixture, CancelTakesEffectAfterTheCurrentBlock) {
     DownloadHooks h;
     int asked = 0;
@@ -140,11 +160,20 @@ TEST_F(DownloadFixture, CancelTakesEffectAfterTheCurrentBlock) {
 }
 
 TEST_F(DownloadFixture, RefusalsBeforeTheTransfer) {
+    // A job its check finds damaged: nothing goes out.
+    checkJob = [](const Bytes& b) { return b.size() == 300 ? "no end record" : ""; };
+    std::size_t before = sent().size();
+    DownloadResult r = download(job(300));
+    EXPECT_EQ(r.Outcome, DownloadOutcome::Damaged);
+    EXPECT_EQ(host.messages.back(), DamagedJobMessage);
+    EXPECT_EQ(sent().size(), before);
+    checkJob = nullptr;
+
     // More blocks than the store has free.
     sim.state().capacityBlocks = 2;
     ops.Dev_Refresh();
-    const std::size_t before = sent().size();
-    DownloadResult r = download(job(508 * 3));
+    before = sent().size();
+    r = download(job(508 * 3));
     EXPECT_EQ(r.Outcome, DownloadOutcome::NoSpace);
     EXPECT_EQ(host.messages.back(), NoSpaceMessage);
     EXPECT_EQ(sent().size(), before);

@@ -74,6 +74,9 @@ TEST(FileTableAnswer, DamagedTablesAreReportedAndNeverReadPastTheirEnd) {
         store.onTable(hex(c.bytes));
         EXPECT_EQ(store.FileTable.size(), c.entries) << c.what;
         EXPECT_EQ(store.Known, c.known) << c.what;
+        // A damaged answer may have left files out: callers must not take
+        // the table for the whole store.
+        EXPECT_EQ(store.Damaged, c.message != nullptr) << c.what;
         if (c.message) {
             EXPECT_EQ(host.messages, std::vector<std::string>{c.message}) << c.what;
         } else {
@@ -246,6 +249,14 @@ TEST_F(StoreFixture, ReadBackCapturesTheWholeFileAndDeletesTheCapture) {
     EXPECT_FALSE(std::filesystem::exists(capture));
     EXPECT_EQ(sim.frameLog().back(), readBackRequest(1, 0, 3, fileName16("001")));
     EXPECT_EQ(ops.readBack(0, capture, got), StoreOps::ReadOutcome::NothingToRead);
+    // An answer cut short, or none at all, is no stored file.
+    for (const int dropped : {1, 100000}) {
+        sim.faults().dropAnswerBytes = dropped;
+        EXPECT_EQ(ops.readBack(store.Info.CurrentEntry, capture, got), StoreOps::ReadOutcome::Short)
+            << dropped;
+        EXPECT_EQ(got.size(), sim.state().files[0].data.size() -
+                                  std::min<std::size_t>(dropped, sim.state().files[0].data.size()));
+    }
 }
 
 }  // namespace

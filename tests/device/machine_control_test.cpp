@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 
+#include "device/param_io.h"
 #include "device/params.h"
 #include "device/sim/simulator.h"
 #include "fake_line.h"
@@ -215,11 +216,67 @@ TEST_F(ControlFixture, ReleaseOwedWhileAnotherRequestRuns) {
         }
     };
     link.Request = frame(Cmd::DeviceName);
-    link.Transact(TransactMode::AwaitAnswer);
+    ASSERT_EQ(link.Transact(TransactMode::AwaitAnswer), TransactOk);
     host.onEvents = nullptr;
-    ASSERT_TRUE(control.owesRelease());
-    EXPECT_TRUE(control.settle());
+    ASSERT_TRUE(released);
+    // Sent as soon as the status request was done, which keeps its answer.
+    EXPECT_FALSE(control.owesRelease());
     EXPECT_EQ(lastFrame(), hex("FF 0A 03 26 00"));
+    EXPECT_EQ(link.Answer.at(0), Tag::DeviceName);
+}
+
+TEST_F(ControlFixture, AnOwedReleaseGoesOutWhenTheLineIsFreeBeforeAnyOtherRequest) {
+    const auto nameRequest = [this] {
+        link.Request = frame(Cmd::DeviceName);
+        return link.Transact(TransactMode::AwaitAnswer);
+    };
+    // Two ways the line becomes free: the next request, the status tick.
+    for (const bool tick : {false, true}) {
+        SCOPED_TRACE(tick ? "status tick" : "next request");
+        control.press(HeldButton::Laser, false);
+        // The release finds the line busy, and the hook is held back so that
+        // it stays owed past that transaction's end.
+        auto hook = std::move(link.hooks().lineFree);
+        link.hooks().lineFree = nullptr;
+        host.onEvents = [&] {
+            if (link.LinkBusy() && control.held()) control.release(HeldButton::Laser);
+        };
+        nameRequest();
+        host.onEvents = nullptr;
+        link.hooks().lineFree = std::move(hook);
+        ASSERT_TRUE(control.owesRelease());
+        ASSERT_TRUE(sim.laserOn());
+        const std::size_t before = sim.frameLog().size();
+        if (tick) {
+            link.sendOwed();
+        } else {
+            ASSERT_EQ(nameRequest(), TransactOk);
+            EXPECT_EQ(link.Answer.at(0), Tag::DeviceName);
+        }
+        ASSERT_GT(sim.frameLog().size(), before);
+        EXPECT_EQ(sim.frameLog()[before], hex("FF 0E 83 00"));
+        EXPECT_FALSE(sim.laserOn());
+        EXPECT_FALSE(control.owesRelease());
+    }
+}
+
+TEST_F(ControlFixture, RecordsAreTakenWhenTwoReadsAgree) {
+    TwiceRead r = readTwice(link, frame(Cmd::ReadDeviceParams));
+    EXPECT_TRUE(r.agreed);
+    EXPECT_EQ(r.answer.size(), DeviceParamAnswerBytes);
+    // The line garbles the second answer only.
+    const std::size_t first = sim.frameLog().size() + 1;
+    host.onEvents = [&] {
+        if (sim.frameLog().size() == first) sim.faults().corruptAnswerByte = 3;
+    };
+    r = readTwice(link, frame(Cmd::ReadDeviceParams));
+    host.onEvents = nullptr;
+    EXPECT_EQ(r.result, TransactOk);
+    EXPECT_FALSE(r.agreed);
+    sim.faults().lineFails = true;
+    r = readTwice(link, frame(Cmd::ReadDeviceParams));
+    EXPECT_NE(r.result, TransactOk);
+    EXPECT_FALSE(r.agreed);
 }
 
 }  // namespace

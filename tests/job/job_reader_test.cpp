@@ -73,6 +73,17 @@ TEST(JobReader, ForeignAndDamagedJobs) {
     EXPECT_EQ(whole.StopOffset, bytes.size());
     EXPECT_EQ(whole.Records.front().Offset, MarkerBlockSize);
 
+    // What a download refuses: anything but the whole job.
+    const std::vector<std::uint8_t> noEnd(bytes.begin(), bytes.end() - 1);  // 0x27 is last
+    const std::vector<std::uint8_t> markerOnly(bytes.begin(), bytes.begin() + 20);
+    const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> checks = {
+        {bytes, ""},
+        {foreign, "marker is not this program's"},
+        {noEnd, "no end record"},
+        {markerOnly, "shorter than the marker block"},
+    };
+    for (const auto& [job, why] : checks) EXPECT_EQ(jobDefect(job), why) << job.size();
+
     // Cut inside the first cut move's operands: the listing stops at it.
     const JobRecord& cutMove = *std::find_if(whole.Records.begin(), whole.Records.end(),
                                              [](const JobRecord& r) { return r.Code == 0x19; });
@@ -81,6 +92,7 @@ TEST(JobReader, ForeignAndDamagedJobs) {
     EXPECT_FALSE(damaged.Ended);
     EXPECT_EQ(damaged.StopOffset, cutMove.Offset);
     EXPECT_FALSE(damaged.Problem.empty());
+    EXPECT_EQ(jobDefect(bytes), "record cut off at byte " + std::to_string(cutMove.Offset));
     EXPECT_TRUE(parseStoredJob(bytes, f.cfg).Paths.empty());
 }
 

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "device/qt_serial/qt_ports.h"
 #include "device/sim/simulator.h"
+#include "ui/device_commands.h"
 #include "window_fixture.h"
 
 namespace lasmira {
@@ -47,6 +49,37 @@ TEST_F(DeviceControlsTest, QuickLaserClickEndsWithTheLaserOff) {
     EXPECT_EQ(log[log.size() - 2], hexBytes({0xFF, 0x0E, 0x03, 0x00}));
     EXPECT_EQ(log.back(), hexBytes({0xFF, 0x0E, 0x83, 0x00}));
     EXPECT_FALSE(sim.laserOn());
+}
+
+TEST_F(DeviceControlsTest, LaserReleasedDuringAStatusProbeEndsWithTheLaserOff) {
+    // Started on the simulator as the operator's port: the scan opens it,
+    // the status timer probes it.
+    DeviceCommands& devices = loadedWindow().devices();
+    devices.ports().setSystemPorts({});
+    devices.ports().setSimulatorPort("SIM:" + dir_.filePath("ctl.sim").toStdString());
+    ws_.Config.PortName = "SIM";
+    window().ScanPorts();
+    for (int i = 0; i < 10 && !devices.link().DeviceReady; ++i) devices.Timer1_Timer();
+    ASSERT_TRUE(devices.link().DeviceReady);
+    sim::Simulator& sim = *window().simulator();
+    // The device is probed again: the first tick takes the handshake, the
+    // second reads the device parameters through the link.
+    devices.link().DeviceReady = false;
+    devices.Timer1_Timer();
+    QPushButton* laser = button("Command3");
+    const QPoint at = laser->rect().center();
+    QTest::mousePress(laser, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(sim.laserOn());
+    // The release is handled while the probe's request holds the line.
+    QCoreApplication::postEvent(
+        laser, new QMouseEvent(QEvent::MouseButtonRelease, at, laser->mapToGlobal(at),
+                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    const std::size_t before = sim.frameLog().size();
+    devices.Timer1_Timer();
+    ASSERT_GT(sim.frameLog().size(), before) << "the probe sent no request";
+    EXPECT_EQ(sim.frameLog().back(), hexBytes({0xFF, 0x0E, 0x83, 0x00}));
+    EXPECT_FALSE(sim.laserOn());
+    EXPECT_FALSE(devices.machine().owesRelease());
 }
 
 TEST_F(DeviceControlsTest, DeactivatedWindowReleasesTheHeldLaser) {

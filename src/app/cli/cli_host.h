@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/clock.h"
+#include "device/serial_line.h"
 #include "model/host.h"
 
 namespace lasmira {
@@ -39,5 +40,10 @@ private:
 
 // "The device does not answer" with the link's own reason when it has one.
 void reportNoResponse(std::ostream& err, const DeviceLink& link, std::int16_t result);
+
+// Sends `request` twice (the line has no checksum); true when both answers
+// came and agree, the link's answer then being that one. Otherwise says on
+// `err` what failed (`what`: "the device parameters").
+bool readStable(std::ostream& err, DeviceLink& link, const Bytes& request, const std::string& what);
 
 }  // namespace lasmira::cli

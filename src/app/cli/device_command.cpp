@@ -101,7 +101,9 @@ struct Session {
     }
 
     std::optional<SystemParams> systemParams() {
-        if (!exchange(frame(Cmd::ReadSystemParams))) return std::nullopt;
+        // Read twice: every conversion of the other records rests on it.
+        if (!readStable(err, link, frame(Cmd::ReadSystemParams), "the system parameters"))
+            return std::nullopt;
         const auto r = parseSystemParams(link.Answer, link.DeviceError);
         if (!r.params) err << "lasmira-cli: 提取系统参数失败，错误号：" << r.code << '\n';
         return r.params;
@@ -335,7 +337,8 @@ int runDevice(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return ExitOk;
     }
     if (command == "params") {
-        if (!s.exchange(frame(Cmd::ReadDeviceParams))) return ExitFailed;
+        if (!readStable(err, link, frame(Cmd::ReadDeviceParams), "the device parameters"))
+            return ExitFailed;
         const auto d = parseDeviceParams(link.Answer, link.DeviceError, ppmX);
         if (!d.params) {
             err << "lasmira-cli: 提取设备参数失败，错误号：" << d.code << '\n';

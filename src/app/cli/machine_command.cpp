@@ -7,8 +7,10 @@
 #include <QString>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "cli/cli_host.h"
+#include "cli/stop_signals.h"
 #include "device/answers.h"
 #include "device/machine_control.h"
 #include "device/params.h"
@@ -107,14 +109,18 @@ int setParams(const std::string& path, const MachineOptions& options, DeviceLink
         if (r != TransactOk) reportNoResponse(err, link, r);
         return r == TransactOk;
     };
-    if (!exchange(frame(Cmd::ReadSystemParams))) return ExitFailed;
+    // The values not given are written back as read: both records are read
+    // twice, and nothing is written when the two reads differ.
+    if (!readStable(err, link, frame(Cmd::ReadSystemParams), "the system parameters"))
+        return ExitFailed;
     const auto sys = parseSystemParams(link.Answer, link.DeviceError);
     if (!sys.params) {
         err << "lasmira-cli: 提取系统参数失败，错误号：" << sys.code << '\n';
         return ExitFailed;
     }
     const double ppmX = sys.params->pulsesPerMmX(), ppmY = sys.params->pulsesPerMmY();
-    if (!exchange(frame(Cmd::ReadDeviceParams))) return ExitFailed;
+    if (!readStable(err, link, frame(Cmd::ReadDeviceParams), "the device parameters"))
+        return ExitFailed;
     const auto cur = parseDeviceParams(link.Answer, link.DeviceError, ppmX);
     if (!cur.params) {
         err << "lasmira-cli: 提取设备参数失败，错误号：" << cur.code << '\n';
@@ -139,6 +145,20 @@ int setParams(const std::string& path, const MachineOptions& options, DeviceLink
         return ExitFailed;
     }
     report(out, options.json, "set-params", {request});
+    // The controller's record read back must be what was written (answer
+    // byte 28 carries the speed-factor mark instead of the written byte).
+    if (!readStable(err, link, frame(Cmd::ReadDeviceParams), "the written device parameters"))
+        return ExitFailed;
+    const Bytes& back = link.Answer;
+    bool same = link.DeviceError == 0 && back.size() == DeviceParamAnswerBytes &&
+                back[0] == Tag::DeviceParams;
+    for (std::size_t k = 0; same && k < DeviceParamBytes; ++k)
+        same = k + 1 == 28 || back[k + 1] == request[k + 2];
+    if (!same) {
+        err << "lasmira-cli: the device parameters read back differ from those written: "
+               "check them with params\n";
+        return ExitFailed;
+    }
     return ExitOk;
 }
 
@@ -181,17 +201,32 @@ int runMachineCommand(const std::vector<std::string>& words, const MachineOption
     // jog
     const HeldButton button = *jogButton(words[1], words[2]);
     std::vector<Bytes> sent{pressRequest(button, options.step)};
+    // A continuous move is stopped before the process ends on a signal.
+    std::optional<StopSignals> stopSignals;
+    if (!options.step) {
+        stopSignals.emplace();
+        if (stopSignals->caught()) return stopSignals->endWithSignal();
+    }
     const std::int16_t pressed = control.press(button, options.step);
     if (!options.step) {
         // The move lasts while the "button" is held; the stop goes out even
         // when the press failed, since the controller may have taken it.
         const std::int64_t end = clock.nowMs() + (pressed == TransactOk ? options.holdMs : 0);
-        while (clock.nowMs() < end) {
+        while (clock.nowMs() < end && !stopSignals->caught()) {
             link.serviceLine();
             clock.tick();
         }
         control.release(button);
         sent.push_back(*releaseRequest(button, false));
+        if (const int sig = stopSignals->caught()) {
+            if (control.ReleaseResult != TransactOk)
+                reportNoResponse(err, link, control.ReleaseResult);
+            else
+                err << "lasmira-cli: signal " << sig << ": the jog was stopped\n";
+            out.flush();
+            err.flush();
+            return stopSignals->endWithSignal();
+        }
         if (control.ReleaseResult != TransactOk) {
             reportNoResponse(err, link, control.ReleaseResult);
             return ExitFailed;

@@ -225,6 +225,11 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
                 << " is not a compiled job (lasmira-cli compile makes one)\n";
             return ExitUnreadable;
         }
+        if (const std::string why = jobDefect(job); !why.empty()) {
+            err << "lasmira-cli: " << o.words[1] << ": " << DamagedJobMessage << " (" << why
+                << ")\n";
+            return ExitUnreadable;
+        }
     }
     Settings settings;
     if (command == "read" && !loadSettingsOption(o.settings, settings, err)) return ExitUnreadable;
@@ -255,8 +260,11 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         const auto outcome =
             ops.format(false, [&](const FormatView& v) { lines(v.doneBlocks, v.capacityBlocks); });
         if (outcome == StoreOps::FormatOutcome::NotStarted) return failed(TransactNoLine);
-        if (outcome != StoreOps::FormatOutcome::Done || link.DeviceError != 0 || !store.Known)
+        if (outcome != StoreOps::FormatOutcome::Done) return ExitUnreadable;  // said why
+        if (link.DeviceError != 0 || !store.Known) {
+            err << "lasmira-cli: the file table could not be read after the format\n";
             return ExitUnreadable;
+        }
         out << "formatted: " << blocksAsKb(store.Info.CapacityBlocks) << '\n';
         return ExitOk;
     }
@@ -265,10 +273,41 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         err << "lasmira-cli: 设备正在运行\n";
         return ExitUnreadable;
     }
-    if (const std::int16_t r = ops.Dev_Refresh(); r != TransactOk) return failed(r);
-    if (link.DeviceError != 0 || !store.Known) return ExitUnreadable;
+    // The table must come whole: an empty or short answer is no empty store.
+    const auto readTable = [&]() -> bool {
+        if (const std::int16_t r = ops.Dev_Refresh(); r != TransactOk) {
+            failed(r);
+            return false;
+        }
+        if (link.DeviceError != 0) {
+            // 0x2F has been reported with the program's own message.
+            if (link.DeviceError != DevError::StoreInvalid)
+                err << "lasmira-cli: the controller refused to send its file table (error "
+                    << int{link.DeviceError} << ")\n";
+            return false;
+        }
+        if (!store.Known) {
+            err << "lasmira-cli: the controller sent no readable file table\n";
+            return false;
+        }
+        if (store.Damaged) {
+            err << "lasmira-cli: the file table came back damaged\n";
+            return false;
+        }
+        return true;
+    };
+    if (!readTable()) return ExitUnreadable;
 
     if (command == "files") {
+        // Printed only when a second read agrees (the line has no checksum).
+        const std::vector<DeviceFileEntry> table = store.FileTable;
+        const StoreInfo info = store.Info;
+        if (!readTable()) return ExitUnreadable;
+        if (store.FileTable != table || store.Info != info) {
+            err << "lasmira-cli: two reads of the file table differ: the line garbles the "
+                   "controller's answers\n";
+            return ExitUnreadable;
+        }
         writeFiles(out, store, o.json);
         return ExitOk;
     }
@@ -286,6 +325,7 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         request.Properties.repeat = static_cast<std::uint8_t>(o.repeat == 0 ? 1 : o.repeat);
         request.Job = std::move(job);
         request.Verify = o.verify;
+        request.CheckJob = [](const Bytes& b) { return jobDefect(b); };
         request.Capture = std::filesystem::temp_directory_path() /
                           ("lasmira-cli-ReData-" + std::to_string(clock.nowMs()));
         ProgressLines lines(err, "downloading");
@@ -293,7 +333,11 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         h.progress = [&](std::int64_t v, std::int64_t m) { lines(v, m); };
         const DownloadResult r = downloadJob(link, store, host, clock, request, h);
         if (r.Outcome == DownloadOutcome::CreateFailed) return failed(TransactNoLine);
-        if (!r.ok()) return ExitUnreadable;
+        if (!r.ok()) {
+            // The download's own message has been printed; a failed link says why.
+            if (!link.failureText().empty()) reportNoResponse(err, link, TransactLineFailed);
+            return ExitUnreadable;
+        }
         out << "stored: file " << int{r.FileId} << ' ' << o.name << ", " << r.Blocks << " blocks"
             << (o.verify ? ", verified" : "") << '\n';
         return ExitOk;
@@ -312,6 +356,13 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         const auto read = ops.readBack(entry, capture, bytes);
         if (read == StoreOps::ReadOutcome::CaptureFailed) {
             err << "lasmira-cli: cannot write " << capture.string() << '\n';
+            return ExitUnreadable;
+        }
+        if (read == StoreOps::ReadOutcome::Short) {
+            err << "lasmira-cli: the read-back of file " << int{id} << " is short: " << bytes.size()
+                << " of "
+                << store.FileTable[static_cast<std::size_t>(entry - 1)].BlockCount * DataBlockBytes
+                << " bytes\n";
             return ExitUnreadable;
         }
         if (read != StoreOps::ReadOutcome::Read) return failed(TransactLineFailed);

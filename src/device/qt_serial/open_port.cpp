@@ -1,5 +1,7 @@
 #include "device/qt_serial/open_port.h"
 
+#include <QLockFile>
+#include <QString>
 #include <system_error>
 
 #include "device/rfc2217/rfc2217_line.h"
@@ -18,7 +20,7 @@ std::filesystem::path simulatorStateFile(const std::string& portName,
 }
 
 OpenedPort openPort(const std::string& portName, Clock& clock,
-                    const std::filesystem::path& defaultSimState) {
+                    const std::filesystem::path& defaultSimState, int lockWaitMs) {
     OpenedPort out;
     if (isSimulatorPort(portName)) {
         const auto path = simulatorStateFile(portName, defaultSimState);
@@ -26,12 +28,28 @@ OpenedPort openPort(const std::string& portName, Clock& clock,
             out.error = "no file named for the simulator's state";
             return out;
         }
-        sim::ControllerState state = sim::factoryState();
         std::error_code ec;
+        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+        std::filesystem::path lockPath = path;
+        lockPath += ".lock";
+        const std::u8string lockName = lockPath.u8string();
+        auto lock = std::make_shared<QLockFile>(
+            QString::fromUtf8(reinterpret_cast<const char*>(lockName.data()),
+                              static_cast<qsizetype>(lockName.size())));
+        // Held for the whole command, however long; a lock whose process
+        // has died is taken over.
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(lockWaitMs)) {
+            out.error = lock->error() == QLockFile::LockFailedError
+                            ? "the simulator's state file is in use by another process"
+                            : "cannot create " + lockPath.string();
+            return out;
+        }
+        out.stateLock = std::move(lock);
+        sim::ControllerState state = sim::factoryState();
         if (std::filesystem::exists(path, ec)) {
             if (!sim::loadState(path, state, out.error)) return out;
         } else {
-            if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
             if (!sim::saveState(path, state, out.error)) return out;
         }
         auto simulator = std::make_unique<sim::Simulator>(clock, std::move(state));

@@ -83,7 +83,7 @@ OpenedLine QtPortProvider::open(const PortInfo& port, Host& host) {
     if (port.simulator || isNetworkPort(port.path)) {
         // The simulator opens at once; a network port within its own
         // bounds (name lookup, connect and negotiation, a second each).
-        OpenedPort sim = openPort(port.path, clock_, defaultSimState_);
+        OpenedPort sim = openPort(port.path, clock_, defaultSimState_, 0);
         out.line = std::move(sim.line);
         out.simulator = sim.simulator;
         out.status = out.line ? PortStatus::Opened : PortStatus::Failed;
