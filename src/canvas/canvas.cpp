@@ -29,6 +29,27 @@ std::string shortestFixed(double v) {
     return std::string(buf, r.ptr);
 }
 
+void drawEngravingOutlines(const Document& d, CanvasView& v) {
+    // The members of an engraving object are hidden so that they are not
+    // cut, and its scan lines are drawn only on request (F7): without its
+    // outline the object would be invisible after the next redraw. The
+    // outline takes the engraving layer's pen, the selection pen while the
+    // object is selected.
+    for (std::int32_t o = 1; o <= d.EngraveObjectCount(); ++o) {
+        const EngraveObject& obj = d.EngraveObjects[static_cast<std::size_t>(o)];
+        if (obj.Flags & 0x01) continue;
+        const std::uint8_t pen = (obj.Flags & 0x04) ? SelectionPen : obj.Pen;
+        const auto members = std::min<std::size_t>(
+            static_cast<std::size_t>(std::max(obj.MemberCount, 0)) + 1, obj.Members.size());
+        for (std::size_t i = 1; i < members; ++i) {
+            const std::int32_t n = obj.Members[i];
+            if (!validShape(d, n) || (d.Shapes[static_cast<std::size_t>(n)].Flags & ShapeDeleted))
+                continue;
+            v.drawShape(n, pen);
+        }
+    }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ helpers
@@ -201,6 +222,7 @@ void Canvas::DrawAll() {
             if (st_.RedrawBusy == 0 || d.ShapeCount() < count) restart = true;
         }
         if (restart) continue;
+        drawEngravingOutlines(d, v_);
         for (std::int32_t i = 1; i <= d.BitmapSelectionCount(); ++i)
             drawBitmapOutline(d.BitmapSelection[static_cast<std::size_t>(i)], false);
         if (st_.CommandMode != 0) {
