@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::int32_t RedrawBatch = 150;
 constexpr std::uint8_t SelectionPen = 11;
+constexpr const char* PlaceBitmapPrompt = "请在绘图区单击，指定位图左下角的位置";
 
 bool validShape(const Document& d, std::int32_t n) { return n >= 1 && n <= d.ShapeCount(); }
 bool validBitmap(const Document& d, std::int32_t n) { return n >= 1 && n <= d.BitmapCount(); }
@@ -269,6 +270,9 @@ void Canvas::toggleViewMode(std::uint8_t mode) {
 void Canvas::startBitmapPlacement() {
     st_.CommandStep = ModePlaceBitmap;
     SetViewMode(ModePlaceBitmap);
+    // The picture follows the pointer; nothing else tells the operator that
+    // a click is awaited.
+    host_.progress(PlaceBitmapPrompt);
 }
 
 void Canvas::hideStartMarker() { v_.setStartMarker(std::nullopt); }
@@ -628,6 +632,12 @@ void Canvas::cancel() {
     }
     const std::uint8_t oldStep = st_.CommandStep;
     st_.CommandStep = 0;
+    if (oldStep == ModePlaceBitmap) {
+        // The picture stays where the pointer left it; the prompt goes and
+        // the view modes are offered again.
+        host_.progress("");
+        SetViewMode(ModePlaceBitmap);
+    }
     CancelSelection();
     ws_.Doc.PendingOp.ShapeCount = 0;
     ws_.Doc.PendingOp.ShapeList.assign(1, 0);
@@ -694,8 +704,17 @@ void Canvas::pointerDown(PointerButton b, double x, double y, Modifiers m) {
             placeBitmapAt(x, y);
             st_.CommandStep = ModeIdle;
             st_.CommandMode = 0;
-            if (n >= 1) d.Bitmaps[static_cast<std::size_t>(n)].Layer = 8;
-            if (n >= 1 && hooks_.showBitmapProperties) hooks_.showBitmapProperties(n);
+            host_.progress("");
+            if (n >= 1) {
+                d.Bitmaps[static_cast<std::size_t>(n)].Layer = 8;
+                // The dialog edits the picture named first in the bitmap
+                // selection: the one just placed.
+                d.BitmapSelection[0] = n;
+                if (hooks_.showBitmapProperties) hooks_.showBitmapProperties(n);
+            }
+            // The fitted view takes in the placed picture (the extent held
+            // before the import does not, and the dialog may be cancelled).
+            ComputeDrawingExtent(d.DrawingExtent);
             FitView();
             DrawAll();
             if (n >= 1) {
