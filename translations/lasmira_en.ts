@@ -2816,6 +2816,44 @@ Bounding box: %2W*%3H</translation>
         <translation>Download complete</translation>
         <source>加工数据不完整，没有下载</source>
         <translation>The job data is incomplete; nothing was downloaded</translation>
+        <source>请在绘图区单击，指定位图左下角的位置</source>
+        <translation>Click in the drawing to place the picture&apos;s lower-left corner</translation>
+    </message>
+    <message>
+        <source>图形单元</source>
+        <translation>Shapes</translation>
+    </message>
+    <message>
+        <source>雕刻</source>
+        <translation>Engraving</translation>
+    </message>
+    <message>
+        <source>切割</source>
+        <translation>Cutting</translation>
+    </message>
+    <message>
+        <source>混合</source>
+        <translation>Mix</translation>
+    </message>
+    <message>
+        <source>混合层</source>
+        <translation>Mix layer</translation>
+    </message>
+    <message>
+        <source>位图</source>
+        <translation>Bitmap</translation>
+    </message>
+    <message>
+        <source>多段线</source>
+        <translation>Polyline</translation>
+    </message>
+    <message>
+        <source>样条曲线</source>
+        <translation>Spline</translation>
+    </message>
+    <message>
+        <source>重命名文件是出错</source>
+        <translation>Error renaming the file</translation>
     </message>
 </context>
 </TS>

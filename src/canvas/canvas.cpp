@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::int32_t RedrawBatch = 150;
 constexpr std::uint8_t SelectionPen = 11;
+constexpr const char* PlaceBitmapPrompt = "请在绘图区单击，指定位图左下角的位置";
 
 bool validShape(const Document& d, std::int32_t n) { return n >= 1 && n <= d.ShapeCount(); }
 bool validBitmap(const Document& d, std::int32_t n) { return n >= 1 && n <= d.BitmapCount(); }
@@ -27,6 +28,27 @@ std::string shortestFixed(double v) {
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     if (r.ec != std::errc()) return "0";
     return std::string(buf, r.ptr);
+}
+
+void drawEngravingOutlines(const Document& d, CanvasView& v) {
+    // The members of an engraving object are hidden so that they are not
+    // cut, and its scan lines are drawn only on request (F7): without its
+    // outline the object would be invisible after the next redraw. The
+    // outline takes the engraving layer's pen, the selection pen while the
+    // object is selected.
+    for (std::int32_t o = 1; o <= d.EngraveObjectCount(); ++o) {
+        const EngraveObject& obj = d.EngraveObjects[static_cast<std::size_t>(o)];
+        if (obj.Flags & 0x01) continue;
+        const std::uint8_t pen = (obj.Flags & 0x04) ? SelectionPen : obj.Pen;
+        const auto members = std::min<std::size_t>(
+            static_cast<std::size_t>(std::max(obj.MemberCount, 0)) + 1, obj.Members.size());
+        for (std::size_t i = 1; i < members; ++i) {
+            const std::int32_t n = obj.Members[i];
+            if (!validShape(d, n) || (d.Shapes[static_cast<std::size_t>(n)].Flags & ShapeDeleted))
+                continue;
+            v.drawShape(n, pen);
+        }
+    }
 }
 
 }  // namespace
@@ -201,6 +223,7 @@ void Canvas::DrawAll() {
             if (st_.RedrawBusy == 0 || d.ShapeCount() < count) restart = true;
         }
         if (restart) continue;
+        drawEngravingOutlines(d, v_);
         for (std::int32_t i = 1; i <= d.BitmapSelectionCount(); ++i)
             drawBitmapOutline(d.BitmapSelection[static_cast<std::size_t>(i)], false);
         if (st_.CommandMode != 0) {
@@ -247,6 +270,9 @@ void Canvas::toggleViewMode(std::uint8_t mode) {
 void Canvas::startBitmapPlacement() {
     st_.CommandStep = ModePlaceBitmap;
     SetViewMode(ModePlaceBitmap);
+    // The picture follows the pointer; nothing else tells the operator that
+    // a click is awaited.
+    host_.progress(PlaceBitmapPrompt);
 }
 
 void Canvas::hideStartMarker() { v_.setStartMarker(std::nullopt); }
@@ -606,6 +632,12 @@ void Canvas::cancel() {
     }
     const std::uint8_t oldStep = st_.CommandStep;
     st_.CommandStep = 0;
+    if (oldStep == ModePlaceBitmap) {
+        // The picture stays where the pointer left it; the prompt goes and
+        // the view modes are offered again.
+        host_.progress("");
+        SetViewMode(ModePlaceBitmap);
+    }
     CancelSelection();
     ws_.Doc.PendingOp.ShapeCount = 0;
     ws_.Doc.PendingOp.ShapeList.assign(1, 0);
@@ -672,8 +704,17 @@ void Canvas::pointerDown(PointerButton b, double x, double y, Modifiers m) {
             placeBitmapAt(x, y);
             st_.CommandStep = ModeIdle;
             st_.CommandMode = 0;
-            if (n >= 1) d.Bitmaps[static_cast<std::size_t>(n)].Layer = 8;
-            if (n >= 1 && hooks_.showBitmapProperties) hooks_.showBitmapProperties(n);
+            host_.progress("");
+            if (n >= 1) {
+                d.Bitmaps[static_cast<std::size_t>(n)].Layer = 8;
+                // The dialog edits the picture named first in the bitmap
+                // selection: the one just placed.
+                d.BitmapSelection[0] = n;
+                if (hooks_.showBitmapProperties) hooks_.showBitmapProperties(n);
+            }
+            // The fitted view takes in the placed picture (the extent held
+            // before the import does not, and the dialog may be cancelled).
+            ComputeDrawingExtent(d.DrawingExtent);
             FitView();
             DrawAll();
             if (n >= 1) {

@@ -443,7 +443,7 @@ LoadReport DocumentWorkflow::fileOpen(const std::filesystem::path& path) {
     if (hooks_.recentFilesChanged) hooks_.recentFilesChanged(recent_);
     if (hooks_.setCaption) hooks_.setCaption(openCaption(pathText(path)));
     if (hooks_.showImportReport && !report.importReport.empty())
-        hooks_.showImportReport(path, report.importReport);
+        hooks_.showImportReport(path, report);
     return report;
 }
 
@@ -539,7 +539,7 @@ ImportOutcome DocumentWorkflow::importFile(const std::filesystem::path& path, bo
     tell(path, report);
     if (hooks_.showImportReport && !report.importReport.empty() &&
         report.status != LoadStatus::Unreadable)
-        hooks_.showImportReport(path, report.importReport);
+        hooks_.showImportReport(path, report);
     if (doc.ShapeCount() <= before) return ImportOutcome::NothingRead;
     call(hooks_.documentReplaced);
 

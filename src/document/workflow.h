@@ -62,6 +62,21 @@ std::string untitledCaption();
 std::vector<std::string> updatedRecentList(const std::vector<std::string>& captions,
                                            const std::string& opened);
 
+// What an open or import made of its file.
+enum class LoadStatus {
+    Complete,    // read in full (possibly an empty drawing)
+    Partial,     // read in part: what was read is kept, the operator is told
+    Unreadable,  // nothing readable: the current drawing stays, the operator is told
+    Cancelled,   // the operator cancelled: the current drawing stays
+};
+
+struct LoadReport {
+    LoadStatus status = LoadStatus::Complete;
+    ReadProblem problem = ReadProblem::None;
+    std::int32_t shapesRead = 0;  // shapes and engraving objects the reader added
+    ImportReport importReport;    // what a foreign-format reader read and left out
+};
+
 // What the workflow asks of the rest of the program.
 struct WorkflowHooks {
     std::function<void()> endCommand;      // ends the running command (a placement is undone)
@@ -108,23 +123,9 @@ struct WorkflowHooks {
     // Any change of the document by the workflow (an open, an import, New).
     std::function<void()> documentReplaced;
     // What a foreign-format reader read and left out, after an open or an
-    // import that read something (not for native, WXZ and picture files).
-    std::function<void(const std::filesystem::path&, const ImportReport&)> showImportReport;
-};
-
-// What an open or import made of its file.
-enum class LoadStatus {
-    Complete,    // read in full (possibly an empty drawing)
-    Partial,     // read in part: what was read is kept, the operator is told
-    Unreadable,  // nothing readable: the current drawing stays, the operator is told
-    Cancelled,   // the operator cancelled: the current drawing stays
-};
-
-struct LoadReport {
-    LoadStatus status = LoadStatus::Complete;
-    ReadProblem problem = ReadProblem::None;
-    std::int32_t shapesRead = 0;  // shapes and engraving objects the reader added
-    ImportReport importReport;    // what a foreign-format reader read and left out
+    // import that read something (not for native, WXZ and picture files),
+    // with the shapes counted and the problem as the operator was told them.
+    std::function<void(const std::filesystem::path&, const LoadReport&)> showImportReport;
 };
 
 inline constexpr const char* CannotReadFileText = "无法读取文件：";

@@ -117,7 +117,12 @@ FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
     };
     hooks.documentReplaced = [this] { refreshCaption(); };
     hooks.showBitmapProperties = [this](std::int32_t index) { showBitmapProperties(index); };
-    hooks.showImportReport = [this](const std::filesystem::path& path, const ImportReport& report) {
+    // The same dialog after a picture was placed by a click, after a double
+    // click on a picture and from its tree node.
+    canvas.hooks().showBitmapProperties = [this](std::int32_t index) {
+        showBitmapProperties(index);
+    };
+    hooks.showImportReport = [this](const std::filesystem::path& path, const LoadReport& report) {
         showImportReport(toQtPath(path.filename()), report);
     };
     // DST drawings are smoothed shape by shape when DstAutoSmooth is on; the
@@ -282,6 +287,11 @@ void FileCommands::importFile() {
     if (path.isEmpty()) return;
     const bool running = commandRunning ? commandRunning() : !parts_.canvas.state().idle();
     const ImportOutcome outcome = workflow_->importFile(fromQtPath(path), running);
+    // The placement's prompt at the foot of the canvas stays in sight: the
+    // report gives way while the operator places what was imported.
+    const bool placing =
+        outcome == ImportOutcome::ShapesImported || outcome == ImportOutcome::BitmapPlacement;
+    if (placing && reportPanel_) reportPanel_->hide();
     if (outcome == ImportOutcome::ShapesImported) parts_.canvas.DrawAll();
 }
 
@@ -305,7 +315,12 @@ void FileCommands::saveAsPlt() {
     if (!path.isEmpty()) workflow_->savePlt(fromQtPath(path));
 }
 
-void FileCommands::showImportReport(const QString& fileName, const ImportReport& report) {
+void FileCommands::showImportReport(const QString& fileName, const LoadReport& report) {
+    const bool cutShort = report.status == LoadStatus::Partial;
+    // A drawing read in full with nothing left out needs no report to be
+    // acknowledged; one already on screen shows the new drawing's.
+    const bool worthShowing = cutShort || !report.importReport.skipped.empty();
+    if (!worthShowing && !(reportPanel_ && reportPanel_->isVisible())) return;
     if (!reportPanel_) {
         reportPanel_ = new ImportReportPanel(&parts_.dialogParent);
         reportPanel_->setIncludeHiddenLayers(workflow_->includeHiddenLayers());
@@ -313,7 +328,8 @@ void FileCommands::showImportReport(const QString& fileName, const ImportReport&
             workflow_->setIncludeHiddenLayers(on);
         };
     }
-    reportPanel_->showReport(fileName, report);
+    reportPanel_->showReport(fileName, report.importReport, report.shapesRead,
+                             cutShort ? uiText(partialReadMessage(report.shapesRead)) : QString());
     reportPanel_->show();
     reportPanel_->raise();
 }

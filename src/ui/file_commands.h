@@ -134,7 +134,7 @@ public:
 private:
     QString askFile(const FileDialogSpec& request);
     void showBitmapProperties(std::int32_t index);
-    void showImportReport(const QString& fileName, const ImportReport& report);
+    void showImportReport(const QString& fileName, const LoadReport& report);
     void showRecentFiles();
     void endCommand();
     QString saveTargetText() const;

@@ -23,6 +23,12 @@ ImportReportPanel::ImportReportPanel(QWidget* parent) : QDialog(parent) {
     title_->setObjectName(QStringLiteral("ReportTitle"));
     title_->setWordWrap(true);
     layout->addWidget(title_);
+    warning_ = new QLabel(this);
+    warning_->setObjectName(QStringLiteral("ReportWarning"));
+    warning_->setWordWrap(true);
+    warning_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    warning_->hide();
+    layout->addWidget(warning_);
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("ReportList"));
     list_->setColumnCount(2);
@@ -54,22 +60,31 @@ void ImportReportPanel::setIncludeHiddenLayers(bool include) {
     includeHidden_->setChecked(include);
 }
 
-void ImportReportPanel::showReport(const QString& fileName, const ImportReport& report) {
+void ImportReportPanel::showReport(const QString& fileName, const ImportReport& report,
+                                   std::int64_t shapes, const QString& warning) {
     title_->setText(uiText("%1（%2）").arg(fileName, uiText(report.format)));
+    warning_->setText(warning);
+    warning_->setVisible(!warning.isEmpty());
+    // The layer option means something for DXF drawings only.
+    includeHidden_->setVisible(report.format == "DXF");
     list_->clear();
-    auto group = [this](const QString& caption, const ImportReport::Counts& counts) {
+    // The shapes that joined the drawing, as the message after the read
+    // counts them. The reader's counts below are of the file's elements
+    // (entities, commands, records), which need not come out one shape each.
+    new QTreeWidgetItem(list_, {uiText("图形单元"), QString::number(shapes)});
+    auto group = [this](const QString& caption, const ImportReport::Counts& counts, bool total) {
         if (counts.empty()) return;
         auto* top = new QTreeWidgetItem(list_, {caption});
-        std::int64_t total = 0;
+        std::int64_t sum = 0;
         for (const auto& [name, n] : counts) {
             new QTreeWidgetItem(top, {uiText(name), QString::number(n)});
-            total += n;
+            sum += n;
         }
-        top->setText(1, QString::number(total));
+        if (total) top->setText(1, QString::number(sum));
         top->setExpanded(true);
     };
-    group(uiText("已读取"), report.read);
-    group(uiText("已跳过"), report.skipped);
+    group(uiText("已读取"), report.read, false);
+    group(uiText("已跳过"), report.skipped, true);
     if (!report.notes.empty()) {
         auto* top = new QTreeWidgetItem(list_, {uiText("说明")});
         for (const std::string& note : report.notes) new QTreeWidgetItem(top, {uiText(note)});

@@ -300,6 +300,7 @@ void MainWindow::setLanguage(Language language) {
     const bool english = language_.current() == Language::English;
     actions_[ActionId::LanguageChinese]->setChecked(!english);
     actions_[ActionId::LanguageEnglish]->setChecked(english);
+    if (treeModel_) treeModel_->setLanguage(language_.current());
     retranslateTree(*this);
     fitSideTabPictures();
 }

@@ -10,7 +10,33 @@ NodeId idOf(const QModelIndex& index) {
     return index.isValid() ? static_cast<NodeId>(index.internalId()) : NoNode;
 }
 
+// Kept names and their Chinese forms. A name followed by a number is an
+// object of that kind (shape kinds, groups, engraving objects, pictures,
+// layers); the roots and the Mix layer stand alone.
+struct NodeName {
+    std::string_view kept, chinese;
+};
+constexpr NodeName Roots[] = {
+    {"Engraving", "雕刻"}, {"Cutting", "切割"}, {"Mix", "混合"}, {"M-Layer", "混合层"}};
+constexpr NodeName Numbered[] = {
+    {"E-Layer", "雕刻层"}, {"C-Layer", "切割层"}, {"Pontes", "群组"},     {"Engraving", "雕刻对象"},
+    {"Bitmap", "位图"},    {"Line", "线段"},      {"Polyline", "多段线"}, {"PolyLine", "多段线"},
+    {"Arc", "圆弧"},       {"Circle", "圆"},      {"Ellipse", "椭圆"},    {"Spline", "样条曲线"},
+};
+
 }  // namespace
+
+std::string chineseNodeText(std::string_view kept) {
+    for (const NodeName& n : Roots)
+        if (kept == n.kept) return std::string(n.chinese);
+    std::size_t digits = kept.size();
+    while (digits > 0 && kept[digits - 1] >= '0' && kept[digits - 1] <= '9') --digits;
+    if (digits == kept.size()) return std::string(kept);
+    const std::string_view name = kept.substr(0, digits);
+    for (const NodeName& n : Numbered)
+        if (name == n.kept) return std::string(n.chinese) + std::string(kept.substr(digits));
+    return std::string(kept);
+}
 
 ObjectTreeModel::ObjectTreeModel(ObjectTree& tree, const ImageList& treeImages, QObject* parent)
     : QAbstractItemModel(parent), tree_(tree), images_(treeImages) {
@@ -45,7 +71,8 @@ QVariant ObjectTreeModel::data(const QModelIndex& index, int role) const {
     const TreeNode& n = tree_.node(idOf(index));
     switch (role) {
         case Qt::DisplayRole:
-            return uiText(n.Text);
+            return language_ == Language::Chinese ? QString::fromStdString(chineseNodeText(n.Text))
+                                                  : QString::fromStdString(n.Text);
         case Qt::DecorationRole:
             return iconFor(n.Image);
         case KeyRole:
@@ -95,6 +122,14 @@ void ObjectTreeModel::aboutToRemove(NodeId parent, int row) {
     beginRemoveRows(indexOf(parent), row, row);
 }
 void ObjectTreeModel::removed() { endRemoveRows(); }
+
+void ObjectTreeModel::setLanguage(Language language) {
+    if (language == language_) return;
+    // Every shown text changes, no node moves.
+    emit layoutAboutToBeChanged();
+    language_ = language;
+    emit layoutChanged();
+}
 
 void ObjectTreeModel::changed(NodeId node) {
     const QModelIndex i = indexOf(node);

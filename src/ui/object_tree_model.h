@@ -9,10 +9,20 @@
 #include <QHash>
 #include <QIcon>
 
+#include <string>
+#include <string_view>
+
 #include "model/object_tree.h"
 #include "ui/image_list.h"
+#include "ui/translations.h"
 
 namespace lasmira {
+
+// The text a node shows in the Chinese interface for the text the tree
+// keeps ("C-Layer3" -> "切割层3", "Circle2" -> "圆2"); texts it does not
+// know are shown as kept. The kept texts (the English names) are what the
+// English interface shows; files and keys never see the shown ones.
+std::string chineseNodeText(std::string_view kept);
 
 class ObjectTreeModel : public QAbstractItemModel, public TreeObserver {
     Q_OBJECT
@@ -37,6 +47,8 @@ public:
 
     // The tree images were rebuilt (IniColor, LoadColor): repaint decorations.
     void refreshImages();
+    // The interface language the node texts are shown in.
+    void setLanguage(Language language);
 
     // TreeObserver
     void aboutToReset() override;
@@ -53,6 +65,7 @@ private:
     ObjectTree& tree_;
     const ImageList& images_;
     mutable QHash<QString, QIcon> iconCache_;
+    Language language_ = Language::Chinese;
 };
 
 }  // namespace lasmira

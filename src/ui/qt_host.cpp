@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <string_view>
 
 #include "ui/translations.h"
 
@@ -24,6 +25,25 @@ QMessageBox::StandardButton standardButton(Answer a) {
             return QMessageBox::Retry;
     }
     return QMessageBox::Cancel;
+}
+
+// The boxes that carry a title of their own, known by the fixed parts of
+// their text (the name in between is the operator's); every other box is
+// titled with the program's name.
+struct TitledMessage {
+    std::string_view head, tail, title;
+};
+constexpr TitledMessage TitledMessages[] = {
+    {"指定的文件名", "已存在。请指定另一文件名。", "重命名文件是出错"},
+    {"无法重命名", ";指定的文件与现有文件重名。请指定另一文件名。", "重命名文件是出错"},
+};
+
+QString messageTitle(std::string_view text) {
+    for (const TitledMessage& m : TitledMessages)
+        if (text.size() >= m.head.size() + m.tail.size() && text.starts_with(m.head) &&
+            text.ends_with(m.tail))
+            return uiText(m.title);
+    return QStringLiteral("lasmira");
 }
 
 }  // namespace
@@ -78,7 +98,7 @@ Answer QtHost::message(const std::string& text, MessageButtons buttons, MessageI
             qicon = QMessageBox::Question;
             break;
     }
-    QMessageBox box(qicon, QStringLiteral("lasmira"), uiText(text), set, parent_.data());
+    QMessageBox box(qicon, messageTitle(text), uiText(text), set, parent_.data());
     box.setEscapeButton(escape);
     // Set, not left to the style: Qt would make OK and Yes the default.
     box.setDefaultButton(standardButton(defaultAnswer(buttons)));

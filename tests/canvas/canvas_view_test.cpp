@@ -203,6 +203,40 @@ TEST_F(ViewFixture, aRedrawSkipsDeletedAndHiddenShapesAndUsesEachShapesPen) {
     EXPECT_EQ(canvas.state().RedrawBusy, 0);
 }
 
+TEST_F(ViewFixture, everyRedrawOutlinesTheLiveEngravingObjectsWithTheirLayersPen) {
+    // Members are hidden and shielded by the creation; the object stays
+    // visible by its outline whatever else the redraw skips.
+    struct Case {
+        const char* what;
+        std::uint8_t objectFlags;
+        std::uint8_t memberFlags;
+        std::uint8_t expectedPen;  // 255: not drawn
+    };
+    const Case cases[] = {
+        {"live object on engraving layer 1", 0, ShapeHidden | ShapeShielded, 9},
+        {"selected object", 0x04, ShapeHidden | ShapeShielded | ShapeSelected, 11},
+        {"deleted object", 0x01, ShapeHidden, 255},
+        {"deleted member", 0, ShapeDeleted, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws.Doc = Document{};
+        const auto square = add({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, c.memberFlags);
+        const auto other = add({{0, 0}, {1, 1}});
+        EngraveObject obj;
+        obj.Layer = obj.Pen = 9;
+        obj.Flags = c.objectFlags;
+        obj.Members = {0, square};
+        obj.MemberCount = 1;
+        ws.Doc.EngraveObjects.push_back(obj);
+        canvas.DrawAll();
+        EXPECT_EQ(view.lastPenOf(square), c.expectedPen);
+        EXPECT_EQ(view.lastPenOf(other), 0);
+        canvas.DrawAll();  // the next redraw keeps it
+        EXPECT_EQ(view.lastPenOf(square), c.expectedPen);
+    }
+}
+
 TEST_F(ViewFixture, pageUpDuringALongRedrawRestartsItAndEndsWithOnePictureAtTheFinalScale) {
     for (int i = 0; i < 1000; ++i) add({{0, 0}, {1.0 * i, 1}});
     // While the redraw lets input through, Page Up arrives three times.

@@ -95,8 +95,10 @@ TEST_F(DrawToolsTest, rectangleByTwoClicksCircleByTypingAndCtrlZTakesTheLastBack
         ASSERT_TRUE(node.isValid()) << key;
         EXPECT_EQ(ws_.Tree.node(ws_.Tree.node(model->nodeOf(node)).Parent).Key, "C2");
     }
+    // Kept as "Arc2", shown in the interface's language.
+    EXPECT_EQ(ws_.Tree.node(ws_.Tree.find("P2")).Text, "Arc2");
     EXPECT_EQ(model->data(model->indexOfKey(QStringLiteral("P2"))).toString(),
-              QStringLiteral("Arc2"));
+              QStringLiteral("圆弧2"));
     w.DrawAll();
     EXPECT_TRUE(inked(*canvas, circleEnd));                      // the circle's right end
     EXPECT_TRUE(inked(*canvas, pixelOf((a.X + b.X) / 2, a.Y)));  // the rectangle's top side

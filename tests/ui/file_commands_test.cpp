@@ -556,6 +556,50 @@ TEST_F(BitmapTest, aPngOpensLikeABitmapAndTheDialogChoosesItsDithering) {
     EXPECT_EQ(window().windowTitle(), "lasmira-[" + png + "]");
 }
 
+// An imported picture follows the pointer with a prompt until a click
+// places it; the click opens its properties and the view then shows it,
+// even where the drawing before it did not reach and when the dialog is
+// cancelled.
+TEST_F(BitmapTest, anImportedPictureIsPlacedByAClickThatOpensItsPropertiesAndKeepsItInView) {
+    QImage img(60, 30, QImage::Format_RGB32);
+    img.fill(qRgb(20, 20, 20));
+    img.setDotsPerMeterX(3937);  // 100 dpi: 15.24 x 7.62 mm
+    img.setDotsPerMeterY(3937);
+    const QString bmp = toQtPath(fs::temp_directory_path() / "lasmira_ui_place.bmp");
+    ASSERT_TRUE(img.save(bmp, "BMP"));
+    appendShape(ws_.Doc, {{0, 0}, {100, 50}}, 0, "Line", false);
+    Canvas& canvas = window().canvas();
+    canvas.fitDrawing();
+    std::vector<std::int32_t> shown;
+    commands().setBitmapPropertiesRunner([&](BitmapPropertiesDialog& d) {
+        shown.push_back(d.bitmapIndex());
+        d.reject();
+    });
+    answers = {bmp};
+    trigger("mnuFileOpenBMP");
+    QFile::remove(bmp);
+    ASSERT_EQ(ws_.Doc.BitmapCount(), 1);
+    ASSERT_EQ(canvas.state().CommandStep, ModePlaceBitmap);
+    auto* prompt = window().findChild<QLabel*>("Label2");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->isVisibleTo(&window()));
+    EXPECT_EQ(prompt->text(), "请在绘图区单击，指定位图左下角的位置");
+
+    // Placed at the canvas's lower-right corner: the picture reaches past it.
+    const int w = canvas.canvasView().widthPx(), h = canvas.canvasView().heightPx();
+    canvas.pointerMove(w - 2, h - 2, false, false);
+    canvas.pointerDown(PointerButton::Left, w - 2, h - 2, Modifiers{});
+    EXPECT_EQ(shown, std::vector<std::int32_t>{1});
+    EXPECT_EQ(canvas.state().CommandStep, 0);
+    EXPECT_FALSE(prompt->isVisibleTo(&window()));
+    const PixelRect r = bitmapPixelRect(ws_.Doc.Bitmaps[1], canvas.view());
+    EXPECT_GE(r.Left, -1);
+    EXPECT_GE(r.Top, -1);
+    EXPECT_LE(r.Left + r.Width, w + 1);
+    EXPECT_LE(r.Top + r.Height, h + 1);
+    EXPECT_NE(ws_.Tree.find("B1"), NoNode);
+}
+
 TEST_F(FileCommandsTest, aForeignDrawingShowsItsImportReportBesideTheWindow) {
     // A line to cut, a circle on a layer that is off, a text.
     const fs::path dxf = fs::temp_directory_path() / "lasmira_ui_report.dxf";
@@ -594,6 +638,78 @@ TEST_F(FileCommandsTest, aForeignDrawingShowsItsImportReportBesideTheWindow) {
     panel->findChild<QPushButton*>("CloseButton")->click();
     EXPECT_FALSE(panel->isVisible());
     fs::remove(dxf);
+}
+
+// The report counts the shapes as the message does, says when the file was
+// cut short, offers the DXF layer option for DXF drawings only, does not
+// ask to be closed after a clean read and gives way to a placement.
+TEST_F(FileCommandsTest, theImportReportAgreesWithTheMessageAndStaysOutOfTheWay) {
+    const fs::path cut = fs::temp_directory_path() / "lasmira_ui_cut.dxf";
+    std::ofstream(cut) << "0\nSECTION\n2\nENTITIES\n"
+                          "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n"
+                          "0\nLINE\n8\n0\n10\n0\n20\n5\n11\n10\n21\n5\n"
+                          "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n1\nhello\n"
+                          "0\nLINE\n8\n0\n10\n0\n20\n9\n11\n";
+    const fs::path plt = fs::temp_directory_path() / "lasmira_ui_clean.plt";
+    std::ofstream(plt) << "IN;SP1;PU0,0;PD4000,0,4000,4000;PU;";
+    struct Shown {
+        bool visible, warning, layerOption;
+        QString warningText, firstRow;
+    };
+    const auto shown = [this] {
+        ImportReportPanel* panel = commands().importReportPanel();
+        if (!panel) return Shown{};
+        auto* list = panel->findChild<QTreeWidget*>("ReportList");
+        QString first;
+        if (list->topLevelItemCount() > 0)
+            first = list->topLevelItem(0)->text(0) + "=" + list->topLevelItem(0)->text(1);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            // The reader's elements carry no total that could pass for shapes.
+            if (list->topLevelItem(i)->text(0) == "已读取") {
+                EXPECT_EQ(list->topLevelItem(i)->text(1), "");
+            }
+        }
+        auto* warning = panel->findChild<QLabel*>("ReportWarning");
+        return Shown{panel->isVisible(), warning->isVisibleTo(panel),
+                     panel->findChild<QCheckBox*>("CheckHiddenLayers")->isVisibleTo(panel),
+                     warning->text(), first};
+    };
+
+    window().FileOpen(toQtPath(cut));
+    const int cutShapes = ws_.Doc.ShapeCount();
+    ASSERT_GT(cutShapes, 0);
+    const std::string told = "文件不完整，已读取 " + std::to_string(cutShapes) + " 个图形单元";
+    ASSERT_FALSE(answered_.empty());
+    EXPECT_EQ(answered_.back(), told);
+    Shown s = shown();
+    EXPECT_TRUE(s.visible);
+    EXPECT_TRUE(s.warning);
+    EXPECT_EQ(s.warningText.toStdString(), told);
+    EXPECT_EQ(s.firstRow, "图形单元=" + QString::number(cutShapes));
+    EXPECT_TRUE(s.layerOption);
+
+    // A clean plot file: the report on screen follows it, without the
+    // warning and the DXF option.
+    window().FileOpen(toQtPath(plt));
+    s = shown();
+    EXPECT_TRUE(s.visible);
+    EXPECT_FALSE(s.warning);
+    EXPECT_FALSE(s.layerOption);
+    EXPECT_EQ(s.firstRow, "图形单元=" + QString::number(ws_.Doc.ShapeCount()));
+    // Closed, it is not brought back by the next clean read.
+    commands().importReportPanel()->close();
+    window().FileOpen(toQtPath(plt));
+    EXPECT_FALSE(shown().visible);
+
+    // An import that starts a placement leaves the prompt free.
+    window().FileOpen(toQtPath(cut));
+    ASSERT_TRUE(shown().visible);
+    answers = {toQtPath(cut)};
+    trigger("mnuFileOpenBMP");
+    EXPECT_EQ(window().canvas().state().CommandMode, 9);
+    EXPECT_FALSE(shown().visible);
+    fs::remove(cut);
+    fs::remove(plt);
 }
 
 TEST_F(BitmapTest, aSizeOfZeroIsReportedButStoredAndCancelKeepsTheRecord) {

@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
@@ -176,6 +177,18 @@ std::set<std::string> asSet(const QStringList& texts) {
 
 class LanguageWindowTest : public WindowTest {};
 
+// The texts the object tree shows: its roots, then the layers of the first.
+QStringList treeTexts(MainWindow& w) {
+    auto* tree = w.findChild<QTreeView*>(QStringLiteral("TreeView1"));
+    if (!tree) return {};
+    QAbstractItemModel* m = tree->model();
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, 0).data().toString();
+    const QModelIndex first = m->index(0, 0);
+    for (int r = 0; r < m->rowCount(first); ++r) out << m->index(r, 0, first).data().toString();
+    return out;
+}
+
 TEST_F(LanguageWindowTest, SwitchingReLabelsTheOpenWindowAndIsRemembered) {
     MainWindow& w = loadedWindow();
     w.show();
@@ -185,10 +198,13 @@ TEST_F(LanguageWindowTest, SwitchingReLabelsTheOpenWindowAndIsRemembered) {
     QAction* settings = w.action(QStringLiteral("mnuSet"));
     ASSERT_NE(settings, nullptr);
     const QString settingsCaption = settings->text();
+    EXPECT_EQ(treeTexts(w), (QStringList{"雕刻", "切割", "混合", "雕刻层0", "雕刻层1", "雕刻层2"}));
 
     w.action(QStringLiteral("mnuLanguageEn"))->trigger();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.language(), Language::English);
+    EXPECT_EQ(treeTexts(w),
+              (QStringList{"Engraving", "Cutting", "Mix", "E-Layer0", "E-Layer1", "E-Layer2"}));
     EXPECT_TRUE(w.action(QStringLiteral("mnuLanguageEn"))->isChecked());
     EXPECT_FALSE(w.action(QStringLiteral("mnuLanguageZh"))->isChecked());
     EXPECT_EQ(settings->text(), QStringLiteral("&Settings"));

@@ -34,6 +34,9 @@ protected:
         images_.add("S9", solid(Qt::red));
         images_.add("S1", solid(Qt::blue));
         model_ = std::make_unique<ObjectTreeModel>(tree_, images_);
+        // The kept texts, shown as they are in English: the structure tests
+        // read them.
+        model_->setLanguage(Language::English);
         tester_ = std::make_unique<QAbstractItemModelTester>(
             model_.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
     }
@@ -103,6 +106,36 @@ TEST_F(ObjectTreeModelTest, singleInsertsRemovalsAndTextChangesReachTheModel) {
     EXPECT_EQ(model_->indexOfKey("P3").data().toString(), QStringLiteral("Arc3"));
     tree_.move(tree_.find("P3"), tree_.find("C1"), 0);
     EXPECT_EQ(model_->parent(model_->indexOfKey("P3")), model_->indexOfKey("C1"));
+}
+
+// The Chinese interface shows every node in Chinese; the kept texts (the
+// English names files and keys are made of) do not change, and English
+// shows them again.
+TEST_F(ObjectTreeModelTest, nodesSpeakTheInterfacesLanguageWhileTheKeptTextsStay) {
+    const std::pair<const char*, const char*> names[] = {
+        {"Engraving", "雕刻"},        {"Cutting", "切割"},          {"Mix", "混合"},
+        {"M-Layer", "混合层"},        {"E-Layer0", "雕刻层0"},      {"C-Layer7", "切割层7"},
+        {"Pontes12", "群组12"},       {"Engraving3", "雕刻对象3"},  {"Bitmap1", "位图1"},
+        {"Line4", "线段4"},           {"Polyline270", "多段线270"}, {"PolyLine5", "多段线5"},
+        {"Arc6", "圆弧6"},            {"Circle2", "圆2"},           {"Ellipse8", "椭圆8"},
+        {"Spline9", "样条曲线9"},     {"Circle", "Circle"},         {"Widget3", "Widget3"},
+        {"C-Layer", "C-Layer"},
+    };
+    for (const auto& [kept, chinese] : names)
+        EXPECT_EQ(chineseNodeText(kept), chinese) << kept;
+
+    clearTreeToRoots(tree_, DefaultRootOrder);
+    tree_.add(tree_.find("C0"), "P1", "Circle1", "S1");
+    model_->setLanguage(Language::Chinese);
+    EXPECT_EQ(childTexts({}), (QStringList{"雕刻", "切割", "混合"}));
+    const QModelIndex c0 = model_->indexOfKey("C0");
+    EXPECT_EQ(c0.data().toString(), QStringLiteral("切割层0"));
+    EXPECT_EQ(childTexts(c0), QStringList{"圆1"});
+    EXPECT_EQ(tree_.node(tree_.find("C0")).Text, "C-Layer0");
+    EXPECT_EQ(tree_.node(tree_.find("P1")).Text, "Circle1");
+    model_->setLanguage(Language::English);
+    EXPECT_EQ(model_->indexOfKey("C0").data().toString(), QStringLiteral("C-Layer0"));
+    EXPECT_EQ(childTexts(model_->indexOfKey("C0")), QStringList{"Circle1"});
 }
 
 TEST_F(ObjectTreeModelTest, aRebuildWith200000ShapesShowsInTheView) {

@@ -57,6 +57,21 @@ protected:
         }
         return rows;
     }
+    // The rows with a run of the entry's colour: scan lines and the
+    // horizontal edges of outlines (a vertical edge adds a pixel or two).
+    std::set<int> filledRowsOf(int entry) {
+        const QImage img = win_->canvasWidget()->image().convertToFormat(QImage::Format_RGB32);
+        const QRgb want =
+            layerColor(ws_.Layers[static_cast<std::size_t>(entry)].Color).rgb() | 0xFF000000u;
+        std::set<int> rows;
+        for (int y = 0; y < img.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            int n = 0;
+            for (int x = 0; x < img.width(); ++x) n += (line[x] | 0xFF000000u) == want;
+            if (n >= 20) rows.insert(y);
+        }
+        return rows;
+    }
     std::vector<std::string> children(const char* key) {
         std::vector<std::string> out;
         for (NodeId c : ws_.Tree.children(ws_.Tree.find(key))) out.push_back(ws_.Tree.node(c).Key);
@@ -92,17 +107,25 @@ TEST_F(PlanningCommandsTest, engravingObjectFromTwoSquaresIsShownSavedAndReopene
     // canvas row each at this scale.
     const double pxPerLine = ws_.Doc.ViewScale * 1.0;
     ASSERT_GT(pxPerLine, 1.5);
-    EXPECT_EQ(rowsInColourOf(9).size(), 40u);
+    // With the outline's top and bottom edges (a row or two each).
+    EXPECT_GE(filledRowsOf(9).size(), 40u);
+    EXPECT_LE(filledRowsOf(9).size(), 44u);
 
-    // A redraw removes them (the members are hidden); F7 on the selected
-    // object brings them back.
+    // A redraw removes them but keeps the object's outline in its layer's
+    // colour (the members are hidden); F7 on the selected object brings the
+    // scan lines back.
     win_->DrawAll();
     settle();
-    EXPECT_TRUE(rowsInColourOf(9).empty());
+    const std::set<int> outline = filledRowsOf(9);
+    EXPECT_GE(outline.size(), 2u);
+    EXPECT_LE(outline.size(), 4u);
+    EXPECT_GT(rowsInColourOf(9).size(), 40 * pxPerLine - 2);  // the vertical edges
     win_->findChild<OrderingCommands*>()->nodeClick(QStringLiteral("V1"));
     ASSERT_EQ(ws_.Doc.EngraveSelectionCount(), 1);
     trigger("mnuSeeScreen");
-    const std::set<int> rows = rowsInColourOf(9);
+    std::set<int> rows;
+    for (int y : filledRowsOf(9))
+        if (!outline.count(y)) rows.insert(y);
     ASSERT_EQ(rows.size(), 40u);
     // Evenly spaced, one pitch apart.
     EXPECT_NEAR(*rows.rbegin() - *rows.begin(), 39 * pxPerLine, 1.0);
@@ -122,7 +145,8 @@ TEST_F(PlanningCommandsTest, engravingObjectFromTwoSquaresIsShownSavedAndReopene
         EXPECT_EQ(flags(n) & (ShapeShielded | ShapeHidden), ShapeShielded | ShapeHidden);
     win_->findChild<OrderingCommands*>()->nodeClick(QStringLiteral("V1"));
     trigger("mnuSeeScreen");
-    EXPECT_EQ(rowsInColourOf(9).size(), 40u);
+    EXPECT_GE(filledRowsOf(9).size(), 40u);
+    EXPECT_LE(filledRowsOf(9).size(), 44u);
 
     // Deleting it through the tool bar leaves the squares hidden until unshielded.
     win_->buttonClick(QStringLiteral("UnEngraving"));

@@ -86,6 +86,28 @@ TEST_F(QtHostTest, enterGivesTheDefaultAnswerWhichIsNeverTheDestructiveOne) {
     }
 }
 
+TEST_F(QtHostTest, boxesWithATitleOfTheirOwnCarryItAndEveryOtherOneTheProgramsName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"指定的文件名job1已存在。请指定另一文件名。", "重命名文件是出错"},
+        {"无法重命名002;指定的文件与现有文件重名。请指定另一文件名。", "重命名文件是出错"},
+        {"请先选取对象", "lasmira"},
+        // Only the whole pattern counts, not a text that merely starts alike.
+        {"指定的文件名", "lasmira"},
+    };
+    for (const auto& [text, title] : cases) {
+        SCOPED_TRACE(text);
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            seen = box->windowTitle();
+            box->accept();
+        });
+        host_->message(text, MessageButtons::Ok, MessageIcon::Critical);
+        EXPECT_EQ(seen, QString::fromUtf8(title));
+    }
+}
+
 TEST_F(QtHostTest, standardButtonsSpeakChineseOnceQtsTranslationIsInstalled) {
     if (!installQtTranslations(*QCoreApplication::instance()))
         GTEST_SKIP() << "Qt's Chinese translation is not installed";
