@@ -247,17 +247,17 @@ TEST(ShortestTravelSort, aListEndsNearWhereTheNextListBegins) {
 }
 
 TEST(ShortestTravelSort, theJointEntryChoiceStaysWithinItsWorkOnHugeOutlines) {
-    // Two closed outlines side by side with 50,000 entry places each: every
-    // place against every place would be 2.5e9 distance evaluations, past
-    // the 32-bit range. The choice falls back to a few places either side
-    // of each entry.
+    // Two closed outlines side by side with 50,000 entry places each (0.13
+    // mm apart, kept by the normalisation): every place against every place
+    // would be 2.5e9 distance evaluations, past the 32-bit range. The choice
+    // falls back to a few places either side of each entry.
     Drawing d;
-    for (double cx : {0.0, 250.0}) {
+    for (double cx : {0.0, 2500.0}) {
         std::vector<PointD> v;
         constexpr int Places = 50'000;
         for (int i = 0; i <= Places; ++i) {
             const double t = 2 * std::numbers::pi * (i % Places) / Places;
-            v.push_back({cx + 100 * std::cos(t), 100 * std::sin(t)});
+            v.push_back({cx + 1000 * std::cos(t), 1000 * std::sin(t)});
         }
         appendShape(d.doc, v, 0, "Circle", true);
     }
@@ -274,6 +274,7 @@ TEST(ShortestTravelSort, theJointEntryChoiceStaysWithinItsWorkOnHugeOutlines) {
     orderer.order(
         d.doc, grid, paths, head, [](std::int32_t, std::int32_t) {}, placed);
     ASSERT_EQ(placed.size(), 2u);
+    ASSERT_EQ(d.doc.Shapes[1].PointCount, 50'001);
     sorting::OrderImprover improver;
     improver.improve(d.doc, paths, start, placed, head, [](double) {});
     EXPECT_GT(improver.lastEntryWork(), 0);
