@@ -1,10 +1,11 @@
 // Runs the whole open workflow on fuzzer-made DXF and PLT input, as File >
 // Open does below the window: import, normalisation, the automatic sort with
-// scheme 0, 1 or 2 (chaining, ordering, containment), the tree rebuild, the
-// order summary, then the native file written and read back.
+// scheme 0, 1, 2 or 3 (chaining, ordering, containment, the shortest-travel
+// search), the tree rebuild, the order summary, then the native file written
+// and read back.
 //
 // The first byte chooses the format (bit 0: DXF or PLT) and the sort scheme
-// (the rest modulo 3); the other bytes are the file. The workflow reads from
+// (the rest modulo 4); the other bytes are the file. The workflow reads from
 // a path, so the input goes to a file in a folder of this process's own
 // under the temporary folder (a RAM disk on the usual Linux set-up).
 #include <unistd.h>
@@ -50,7 +51,7 @@ void fresh(Workspace& ws) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const bool dxf = (data[0] & 1) == 0;
-    const auto scheme = static_cast<std::uint8_t>((data[0] >> 1) % 3);
+    const auto scheme = static_cast<std::uint8_t>((data[0] >> 1) % 4);
     const std::filesystem::path path = scratchDir() / (dxf ? "input.dxf" : "input.plt");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -45,7 +45,14 @@ std::string toSystemCodePage(std::string_view utf8) {
 
 std::string fromSystemCodePage(std::string_view bytes) {
     QStringDecoder dec = makeDecoder();
-    const QString s = dec.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    // The decoder holds a sequence cut off at the end back for text that
+    // would follow, and drops it when none does. A NUL byte after the text
+    // ends it: NUL continues no sequence, so a cut-off one reads as U+FFFD
+    // like any other that does not decode, and the NUL as itself.
+    QByteArray text(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    text.append('\0');
+    QString s = dec.decode(text);
+    if (!s.isEmpty() && s.back() == QChar(u'\0')) s.chop(1);
     return s.toStdString();
 }
 

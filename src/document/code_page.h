@@ -17,7 +17,8 @@ namespace lasmira {
 // by the converter's substitute byte.
 std::string toSystemCodePage(std::string_view utf8);
 
-// Code page bytes -> UTF-8. Invalid sequences become U+FFFD.
+// Code page bytes -> UTF-8. Invalid sequences, and one cut off at the end,
+// become U+FFFD.
 std::string fromSystemCodePage(std::string_view bytes);
 
 // Encodes into exactly `width` bytes, padded with blanks. A character whose

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "document/code_page.h"
 #include "document/layer_file.h"
 #include "document/settings_file.h"
 #include "geometry/file_bytes.h"
@@ -32,7 +31,7 @@ std::vector<std::uint8_t> encodeFactoryFile(const LayerTable& layers, const Sett
     w.i32(s.SpeedDivisor);
     w.i32(s.ReceiveDelay);
     w.i32(s.SendDelay);
-    w.bytes(toFixedCodePageField(s.PortName, PortNameFieldSize));
+    w.bytes(portNameField(s));
     w.u8(s.SortScheme);
     for (std::uint8_t b : s.RootOrder) w.u8(b);
     w.f32(s.OvercutLength);
@@ -113,7 +112,7 @@ std::optional<FactoryValues> decodeFactoryFile(const std::vector<std::uint8_t>& 
     s.SpeedDivisor = r.i32();
     s.ReceiveDelay = r.i32();
     s.SendDelay = r.i32();
-    s.PortName = fromFixedCodePageField(r.str(PortNameFieldSize));
+    readPortNameField(r.str(PortNameFieldSize), s);
     s.SortScheme = r.u8();
     for (std::uint8_t& b : s.RootOrder) b = r.u8();
     s.OvercutLength = r.f32();

@@ -24,6 +24,18 @@ bool positive(float v) { return std::isfinite(v) && v > 0.0f; }
 
 }  // namespace
 
+std::string portNameField(const Settings& s) {
+    if (s.PortNameField.size() == PortNameFieldSize &&
+        fromFixedCodePageField(s.PortNameField) == s.PortName)
+        return s.PortNameField;
+    return toFixedCodePageField(s.PortName, PortNameFieldSize);
+}
+
+void readPortNameField(std::string_view field, Settings& s) {
+    s.PortName = fromFixedCodePageField(field);
+    s.PortNameField = std::string(field);
+}
+
 void writeDeviceParams(ByteWriter& w, const DeviceParams& d) {
     w.i32(d.JogStep);
     w.f32(d.StartSpeed);
@@ -89,7 +101,7 @@ std::vector<std::uint8_t> encodeSettings(const Settings& s) {
     next();
     w.i32(s.SendDelay);
     next();
-    w.bytes(toFixedCodePageField(s.PortName, PortNameFieldSize));
+    w.bytes(portNameField(s));
     next();
     w.u8(s.SortScheme);
     next();
@@ -140,9 +152,12 @@ void decodeSettings(const std::vector<std::uint8_t>& bytes, Settings& s) {
     s.SendDelay = record(16).i32();
     {
         ByteReader r = record(17);
-        s.PortName = r.remaining() >= PortNameFieldSize
-                         ? fromFixedCodePageField(r.str(PortNameFieldSize))
-                         : std::string();
+        if (r.remaining() >= PortNameFieldSize) {
+            readPortNameField(r.str(PortNameFieldSize), s);
+        } else {
+            s.PortName.clear();
+            s.PortNameField.clear();
+        }
     }
     s.SortScheme = record(18).u8();
     {

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "geometry/geometry_service.h"
@@ -40,6 +42,12 @@ inline constexpr std::size_t PortNameFieldSize = 16;
 // (shared with the factory file). The reader reads zeros past its end.
 void writeDeviceParams(ByteWriter& w, const DeviceParams& d);
 void readDeviceParams(ByteReader& r, DeviceParams& d);
+
+// The port number's 16-byte field: the bytes it was read from while the text
+// is unchanged (s.PortNameField), else the text in the code page,
+// blank-padded. readPortNameField sets both s.PortName and s.PortNameField.
+std::string portNameField(const Settings& s);
+void readPortNameField(std::string_view field, Settings& s);
 
 // The 3072 bytes of the file for these values.
 std::vector<std::uint8_t> encodeSettings(const Settings& s);

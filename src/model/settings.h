@@ -42,6 +42,11 @@ struct Settings {
     // PortNames element 0: the selected serial port number as text (UTF-8
     // here; the settings file stores it in the system code page, 16 bytes).
     std::string PortName;
+    // The 16 bytes PortName was read from (empty when it was not read from
+    // a file). While PortName is still the text they decode to, they are
+    // written back as they were: bytes the code page cannot decode read as
+    // U+FFFD, and would not survive encoding that text again.
+    std::string PortNameField;
     std::uint8_t SortScheme = 0;  // 0 drawing order, 1 top to bottom, 2 left to right,
                                   // 3 shortest idle travel
     RootOrderBytes RootOrder = DefaultRootOrder;

@@ -165,7 +165,9 @@ std::exception_ptr AutoSorter::run(Document& doc, Host& host, std::uint8_t schem
             const sorting::GridGeometry grid = sorting::makeGrid(doc, b.list, nodeSpacingSq);
             b.chainer.build(doc, b.list, grid, nodeSpacingSq, b.paths);
             const PointD listStart = head;
-            b.orderer.order(doc, grid, b.paths, head, progress, b.placed);
+            b.orderer.order(doc, grid, b.paths, head, progress, b.placed,
+                            scheme == SortLeftToRight ? sorting::Sweep::LeftToRight
+                                                      : sorting::Sweep::TopDown);
             if (scheme == SortShortestTravel && !cancelled) {
                 b.improver.setNextTargets(nextListTargets(doc, l));
                 try {

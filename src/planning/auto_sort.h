@@ -1,13 +1,16 @@
 // Automatic cut-order sorting: turns the per-layer work lists (Document::
 // Lists) into the cutting order (Document::Groups). Shapes whose ends meet
 // within the node spacing are chained into paths; the paths are ordered so
-// that the head travels little, working from the top of the drawing down,
-// and every path lying inside a closed path is cut before it. Each path
-// becomes one group, its members turned in the cutting direction.
+// that the head travels little, working from the top of the drawing down
+// (or from the left edge to the right), and every path lying inside a
+// closed path is cut before it. Each path becomes one group, its members
+// turned in the cutting direction.
 //
 // Schemes: 0 "源作图顺序" keeps the list order (one group per shape);
-// 1 "由上到下" and 2 "由左到右" run the same chaining and ordering;
-// 3 "最短空程" improves that order for the shortest idle travel (best
+// 1 "由上到下" orders from the top down; 2 "由左到右" runs the same
+// chaining and containment but orders in vertical bands from the left edge
+// to the right (nearest path within a band);
+// 3 "最短空程" improves scheme 1's order for the shortest idle travel (best
 // start vertex of every closed path, best end of every open one, local
 // search), still cutting inner paths first. Any other value runs scheme 1.
 #pragma once

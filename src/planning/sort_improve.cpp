@@ -1174,6 +1174,7 @@ bool OrderImprover::chooseEntryAt(std::int64_t i) {
 // Returns whether the travel (with the way to the next list) got shorter.
 bool OrderImprover::optimiseEntries() {
     const auto m = static_cast<std::int64_t>(tour_.size());
+    entryWork_ = 0;
     if (m == 0) return false;
     // On long lists of closed paths with many places each, every place
     // against every place of the neighbour would take too long: a closed
@@ -1202,12 +1203,15 @@ bool OrderImprover::optimiseEntries() {
         return vertexAt(*doc_, k == 0 ? c.end : paths_->member(c, 1));
     };
     optStart_.assign(static_cast<std::size_t>(m) + 1, 0);
+    // Distance evaluations of the choice: every option of a path against
+    // every option of the one before it. In 64 bits: two neighbouring
+    // outlines of 50,000 places each already make 2.5e9.
     auto layout = [&] {
         std::int64_t work = 0;
         for (std::int64_t i = 0; i < m; ++i) {
-            const std::int32_t k = options(tour_[static_cast<std::size_t>(i)]);
+            const std::int64_t k = options(tour_[static_cast<std::size_t>(i)]);
             optStart_[static_cast<std::size_t>(i) + 1] = optStart_[static_cast<std::size_t>(i)] + k;
-            work += i == 0 ? k : k * options(tour_[static_cast<std::size_t>(i - 1)]);
+            work += i == 0 ? k : k * std::int64_t{options(tour_[static_cast<std::size_t>(i - 1)])};
         }
         return work;
     };
@@ -1225,6 +1229,7 @@ bool OrderImprover::optimiseEntries() {
         const std::int32_t p = tour_[0];
         for (std::int32_t k = 0; k < options(p); ++k)
             optCost_[static_cast<std::size_t>(k)] = dist(start_, optionIn(p, k));
+        entryWork_ = options(p);
     }
     for (std::int64_t i = 1; i < m; ++i) {
         const std::int32_t q = tour_[static_cast<std::size_t>(i - 1)];
@@ -1235,6 +1240,7 @@ bool OrderImprover::optimiseEntries() {
             prevOut[static_cast<std::size_t>(j)] = optionOut(q, j);
         const std::int64_t base = optStart_[static_cast<std::size_t>(i - 1)];
         const std::int64_t here = optStart_[static_cast<std::size_t>(i)];
+        entryWork_ += std::int64_t{kq} * kp;
         for (std::int32_t k = 0; k < kp; ++k) {
             const PointD in = optionIn(p, k);
             double best = 1e300;

@@ -70,6 +70,9 @@ public:
     void setBudgetFactor(double factor) { budgetFactor_ = factor; }
     // Idle travel of the order handed over by the last run (mm).
     double lastTravel() const { return lastTravel_; }
+    // Distance evaluations the joint choice of entries made in the last run
+    // (0: skipped as too much work).
+    std::int64_t lastEntryWork() const { return entryWork_; }
 
     // Pairs (inner path, outer path) the search kept in order in the last
     // run; for tests.
@@ -160,7 +163,7 @@ private:
     const PathSet* paths_ = nullptr;
     const ProgressFn* progress_ = nullptr;
     PointD start_;
-    std::int64_t budget_ = 0, used_ = 0, nextReport_ = 0;
+    std::int64_t budget_ = 0, used_ = 0, nextReport_ = 0, entryWork_ = 0;
     double budgetFactor_ = 1.0, lastTravel_ = 0.0;
 
     std::vector<std::int32_t> tour_;    // path numbers in cutting order

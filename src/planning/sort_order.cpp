@@ -138,6 +138,16 @@ void PathOrderer::putBack(std::size_t from) {
 }
 
 void PathOrderer::consider(EndEntry e, double aR, Best& best) const {
+    if (sweep_ == Sweep::LeftToRight) {
+        // The nearest entry; the ring search is exact up to its distance.
+        if (!best.found || aR < best.cost) {
+            best.found = true;
+            best.entry = e;
+            best.cost = aR;
+            best.radius = std::sqrt(aR);
+        }
+        return;
+    }
     const CutPath& q = paths_->paths[static_cast<std::size_t>(e.path)];
     double v = sq(prevCentreX_ - q.centreX) + sq(prevCentreY_ - q.centreY);
     if (v < q.sqRadius) v = q.sqRadius;
@@ -162,9 +172,10 @@ void PathOrderer::evaluateCell(std::int64_t x, std::int64_t y, std::int32_t fram
     const std::size_t cell = grid_.index(x, y);
     if (cellSize_[cell] == 0) return;
     if ((cellFlags_[cell] & (Whole | Flipped)) && !prepareCell(x, y, cell, frame)) return;
-    // Rows below the head count twice their distance: work from the top down.
+    // Rows below the head count twice their distance: work from the top down
+    // (within a band of the left-to-right sweep, plain distance).
     double dy = static_cast<double>(headY_ - y);
-    if (dy > 0.0) dy *= 2.0;
+    if (dy > 0.0 && sweep_ == Sweep::TopDown) dy *= 2.0;
     const double dx = static_cast<double>(x - headX_);
     const double aR = dx * dx + dy * dy;
     const auto start = static_cast<std::size_t>(cellStart_[cell]);
@@ -264,6 +275,26 @@ bool PathOrderer::search(const Limits& lim, std::int32_t frame, Best& best) {
     return best.found;
 }
 
+// The first column of the band holding column xl + 1, the first column a
+// search within limits from xl visits.
+std::int64_t PathOrderer::firstBand(std::int64_t xl) const {
+    const std::int64_t d = xl + 1 - bandOrigin_;
+    const std::int64_t k = d >= 0 ? d / bandCells_ : -((-d + bandCells_ - 1) / bandCells_);
+    return bandOrigin_ + k * bandCells_;
+}
+
+// The left-to-right sweep within `lim`: the band from column `band` on is
+// searched; an empty band moves `band` on to the next one.
+bool PathOrderer::searchBands(const Limits& lim, std::int64_t& band, std::int32_t frame,
+                              Best& best) {
+    for (; band < lim.xh; band += bandCells_) {
+        const Limits cols{std::max(band - 1, lim.xl), std::min(band + bandCells_, lim.xh), lim.yl,
+                          lim.yh};
+        if (search(cols, frame, best)) return true;
+    }
+    return false;
+}
+
 // A candidate inside the outline of frame's path: its box lies within the
 // outline's box, and both the second vertex of its entry shape and its exit
 // point fall on inside pixels.
@@ -352,6 +383,7 @@ bool PathOrderer::startContainment(std::int32_t frame) {
                   grid_.cellY(p.MaxY)};
     f.asideStart = aside_.size();
     f.rasterSlot = -1;
+    f.band = firstBand(f.limits.xl);
     return true;
 }
 
@@ -386,7 +418,10 @@ void PathOrderer::place(EndEntry e) {
         }
         if (f->stage == Stage::Searching) {
             Best inner;
-            if (search(f->limits, fi, inner)) {
+            const bool found = sweep_ == Sweep::TopDown
+                                   ? search(f->limits, fi, inner)
+                                   : searchBands(f->limits, f->band, fi, inner);
+            if (found) {
                 frames_.emplace_back(inner.entry.path, inner.entry.member, true);
                 continue;
             }
@@ -400,11 +435,17 @@ void PathOrderer::place(EndEntry e) {
     }
 }
 
+double PathOrderer::bandWidth(double width, double height, std::int32_t paths) {
+    if (!(width > 0.0) || !(height > 0.0) || paths < 1) return 0.0;
+    return 2.0 * std::sqrt(width * height / paths);
+}
+
 void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& paths, PointD& head,
-                        const ProgressFn& progress, std::vector<Placement>& placed) {
+                        const ProgressFn& progress, std::vector<Placement>& placed, Sweep sweep) {
     doc_ = &doc;
     paths_ = &paths;
     grid_ = grid;
+    sweep_ = sweep;
     progress_ = &progress;
     placed_ = &placed;
     placed.clear();
@@ -488,7 +529,20 @@ void PathOrderer::order(const Document& doc, const GridGeometry& grid, PathSet& 
 
     const Limits all = limitsOf(grid.MaxX, grid.MinX, grid.MaxY, grid.MinY);
     Best best;
-    while (search(all, -1, best)) place(best.entry);
+    if (sweep == Sweep::TopDown) {
+        while (search(all, -1, best)) place(best.entry);
+    } else {
+        // Bands of whole columns from the left edge to the right; each is
+        // emptied before the next is searched, inside an outline as on the
+        // sheet (the search visits the columns strictly between a band's
+        // limits).
+        const double cells = std::max(
+            1.0, roundHalfEven(grid.s * bandWidth(grid.MaxX - grid.MinX, grid.MaxY - grid.MinY, n)));
+        bandCells_ = static_cast<std::int64_t>(std::min(cells, 1.0e9));
+        bandOrigin_ = all.xl + 1;
+        std::int64_t band = bandOrigin_;
+        while (searchBands(all, band, -1, best)) place(best.entry);
+    }
 
     // Paths the search cannot reach (only shapes lying outside the list's
     // box, such as deleted shapes left in a work list) follow in creation

@@ -1,5 +1,6 @@
 // The second half of the automatic sort: ordering the paths of one work list
-// so that the head travels little (working from the top down), placing the
+// so that the head travels little (working from the top down, or from the
+// left edge to the right), placing the
 // paths that lie inside a closed path before it, and emitting each placed
 // path as one group with every member turned in the cutting direction.
 //
@@ -27,6 +28,12 @@ struct Placement {
     friend bool operator==(const Placement&, const Placement&) = default;
 };
 
+// How the paths of a list are swept: from the top down (scheme 1: a ring
+// search around the head, rows below it counted twice) or from the left
+// edge to the right (scheme 2: vertical bands taken left to right, the
+// nearest entry within the band next).
+enum class Sweep { TopDown, LeftToRight };
+
 class PathOrderer {
 public:
     // Called after every placement with the number of paths placed so far
@@ -37,7 +44,13 @@ public:
     // around them. The head (mm) starts at `head` and is left at the exit of
     // the last placed path. Every path is placed exactly once.
     void order(const Document& doc, const GridGeometry& grid, PathSet& paths, PointD& head,
-               const ProgressFn& progress, std::vector<Placement>& placed);
+               const ProgressFn& progress, std::vector<Placement>& placed,
+               Sweep sweep = Sweep::TopDown);
+
+    // Width of the bands of the left-to-right sweep (mm): twice the mean
+    // spacing of `paths` paths spread over a box of width x height mm, so
+    // that a band holds about two paths side by side.
+    static double bandWidth(double width, double height, std::int32_t paths);
 
     // Bytes of containment rasters kept alive at once while nested outlines
     // are searched (the outermost raster is redrawn when it is needed again).
@@ -73,6 +86,8 @@ private:
         RasterGeometry raster;
         std::size_t asideStart = 0;
         std::int32_t rasterSlot = -1;
+        // Left-to-right sweep: first column of the band being searched.
+        std::int64_t band = 0;
     };
     // One entry set aside, or (entry.path == HiddenCell) a whole cell of
     // entry.member entries set aside at once; see hideCell.
@@ -97,6 +112,8 @@ private:
     void putBack(std::size_t from);
     void unflip(std::size_t cell);
     bool search(const Limits& limits, std::int32_t frame, Best& best);
+    std::int64_t firstBand(std::int64_t xl) const;
+    bool searchBands(const Limits& limits, std::int64_t& band, std::int32_t frame, Best& best);
     void evaluateCell(std::int64_t x, std::int64_t y, std::int32_t frame, Best& best);
     bool prepareCell(std::int64_t x, std::int64_t y, std::size_t cell, std::int32_t frame);
     void setAsideLastPair(std::size_t cell);
@@ -111,6 +128,10 @@ private:
     const Document* doc_ = nullptr;
     const PathSet* paths_ = nullptr;
     GridGeometry grid_;
+    Sweep sweep_ = Sweep::TopDown;
+    // Bands of the left-to-right sweep: the first column of band k is
+    // bandOrigin_ + k * bandCells_.
+    std::int64_t bandOrigin_ = 0, bandCells_ = 1;
     const ProgressFn* progress_ = nullptr;
     std::vector<Placement>* placed_ = nullptr;
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,41 @@ TEST_F(SettingsFile, saveAfterLoadGivesBackTheSameBytes) {
     const fs::path copy = file().parent_path() / "copy.sys";
     ASSERT_TRUE(saveSettingsFile(copy, s));
     EXPECT_EQ(readFile(copy), original);
+}
+
+TEST_F(SettingsFile, aPortFieldThatDoesNotDecodeIsKeptByteForByteUntilThePortChanges) {
+    // Bytes that form no character of the code page read as U+FFFD; written
+    // again, the field keeps the bytes read as long as the port is the same.
+    struct Case {
+        const char* what;
+        std::string field;
+        std::string text;  // as read
+    };
+    const std::string nuls(15, '\0');
+    const Case cases[] = {
+        {"fifteen NULs, then 0xFF", nuls + "\xFF", nuls + "\xEF\xBF\xBD"},
+        {"0xFF, then fifteen NULs", "\xFF" + nuls, "\xEF\xBF\xBD"},
+        {"a lead byte cut off by the field's end", "COM3" + std::string(11, ' ') + "\xB4",
+         "COM3" + std::string(11, ' ') + "\xEF\xBF\xBD"},
+        {"a valid double-byte name", "\xB4\xAE\xBF\xDA" + std::string(12, ' '), "串口"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes original = handBuiltFile();
+        std::copy(c.field.begin(), c.field.end(), original.begin() + 2048);
+        Settings s;
+        decodeSettings(original, s);
+        EXPECT_EQ(s.PortName, c.text);
+        EXPECT_EQ(encodeSettings(s), original);
+        // A port chosen afterwards is written as its text.
+        s.PortName = "5";
+        const Bytes changed = encodeSettings(s);
+        EXPECT_EQ(std::string(changed.begin() + 2048, changed.begin() + 2064),
+                  "5" + std::string(15, ' '));
+        Settings again;
+        decodeSettings(changed, again);
+        EXPECT_EQ(again.PortName, "5");
+    }
 }
 
 TEST_F(SettingsFile, missingFileIsCreatedEmptyAndEveryValueFallsBackToZeroOrDefault) {

@@ -125,6 +125,39 @@ TEST(DxfBudget, workDoneIsCountedWhetherOrNotItIsKept) {
     }
 }
 
+TEST(DxfBudget, anArrayIsPaidForBeforeItsCellsAreExpanded) {
+    // Arrays whose cells alone would pass the budget or the instance limit
+    // are not begun: nothing of them is made and next to no work is done.
+    // Before this, each made shapes until the budget ran out (millions of
+    // lines, seconds and hundreds of megabytes for a 200-byte file).
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::string oneLine = blockOf("B", line(0, 0, 1, 1));
+    const Case cases[] = {
+        {"32,767 x 32,767 cells of a line", file(grid(32767, 32767), oneLine)},
+        {"cells whose entities alone would pass the budget",
+         file(grid(2000, 2000), blockOf("B", circle("0", "0") + circle("0", "0") +
+                                                 circle("0", "0") + circle("0", "0")))},
+        {"cells the budget allows, holding more instances than are left",
+         file(grid(2000, 2000), blockOf("B", grid(2000, 2000, "C")) +
+                                    blockOf("C", line(0, 0, 1, 1)))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = convert(c.text);
+        EXPECT_TRUE(r.result.limited);
+        EXPECT_EQ(r.shapes.size(), 1u);
+        EXPECT_LE(r.result.instances, dxf::ConvertLimits{}.maxInstances);
+        EXPECT_LE(r.result.work, dxf::ConvertLimits{}.maxWork);
+    }
+    // What came before the array stays; an array that fits is made whole.
+    const auto r = convert(file(line(0, 0, 5, 5) + grid(100, 100) + grid(32767, 32767), oneLine));
+    EXPECT_TRUE(r.result.limited);
+    EXPECT_EQ(r.shapes.size(), 1u + 1u + 100u * 100u);
+}
+
 TEST(DxfBudget, aFittedSplineInAnArrayIsFittedOnceAndMovedToEveryInstance) {
     // 400 fit points along a wave, in a 100 x 100 array: fitting it for
     // every instance would spend the budget five times over.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <random>
 #include <set>
@@ -186,16 +187,44 @@ TEST(AutoSortOrdering, schemeZeroKeepsOneGroupPerShapeInDrawingOrder) {
                   before.Shapes[static_cast<std::size_t>(n)].Points);
 }
 
-TEST(AutoSortOrdering, topDownAndLeftToRightGiveTheSameOrder) {
-    for (unsigned seed : {1u, 2u, 3u}) {
-        Drawing a;
-        addMixedDrawing(a, seed);
-        Drawing b;
-        b.doc = a.doc;
-        a.sort(SortTopDown);
-        b.sort(SortLeftToRight);
-        EXPECT_TRUE(sameOrder(a.doc, b.doc)) << "seed " << seed;
+TEST(AutoSortOrdering, leftToRightCutsBandByBandFromTheLeftEdge) {
+    // Four columns of circles 50 mm apart, in rows 60 mm apart, drawn row by
+    // row; the last column lies inside an outline. From the top down they
+    // are cut row by row; from the left, two columns make a band.
+    Drawing d;
+    std::map<std::int32_t, int> column;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) column[d.circle(20 + 50.0 * c, 60.0 * r, 3)] = c;
+    const auto outline = d.add({{165, 190}, {181, 190}, {181, -8}, {165, -8}, {165, 190}});
+    column[outline] = 3;
+    Drawing topDown;
+    topDown.doc = d.doc;
+    d.sort(SortLeftToRight);
+    expectValidOrder(d.doc, Spacing);
+    const GroupList groups = d.groups(0);
+    ASSERT_EQ(groups.size(), 17u);
+    std::vector<int> columns;
+    std::vector<double> heights;
+    for (const auto& g : groups) {
+        columns.push_back(column.at(g.front()));
+        heights.push_back(d.first(g.front()).Y);
     }
+    // The left band first, the nearest circle next within it: from the
+    // top-left corner down the band in a zigzag.
+    EXPECT_EQ(std::vector<int>(columns.begin(), columns.begin() + 8),
+              (std::vector<int>{0, 1, 1, 0, 0, 1, 1, 0}));
+    EXPECT_EQ(std::vector<double>(heights.begin(), heights.begin() + 8),
+              (std::vector<double>{180, 180, 120, 120, 60, 60, 0, 0}));
+    EXPECT_TRUE(std::is_sorted(columns.begin(), columns.end(),
+                               [](int a, int b) { return a / 2 < b / 2; }));
+    // The outline after the circles inside it.
+    const auto at = std::find(groups.begin(), groups.end(), std::vector<std::int32_t>{outline});
+    ASSERT_NE(at, groups.end());
+    EXPECT_EQ(std::count(columns.begin(), columns.begin() + (at - groups.begin()), 3), 4);
+    topDown.sort(SortTopDown);
+    std::vector<int> rows;
+    for (const auto& g : topDown.groups(0)) rows.push_back(column.at(g.front()));
+    EXPECT_EQ(std::vector<int>(rows.begin(), rows.begin() + 3), (std::vector<int>{0, 1, 2}));
 }
 
 TEST(AutoSortOrdering, sortingTheSameDrawingTwiceGivesTheSameResult) {

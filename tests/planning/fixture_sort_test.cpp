@@ -25,10 +25,12 @@ TEST(AutoSortFixtures, everyDxfSampleSortsIntoAValidOrder) {
         service.ImportDxf(path, d.doc.Shapes);
         if (d.doc.ShapeCount() <= 0) continue;
         for (float spacing : {0.0064f, 0.25f}) {
-            Drawing copy, shortest;
-            copy.doc = shortest.doc = d.doc;
+            Drawing copy, shortest, leftToRight;
+            copy.doc = shortest.doc = leftToRight.doc = d.doc;
             copy.sort(SortTopDown, spacing);
             expectValidOrder(copy.doc, spacing);
+            leftToRight.sort(SortLeftToRight, spacing);
+            expectValidOrder(leftToRight.doc, spacing);
             // Scheme 3 keeps every shape and never travels farther.
             shortest.sort(SortShortestTravel, spacing);
             expectValidOrder(shortest.doc, spacing);

@@ -153,7 +153,7 @@ TEST(AutoSortCrowdedCells, theOrderIsTheOneThePlainCellScanGave) {
         {"one cell, 0.1 mm", 1, 1500, 30.0, 20000.0, 0.01f, SortTopDown, 840,
          13714991651450791489ull},
         {"one cell, left to right", 1, 1500, 30.0, 20000.0, 0.01f, SortLeftToRight, 840,
-         13714991651450791489ull},
+         61886297253952569ull},
         {"few cells, 1.5 mm", 2, 1500, 200.0, 20000.0, 2.25f, SortTopDown, 701,
          12908607205740769720ull},
         {"spacing over a cell", 3, 800, 120.0, 8000.0, 1600.0f, SortTopDown, 6,

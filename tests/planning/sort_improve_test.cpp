@@ -10,6 +10,9 @@
 
 #include "planning/auto_sort.h"
 #include "planning/order_summary.h"
+#include "planning/sort_improve.h"
+#include "planning/sort_order.h"
+#include "planning/sort_paths.h"
 #include "sort_test_util.h"
 
 using namespace lasmira;
@@ -241,4 +244,40 @@ TEST(ShortestTravelSort, aListEndsNearWhereTheNextListBegins) {
     ASSERT_EQ(list0.size(), 2u);
     EXPECT_EQ(list0.back(), std::vector<std::int32_t>{a});
     EXPECT_LT(travelOf(d.doc), 86.0);
+}
+
+TEST(ShortestTravelSort, theJointEntryChoiceStaysWithinItsWorkOnHugeOutlines) {
+    // Two closed outlines side by side with 50,000 entry places each (0.13
+    // mm apart, kept by the normalisation): every place against every place
+    // would be 2.5e9 distance evaluations, past the 32-bit range. The choice
+    // falls back to a few places either side of each entry.
+    Drawing d;
+    for (double cx : {0.0, 2500.0}) {
+        std::vector<PointD> v;
+        constexpr int Places = 50'000;
+        for (int i = 0; i <= Places; ++i) {
+            const double t = 2 * std::numbers::pi * (i % Places) / Places;
+            v.push_back({cx + 1000 * std::cos(t), 1000 * std::sin(t)});
+        }
+        appendShape(d.doc, v, 0, "Circle", true);
+    }
+    d.prepare();
+    const std::vector<std::int32_t> list(d.doc.Lists[0].begin() + 1, d.doc.Lists[0].end());
+    const auto grid = sorting::makeGrid(d.doc, list, Spacing);
+    sorting::PathSet paths;
+    sorting::PathChainer chainer;
+    chainer.build(d.doc, list, grid, Spacing, paths);
+    sorting::PathOrderer orderer;
+    std::vector<sorting::Placement> placed;
+    const PointD start = sortStart(d.doc);
+    PointD head = start;
+    orderer.order(
+        d.doc, grid, paths, head, [](std::int32_t, std::int32_t) {}, placed);
+    ASSERT_EQ(placed.size(), 2u);
+    ASSERT_EQ(d.doc.Shapes[1].PointCount, 50'001);
+    sorting::OrderImprover improver;
+    improver.improve(d.doc, paths, start, placed, head, [](double) {});
+    EXPECT_GT(improver.lastEntryWork(), 0);
+    EXPECT_LE(improver.lastEntryWork(), 10'000'000 + 64 * 2);
+    EXPECT_EQ(placed.size(), 2u);
 }

@@ -563,15 +563,23 @@ private:
                              Affine::rotate(ins.angleDeg * DegToRad);
         const Affine local =
             Affine::scale(ins.scaleX, ins.scaleY) * Affine::translate(-block.baseX, -block.baseY);
+        // The whole array is paid for before its first cell is expanded: a
+        // unit per cell, and in each cell at least a unit per entity of the
+        // block. An array that cannot be afforded (32,767 x 32,767 cells of
+        // a line would otherwise make millions of shapes before the budget
+        // stops it) or holds more instances than are left is not begun.
+        const auto cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+        const std::size_t perCell = 1 + block.entities.size();
+        if (cells > workLeft() / perCell || cells > limits_.maxInstances - instances_) {
+            result_.limited = true;
+            stopped_ = true;
+            return;
+        }
+        if (!charge(cells)) return;
+        instances_ += cells;
         stack_.push_back(&block);
         for (int r = 0; r < rows && !stopped_; ++r) {
             for (int c = 0; c < cols && !stopped_; ++c) {
-                if (++instances_ > limits_.maxInstances) {
-                    result_.limited = true;
-                    stopped_ = true;
-                    break;
-                }
-                if (!charge(1)) break;
                 child.toWorld =
                     place * Affine::translate(c * ins.columnSpacing, r * ins.rowSpacing) * local;
                 for (const Entity& sub : block.entities) {
