@@ -17,10 +17,10 @@
 
 #include "device/sim/simulator.h"
 #include "job/job_reader.h"
-#include "ui/device_commands.h"
-#include "ui/device_param_section.h"
 #include "model/tree_layout.h"
 #include "ui/canvas_widget.h"
+#include "ui/device_commands.h"
+#include "ui/device_param_section.h"
 #include "ui/output_scheme.h"
 #include "window_fixture.h"
 
@@ -221,6 +221,8 @@ TEST_F(DeviceFilesTest, DownloadUsesTheControllersMechanicsAndModel) {
     // "移动速度：" 80 mm/s goes out as round(80 / 1.5 × 100 / 10).
     DeviceParamSection& section = window().devices().paramSection();
     section.Command12_Click();
+    section.box(DeviceParamSection::JogStep)->setText(QStringLiteral("1"));
+    section.box(DeviceParamSection::HomeSpeed)->setText(QStringLiteral("50"));
     section.box(DeviceParamSection::MoveSpeed)->setText(QStringLiteral("80"));
     section.submitButton()->click();
     EXPECT_EQ(messages_.back(), "提交设备参数成功");

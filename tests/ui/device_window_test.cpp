@@ -150,6 +150,8 @@ void storeJob(sim::Simulator& sim, std::uint16_t seconds) {
 TEST_F(DeviceWindowTest, HighDsrWithoutAnAnsweringDeviceIsNoDevice) {
     started();
     storeJob(sim(), 600);
+    const QString panel4 = child<QLabel>("StatusBar1_Panel4")->text();
+    const QString panel5 = child<QLabel>("StatusBar1_Panel5")->text();
     QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
     ASSERT_TRUE(sim().modemLines()->dsr);
     // The controller stops answering (DSR stays high): the next request marks the port.
@@ -162,8 +164,9 @@ TEST_F(DeviceWindowTest, HighDsrWithoutAnAnsweringDeviceIsNoDevice) {
     }
     EXPECT_EQ(label4(), QStringLiteral("无设备！"));
     EXPECT_EQ(child<QLabel>("StatusBar1_Panel1")->text(), QStringLiteral("无设备"));
-    EXPECT_EQ(child<QLabel>("StatusBar1_Panel4")->text(), QString());
-    EXPECT_EQ(child<QLabel>("StatusBar1_Panel5")->text(), QString());
+    // No run clock, no previous run.
+    EXPECT_EQ(child<QLabel>("StatusBar1_Panel4")->text(), panel4);
+    EXPECT_EQ(child<QLabel>("StatusBar1_Panel5")->text(), panel5);
     EXPECT_TRUE(window().action(QStringLiteral("Toolbar3_DataOut"))->isEnabled());
 }
 

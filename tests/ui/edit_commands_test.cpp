@@ -91,7 +91,9 @@ TEST_F(EditCommandsTest, moveByTypedDistanceUndoAndRedoFromTheKeyboard) {
 // command-line tool leaves it), through undo and redo, and a save stores it.
 TEST_F(EditCommandsTest, theDrawingExtentFollowsTheTransforms) {
     MainWindow& w = shown();
-    if (!importFixture("qcad-flange.dxf")) GTEST_SKIP() << "fixture missing";
+    appendShape(ws_.Doc, {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 0}}, 0, "Polyline", true);
+    appendShape(ws_.Doc, {{60, 0}, {90, 0}, {90, 10}, {60, 10}, {60, 0}}, 1, "Polyline", true);
+    rebuildTreeFull(ws_.Tree, ws_.Doc, ws_.Config.RootOrder);
     w.action("mnuSeePictrue")->trigger();
     const Extent before = ws_.Doc.DrawingExtent;
     ASSERT_EQ(liveExtentOf(ws_.Doc), before);
