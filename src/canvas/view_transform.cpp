@@ -41,7 +41,7 @@ PixelPoint toPixel(const ViewTransform& v, double x, double y) {
     return {roundToInt32(v.pixelX(x)), roundToInt32(v.pixelY(y))};
 }
 
-Extent drawingExtentOf(const Document& doc, int canvasWidthPx, int canvasHeightPx) {
+std::optional<Extent> liveExtentOf(const Document& doc) {
     double maxX = -1e36, maxY = -1e36, minX = 1e36, minY = 1e36;
     for (std::size_t i = 1; i < doc.Shapes.size(); ++i) {
         const Shape& s = doc.Shapes[i];
@@ -59,16 +59,20 @@ Extent drawingExtentOf(const Document& doc, int canvasWidthPx, int canvasHeightP
         maxY = std::max(maxY, b.Bottom + b.Height);
         minY = std::min(minY, b.Bottom);
     }
+    if (!(minX < maxX || minY < maxY)) return std::nullopt;
     Extent e;
-    if (minX < maxX || minY < maxY) {
-        e.MaxX = maxX;
-        e.MinX = minX;
-        e.MaxY = maxY;
-        e.MinY = minY;
-    } else {
-        e.MaxX = canvasWidthPx;
-        e.MaxY = canvasHeightPx;
-    }
+    e.MaxX = maxX;
+    e.MinX = minX;
+    e.MaxY = maxY;
+    e.MinY = minY;
+    return e;
+}
+
+Extent drawingExtentOf(const Document& doc, int canvasWidthPx, int canvasHeightPx) {
+    if (const std::optional<Extent> e = liveExtentOf(doc)) return *e;
+    Extent e;
+    e.MaxX = canvasWidthPx;
+    e.MaxY = canvasHeightPx;
     return e;
 }
 

@@ -64,6 +64,9 @@ PixelPoint toPixel(const ViewTransform& v, double x, double y);
 // (hidden shapes count) and every bitmap that is not deleted. An empty
 // drawing yields the canvas's own pixel size taken as millimetres.
 Extent drawingExtentOf(const Document& doc, int canvasWidthPx, int canvasHeightPx);
+// The same extent without the empty drawing's stand-in: nothing when no
+// shape or bitmap is left.
+std::optional<Extent> liveExtentOf(const Document& doc);
 
 // The work table hung from the extent's top-left corner (what "台面全景" fits).
 Extent tableExtentFrom(const Extent& drawing, std::int32_t tableWidthMm,

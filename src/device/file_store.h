@@ -72,14 +72,19 @@ std::string timeOfDayText(std::int64_t seconds);
 
 class FileStore {
 public:
-    explicit FileStore(Host& host) : host_(host) {}
+    // The speed factor is kept where the compiler and the device-parameter
+    // words read it (`speedFactor`); without one the store keeps its own.
+    explicit FileStore(Host& host) : SpeedFactor(ownFactor_), host_(host) {}
+    FileStore(Host& host, double& speedFactor) : SpeedFactor(speedFactor), host_(host) {}
+    FileStore(const FileStore&) = delete;
+    FileStore& operator=(const FileStore&) = delete;
 
     // Entries 1..n are FileTable[0..n-1].
     std::vector<DeviceFileEntry> FileTable;
     StoreInfo Info;
-    // Set by a table answer with device model 2 (1.5) or 3 (1); other models
-    // leave it.
-    double SpeedFactor = 1.0;
+    // The divisor of the layer speeds: set by a table answer with device
+    // model 2 (1.5) or 3 (1); other models leave it.
+    double& SpeedFactor;
     // False while the table is being read (the labels say "未知").
     bool Known = false;
     // The last table answer was too short or had parts that could not be
@@ -111,6 +116,7 @@ public:
 private:
     void finish();
     Host& host_;
+    double ownFactor_ = 1.0;
 };
 
 // What the format shows while it runs.

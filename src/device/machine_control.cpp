@@ -71,7 +71,11 @@ std::int16_t MachineControl::send(const Bytes& request) {
     return link_.Transact(TransactMode::AwaitAnswer);
 }
 
-std::int16_t MachineControl::act(MachineAction action) { return send(machineRequest(action)); }
+std::int16_t MachineControl::act(MachineAction action) {
+    const std::int16_t r = send(machineRequest(action));
+    if (r == TransactOk && link_.DeviceError == 0 && taken) taken(action);
+    return r;
+}
 
 std::int16_t MachineControl::press(HeldButton button, bool step) {
     if (held_) releaseHeld();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "device/link.h"
@@ -49,6 +50,8 @@ public:
 
     // The `Transact` result of the last release request.
     std::int16_t ReleaseResult = 0;
+    // Told of every one-shot request the controller took (status display).
+    std::function<void(MachineAction)> taken;
 
     std::int16_t act(MachineAction action);
     // A press of `button`; a button still held is released first.

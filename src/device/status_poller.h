@@ -15,6 +15,13 @@
 //
 // or the plain pair suspend() / resume(), which nest. A suspended tick does
 // nothing at all.
+//
+// The machine's state is shown only for a device that answered the probe:
+// DSR alone (a port with nothing behind it may hold it high) says nothing.
+// DSR cannot tell a paused job from a finished one, nor a job from the frame
+// trace, so the poller is told what the operator sent (noteAction): a job
+// paused from here shows "暂停" and keeps its clock, which goes on when the
+// job resumes; the run of a frame trace is not timed.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +31,7 @@
 #include "device/clock.h"
 #include "device/discovery.h"
 #include "device/link.h"
+#include "device/machine_control.h"
 
 namespace lasmira {
 
@@ -33,6 +41,8 @@ inline constexpr const char* NoDeviceLabel = "无设备！";
 inline constexpr const char* RunningPanel = "设备正在运行";
 inline constexpr const char* ReadyPanel = "设备就绪";
 inline constexpr const char* NoDevicePanel = "无设备";
+inline constexpr const char* PausedLabel = "暂停";
+inline constexpr const char* PausedPanel = "暂停";
 inline constexpr const char* CurrentRunCaption = "当前加工时间：";
 inline constexpr const char* LastRunCaption = "上次加工时间：";
 
@@ -58,6 +68,10 @@ public:
 
     // One tick of Timer1.
     void Timer1_Timer();
+    // The controller took `action` (start, pause, stop, frame) from the
+    // operator.
+    void noteAction(MachineAction action);
+    bool paused() const { return paused_; }
 
     void suspend() { ++suspended_; }
     void resume() {
@@ -85,6 +99,9 @@ private:
     enum class ProbeStage { Handshake, DeviceParams, Files, Name };
     void probeStep();
     void showReady(bool ready);
+    void startClock(std::int64_t now);
+    void advanceClock(std::int64_t now);
+    void forgetJob();
 
     DeviceLink& link_;
     DeviceDiscovery& discovery_;
@@ -94,6 +111,11 @@ private:
     bool inTick_ = false;
     bool wasIdle_ = false;
     bool clockStarted_ = false;
+    bool paused_ = false;   // a job paused from here, not stopped since
+    // The frame trace: sent while idle and not run yet, paused while it ran
+    // (the next start resumes it), running.
+    enum class Trace { None, Sent, Paused, Running };
+    Trace trace_ = Trace::None;
     float seconds_ = 0.0f;
     int minutes_ = 0;
     int hours_ = 0;

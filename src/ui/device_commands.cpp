@@ -44,6 +44,7 @@ DeviceCommands::DeviceCommands(DeviceParts parts, QObject* parent)
     view.deviceReady = [this] { Command12_Click(); };
     poller_ = std::make_unique<StatusPoller>(*link_, *discovery_, clock_, std::move(view));
     machine_ = std::make_unique<MachineControl>(*link_, parts_.host);
+    machine_->taken = [this](MachineAction a) { poller_->noteAction(a); };
     linePoller_ = std::make_unique<LinePoller>(*link_);
     parts_.controls.setControl(machine_.get());
 

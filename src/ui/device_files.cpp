@@ -40,7 +40,7 @@ QString nameText(const DeviceFileEntry& e) {
 }  // namespace
 
 DeviceFiles::DeviceFiles(DeviceFilesParts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), store_(parts_.host) {
+    : QObject(parent), parts_(std::move(parts)), store_(parts_.host, parts_.ws.Doc.SpeedFactor) {
     runDialog_ = [](QDialog& d) { d.exec(); };
     store_.changed = [this] { showStore(); };
     ActionSet& a = parts_.actions;

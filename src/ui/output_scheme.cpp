@@ -20,6 +20,7 @@
 
 #include "canvas/canvas.h"
 #include "device/link.h"
+#include "device/param_transfer.h"
 #include "document/code_page.h"
 #include "job/job_file.h"
 #include "job/job_reader.h"
@@ -116,6 +117,10 @@ bool OutputScheme::preChecks() {
         host.message("设备正在运行", MessageButtons::Ok, MessageIcon::Warning);
         return false;
     }
+    // The job is compiled with the controller's mechanics as they are now,
+    // not as the last probe found them (silent; the name request below says
+    // whether the controller answers).
+    ReadSystemParams(link, parts_.ws.Config, host, Report::Silent);
     // The device's name: a different controller has a different store.
     std::optional<std::string> name;
     auto saved = link->hooks().deviceName;

@@ -246,6 +246,56 @@ TEST_F(CliDevice, SignalsDuringAJogSendTheStopFirst) {
 }
 #endif
 
+// What `params --json` prints can be edited and written back: a field equal
+// to what was printed keeps the device's exact value, a changed one is the
+// edit, and a value in pulses and its twin in mm (or percent) must agree
+// when both were changed.
+TEST_F(CliDevice, SetParamsTakesWhatParamsPrints) {
+    const auto file = dir / "params.json";
+    const auto read = [&] {
+        const DeviceRun r = device({"--port", port(), "params", "--json"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    };
+    struct Case {
+        const char* edits;  // merged into the object params printed
+        int code;
+        const char* expect;  // fields params prints afterwards, or the message
+    };
+    const Case cases[] = {
+        // 201 pulses is 1.005 mm: printed rounded, kept exact by later writes.
+        {R"({"homeX":201})", 0, R"({"homeX":201})"},
+        {R"({"maxSpeed":120})", 0, R"({"maxSpeed":120,"homeX":201})"},
+        // Power 129 prints as 51 %, which would be written back as 130.
+        {R"({"laserPower":129})", 0, R"({"laserPower":129,"laserPowerPercent":51})"},
+        {R"({"accel":60})", 0, R"({"accel":60,"laserPower":129,"homeX":201})"},
+        {R"({"homeYMm":2.5})", 0, R"({"homeY":500,"homeX":201})"},
+        {R"({"jogStep":400,"jogStepMm":2})", 0, R"({"jogStep":400,"jogStepMm":2})"},
+        {R"({"speedFactor":1.5})", 0, R"({"speedFactor":1,"jogStep":400})"},
+        {R"({"jogStep":600,"jogStepMm":5})", 2, "jogStep and jogStepMm disagree"},
+        {R"({"laserPower":10,"laserPowerPercent":50})", 2,
+         "laserPower and laserPowerPercent disagree"},
+        {R"({"jogStep":1.5})", 2, "jogStep must be a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edits);
+        QJsonObject o = read();
+        const QJsonObject edits = QJsonDocument::fromJson(c.edits).object();
+        for (auto it = edits.begin(); it != edits.end(); ++it) o[it.key()] = it.value();
+        std::ofstream(file) << QJsonDocument(o).toJson().toStdString();
+        const DeviceRun r = device({"--port", port(), "set-params", file.string()});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code != 0) {
+            EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+            continue;
+        }
+        const QJsonObject now = read();
+        const QJsonObject expected = QJsonDocument::fromJson(c.expect).object();
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            EXPECT_EQ(now[it.key()].toDouble(), it.value().toDouble()) << it.key().toStdString();
+    }
+}
+
 TEST_F(CliDevice, TheProgramRunsTheSimulator) {
     QProcess p;
     p.start(LASMIRA_CLI, QStringList{"device", "--port", QString::fromStdString(port()), "name"});

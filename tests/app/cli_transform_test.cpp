@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +83,46 @@ TEST(CliTransform, fourQuarterTurnsGiveTheOriginalVertices) {
         EXPECT_NEAR(a[i].X, b[i].X, 0.001) << i;
         EXPECT_NEAR(a[i].Y, b[i].Y, 0.001) << i;
     }
+}
+
+// The drawing's extent follows the transforms: stored in the saved drawing
+// and reported by info as the live shapes'; a drawing saved without a
+// transform keeps its bytes.
+TEST(CliTransform, theSavedAndReportedExtentAreTheLiveShapes) {
+    const auto source = temp("extent_source.qxl");
+    const auto turned = temp("extent_turned.qxl");
+    const auto same = temp("extent_same.qxl");
+    ASSERT_EQ(runCli({"convert", Source, source.string()}), 0);
+    ASSERT_EQ(runCli({"transform", source.string(), turned.string(), "--rotate", "90"}), 0);
+    ASSERT_EQ(runCli({"transform", source.string(), same.string()}), 0);
+    const auto bytes = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(same), bytes(source));
+    std::ostringstream out, e;
+    ASSERT_EQ(cli::run({"info", turned.string(), "--json"}, out, e), 0) << e.str();
+    const auto after = load(turned);
+    std::filesystem::remove(source);
+    std::filesystem::remove(turned);
+    std::filesystem::remove(same);
+    const Live got = live(after->Doc);
+    // two_layers.plt spans 30 x 10 mm: turned, 10 x 30.
+    EXPECT_NEAR(got.e.MaxX - got.e.MinX, 10, 1e-4);
+    const Extent& stored = after->Doc.DrawingExtent;
+    EXPECT_NEAR(stored.MinX, got.e.MinX, 1e-4);
+    EXPECT_NEAR(stored.MaxX, got.e.MaxX, 1e-4);
+    EXPECT_NEAR(stored.MinY, got.e.MinY, 1e-4);
+    EXPECT_NEAR(stored.MaxY, got.e.MaxY, 1e-4);
+    const std::string json = out.str();
+    const auto field = [&](const std::string& key) {
+        const std::size_t at = json.find("\"" + key + "\":", json.find("\"extent\":"));
+        return at == std::string::npos ? -1e300 : std::stod(json.substr(at + key.size() + 3));
+    };
+    EXPECT_NEAR(field("minX"), got.e.MinX, 1e-4);
+    EXPECT_NEAR(field("maxX"), got.e.MaxX, 1e-4);
+    EXPECT_NEAR(field("minY"), got.e.MinY, 1e-4);
+    EXPECT_NEAR(field("maxY"), got.e.MaxY, 1e-4);
 }
 
 TEST(CliTransform, arrayMultipliesTheShapesAndGrowsTheExtent) {

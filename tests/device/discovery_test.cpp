@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "device/param_io.h"
 #include "device/sim/simulator.h"
@@ -293,10 +294,22 @@ TEST_F(PollerFixture, NoDeviceNoPortAndTheRunClock) {
     EXPECT_EQ(label4, NoDeviceLabel);
     EXPECT_EQ(panel1, NoDevicePanel);
 
-    // A machine that runs a job (DSR high); no controller answers requests.
+    // A port that holds DSR high with nothing answering (a virtual machine's
+    // serial port does this): no device, no run, no clock.
     FakeLine line{clock};
     link.setLine(line);
     line.acceptRts = false;
+    line.dsr = true;
+    for (int i = 0; i < 5; ++i) tick();
+    EXPECT_EQ(label4, NoDeviceLabel);
+    EXPECT_EQ(panel1, NoDevicePanel);
+    EXPECT_EQ(current, "");
+    EXPECT_EQ(last, "");
+
+    // A device that answered the probe runs a job (DSR high).
+    line.dsr = false;
+    link.DeviceReady = true;
+    tick();
     line.dsr = true;
     tick();
     EXPECT_EQ(label4, RunningLabel);
@@ -306,13 +319,71 @@ TEST_F(PollerFixture, NoDeviceNoPortAndTheRunClock) {
     EXPECT_EQ(current, "当前加工时间：00：00：01.4");
     line.dsr = false;
     tick();
-    EXPECT_EQ(label4, NoDeviceLabel);
+    EXPECT_EQ(label4, ReadyLabel);
     EXPECT_TRUE(download);
     line.dsr = true;
     tick();
     EXPECT_EQ(last, "上次加工时间：00：00：01.4");
     EXPECT_EQ(current, "当前加工时间：00：00：00.0");
     EXPECT_TRUE(line.requests.empty());
+    link.DeviceReady = false;
+    link.setLine(none);
+}
+
+// What the operator sent decides what a low DSR means: a pause keeps the
+// job's clock, a frame trace is not timed.
+TEST_F(PollerFixture, PauseKeepsTheClockAndTheFrameTraceIsNotTimed) {
+    FakeLine line{clock};
+    link.setLine(line);
+    line.acceptRts = false;
+    link.DeviceReady = true;
+    tick();
+    // Runs whose DSR is high for `ticks` ticks each; before each run and
+    // after each its action, or none.
+    struct Step {
+        std::optional<MachineAction> before;
+        int ticks;
+        std::optional<MachineAction> after;
+        const char* label;    // after the run, DSR low
+        const char* current;  // after the run
+        const char* last;
+    };
+    const Step steps[] = {
+        // A job runs 1.4 s and is paused: "暂停", the clock stays. (The
+        // first run's start shows the empty previous run.)
+        {MachineAction::Start, 5, MachineAction::Pause, PausedLabel, "当前加工时间：00：00：01.4",
+         "上次加工时间：00：00：00.0"},
+        // Resumed for 0.7 s more: the same job, 2.1 s; the pause was not counted.
+        {MachineAction::Start, 3, std::nullopt, ReadyLabel, "当前加工时间：00：00：02.1",
+         "上次加工时间：00：00：00.0"},
+        // The frame trace: neither a new run nor time.
+        {MachineAction::Frame, 4, std::nullopt, ReadyLabel, "当前加工时间：00：00：02.1",
+         "上次加工时间：00：00：00.0"},
+        // The next job: the previous one's 2.1 s move to panel 5.
+        {MachineAction::Start, 2, MachineAction::Pause, PausedLabel,
+         "当前加工时间：00：00：00.3", "上次加工时间：00：00：02.1"},
+        // A trace while paused keeps the pause; stopping ends the job.
+        {MachineAction::Frame, 3, MachineAction::Stop, ReadyLabel, "当前加工时间：00：00：00.3",
+         "上次加工时间：00：00：02.1"},
+    };
+    int k = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(k++);
+        if (s.before) poller.noteAction(*s.before);
+        line.dsr = true;
+        for (int i = 0; i < s.ticks; ++i) {
+            tick();
+            EXPECT_EQ(label4, RunningLabel);
+        }
+        if (s.after) poller.noteAction(*s.after);
+        line.dsr = false;
+        tick();
+        EXPECT_EQ(label4, s.label);
+        EXPECT_EQ(panel1, s.label == PausedLabel ? PausedPanel : ReadyPanel);
+        EXPECT_EQ(current, s.current);
+        EXPECT_EQ(last, s.last);
+    }
+    link.DeviceReady = false;
     link.setLine(none);
 }
 

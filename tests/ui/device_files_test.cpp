@@ -24,8 +24,11 @@
 
 #include "device/sim/simulator.h"
 #include "document/native_file.h"
+#include "job/job_reader.h"
 #include "model/tree_layout.h"
 #include "ui/canvas_widget.h"
+#include "ui/device_commands.h"
+#include "ui/device_param_section.h"
 #include "ui/output_scheme.h"
 #include "ui/translations.h"
 #include "window_fixture.h"
@@ -194,6 +197,52 @@ TEST_F(DeviceFilesTest, DownloadReadBackRenameMakeCurrentDeleteAndFormat) {
                     .findChild<QLabel*>(QStringLiteral("Label8"))
                     ->text()
                     .startsWith(QStringLiteral("总容量：24KB")));
+}
+
+// A model-2 controller (speeds divided by 1.5) whose mechanics changed
+// since the last probe (100 pulses per mm instead of 200): the download
+// compiles with both, and the parameter section writes its speed words with
+// the same factor.
+TEST_F(DeviceFilesTest, DownloadUsesTheControllersMechanicsAndModel) {
+    sim::Simulator& sim = attach();
+    sim.state().model = 2;
+    sim.state().system[8] = 0x80;  // X and Y: 3200 pulses per 32 mm
+    sim.state().system[9] = 0x0C;
+    sim.state().system[10] = 0x80;
+    sim.state().system[11] = 0x0C;
+    ws_.Config.MmPerRev = 32.0f;
+    ws_.Config.PulsesPerRevX = ws_.Config.PulsesPerRevY = 6400;
+    ws_.Config.PulsesPerMmX = ws_.Config.PulsesPerMmY = 200.0;
+    drawing();
+    ASSERT_TRUE(download().ok());
+    EXPECT_EQ(ws_.Config.PulsesPerMmX, 100.0);
+    EXPECT_EQ(ws_.Doc.SpeedFactor, 1.5);
+
+    // The job header carries the idle-travel start speed (10 mm/s) and
+    // acceleration (100 mm/s²), divided by 1.5, in pulses per 10 s.
+    const Bytes& job = sim.state().files.back().data;
+    std::vector<std::int64_t> header;
+    std::size_t stop = 0;
+    forEachJobRecord(std::span<const std::uint8_t>(job.data(), job.size()),
+                     [&](const JobRecord& r) {
+                         if (r.Code == 0x87 && header.empty())
+                             header.assign(r.Operands.begin(), r.Operands.end());
+                     },
+                     stop);
+    ASSERT_EQ(header.size(), 7u);
+    const double divisor = ws_.Config.SpeedDivisor > 0 ? ws_.Config.SpeedDivisor : 10;
+    EXPECT_EQ(header[0], std::lround(10 / 1.5 * 100 / divisor));
+    EXPECT_EQ(header[1], std::lround(100 / 1.5 * 100 / divisor));
+
+    // "移动速度：" 80 mm/s goes out as round(80 / 1.5 × 100 / 10).
+    DeviceParamSection& section = window().devices().paramSection();
+    section.Command12_Click();
+    section.box(DeviceParamSection::JogStep)->setText(QStringLiteral("1"));
+    section.box(DeviceParamSection::HomeSpeed)->setText(QStringLiteral("50"));
+    section.box(DeviceParamSection::MoveSpeed)->setText(QStringLiteral("80"));
+    section.submitButton()->click();
+    EXPECT_EQ(messages_.back(), "提交设备参数成功");
+    EXPECT_EQ(sim.state().device[4] | sim.state().device[5] << 8, 533);
 }
 
 TEST_F(DeviceFilesTest, ResendBoundAndRestartDuringTheDownload) {

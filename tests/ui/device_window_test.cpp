@@ -136,6 +136,88 @@ TEST_F(DeviceWindowTest, StatusFollowsTheMachine) {
     EXPECT_EQ(combo()->currentText(), QStringLiteral("SIM(LASMIRA SIM)"));
 }
 
+// A stored job of `seconds` made current in the simulated controller.
+void storeJob(sim::Simulator& sim, std::uint16_t seconds) {
+    sim::SimFile f;
+    f.id = 1;
+    f.props.name = fileName16("JOB");
+    f.props.seconds = seconds;
+    f.data.assign(DataBlockBytes, 0);
+    sim.state().files.push_back(f);
+    sim.state().currentFileId = 1;
+}
+
+TEST_F(DeviceWindowTest, HighDsrWithoutAnAnsweringDeviceIsNoDevice) {
+    started();
+    storeJob(sim(), 600);
+    const QString panel4 = child<QLabel>("StatusBar1_Panel4")->text();
+    const QString panel5 = child<QLabel>("StatusBar1_Panel5")->text();
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    ASSERT_TRUE(sim().modemLines()->dsr);
+    // The controller stops answering (DSR stays high): the next request marks the port.
+    sim().faults().neverAnswer = true;
+    QTest::mouseClick(child<QPushButton>("Command2"), Qt::LeftButton);
+    ASSERT_FALSE(devices().link().DeviceReady);
+    for (int i = 0; i < 3; ++i) {
+        devices().Timer1_Timer();
+        QTest::qWait(120);
+    }
+    EXPECT_EQ(label4(), QStringLiteral("无设备！"));
+    EXPECT_EQ(child<QLabel>("StatusBar1_Panel1")->text(), QStringLiteral("无设备"));
+    // No run clock, no previous run.
+    EXPECT_EQ(child<QLabel>("StatusBar1_Panel4")->text(), panel4);
+    EXPECT_EQ(child<QLabel>("StatusBar1_Panel5")->text(), panel5);
+    EXPECT_TRUE(window().action(QStringLiteral("Toolbar3_DataOut"))->isEnabled());
+}
+
+TEST_F(DeviceWindowTest, PausedJobKeepsItsClockAndTheFrameTraceIsNotTimed) {
+    started();
+    storeJob(sim(), 600);
+    QLabel* panel1 = child<QLabel>("StatusBar1_Panel1");
+    QLabel* panel4 = child<QLabel>("StatusBar1_Panel4");
+    QLabel* panel5 = child<QLabel>("StatusBar1_Panel5");
+    const auto runFor = [&](int ms) {
+        devices().Timer1_Timer();
+        QTest::qWait(ms);
+        devices().Timer1_Timer();
+    };
+    // The seconds of "当前加工时间：00：00：SS.S".
+    const auto shown = [&] { return panel4->text().section(QStringLiteral("："), -1).toDouble(); };
+
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    runFor(400);
+    EXPECT_EQ(label4(), QStringLiteral("设备正在运行！"));
+    const double before = shown();
+    EXPECT_GE(before, 0.3);
+    const QString previous = panel5->text();  // the run before this job
+
+    // Paused: said so, the clock stands still.
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    runFor(300);
+    EXPECT_EQ(label4(), QStringLiteral("暂停"));
+    EXPECT_EQ(panel1->text(), QStringLiteral("暂停"));
+    EXPECT_EQ(shown(), before);
+
+    // Resumed: the same job's clock goes on, nothing moves to panel 5.
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    runFor(300);
+    EXPECT_EQ(label4(), QStringLiteral("设备正在运行！"));
+    EXPECT_GE(shown(), before + 0.2);
+    EXPECT_LT(shown(), before + 1.0);
+    EXPECT_EQ(panel5->text(), previous);
+
+    // Stopped, then the frame traced: the trace is neither a run nor timed.
+    QTest::mouseClick(child<QPushButton>("Command13"), Qt::LeftButton);
+    runFor(0);
+    EXPECT_EQ(label4(), QStringLiteral("设备就绪！"));
+    const QString job = panel4->text();
+    QTest::mouseClick(child<QPushButton>("Command14"), Qt::LeftButton);
+    runFor(300);
+    EXPECT_EQ(label4(), QStringLiteral("设备正在运行！"));
+    EXPECT_EQ(panel4->text(), job);
+    EXPECT_EQ(panel5->text(), previous);
+}
+
 TEST_F(DeviceWindowTest, ParameterRulesRefuseBadValues) {
     started();
     const std::size_t sent = sim().frameLog().size();

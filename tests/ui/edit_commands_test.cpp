@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "canvas/canvas.h"
+#include "document/native_file.h"
 #include "model/layer_table.h"
 #include "model/tree_layout.h"
 #include "ui/array_scale_dialog.h"
@@ -84,6 +85,44 @@ TEST_F(EditCommandsTest, moveByTypedDistanceUndoAndRedoFromTheKeyboard) {
     QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     for (std::size_t i = 0; i < selected.size(); ++i) expectShifted(selected[i], before[i], 10, 5);
     EXPECT_FALSE(w.action("mnuEditRedo")->isEnabled());
+}
+
+// After a transform the drawing's extent is the live shapes' (as the
+// command-line tool leaves it), through undo and redo, and a save stores it.
+TEST_F(EditCommandsTest, theDrawingExtentFollowsTheTransforms) {
+    MainWindow& w = shown();
+    appendShape(ws_.Doc, {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 0}}, 0, "Polyline", true);
+    appendShape(ws_.Doc, {{60, 0}, {90, 0}, {90, 10}, {60, 10}, {60, 0}}, 1, "Polyline", true);
+    rebuildTreeFull(ws_.Tree, ws_.Doc, ws_.Config.RootOrder);
+    w.action("mnuSeePictrue")->trigger();
+    const Extent before = ws_.Doc.DrawingExtent;
+    ASSERT_EQ(liveExtentOf(ws_.Doc), before);
+    const auto expectExtent = [&](double dx, double dy) {
+        const Extent& e = ws_.Doc.DrawingExtent;
+        EXPECT_NEAR(e.MinX, before.MinX + dx, 1e-4);
+        EXPECT_NEAR(e.MaxX, before.MaxX + dx, 1e-4);
+        EXPECT_NEAR(e.MinY, before.MinY + dy, 1e-4);
+        EXPECT_NEAR(e.MaxY, before.MaxY + dy, 1e-4);
+    };
+    w.action("mnuEditSelectAll")->trigger();
+    CanvasWidget* canvas = w.canvasWidget();
+    QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_Return);  // base point: the centre
+    QTest::keyClicks(canvas, "10,5");
+    QTest::keyClick(canvas, Qt::Key_Return);
+    expectExtent(10, 5);
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+    expectExtent(0, 0);
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    expectExtent(10, 5);
+
+    const QString path = dir_.filePath(QStringLiteral("moved.qxl"));
+    w.fileCommands().setFileDialog([&](const FileDialogSpec&) { return path; });
+    ASSERT_TRUE(w.fileCommands().SaveFile());
+    Workspace saved;
+    readNativeFile(fromQtPath(path), saved);
+    EXPECT_NEAR(saved.Doc.DrawingExtent.MinX, before.MinX + 10, 1e-3);
+    EXPECT_NEAR(saved.Doc.DrawingExtent.MaxY, before.MaxY + 5, 1e-3);
 }
 
 TEST_F(EditCommandsTest, theArrayDialogHandsItsCountsToTheCommit) {

@@ -68,6 +68,7 @@ struct Summary {
     std::array<Tally, 8> layers{};
     std::vector<std::pair<std::string, Tally>> kinds;  // display order
     bool hasExtent = false;
+    Extent extent;  // of the live shapes, whatever extent the file stored
 };
 
 bool isLive(const Shape& s) { return (s.Flags & ShapeDeleted) == 0; }
@@ -81,6 +82,11 @@ Summary summarise(const Document& doc) {
             ++sum.deleted;
             continue;
         }
+        if (sum.live == 0) sum.extent = {s.MaxX, s.MinX, s.MaxY, s.MinY};
+        sum.extent.MaxX = std::max(sum.extent.MaxX, s.MaxX);
+        sum.extent.MinX = std::min(sum.extent.MinX, s.MinX);
+        sum.extent.MaxY = std::max(sum.extent.MaxY, s.MaxY);
+        sum.extent.MinY = std::min(sum.extent.MinY, s.MinY);
         ++sum.live;
         sum.vertices += s.PointCount;
         Tally& l = sum.layers[static_cast<std::size_t>(s.Layer & 7)];
@@ -219,7 +225,7 @@ void writeJson(std::ostream& o, const std::string& fileName, Format format, cons
     o << ",\"vertexCount\":" << sum.vertices;
     o << ",\"extent\":";
     if (sum.hasExtent) {
-        const Extent& e = doc.DrawingExtent;
+        const Extent& e = sum.extent;
         jsonBox(o, e.MinX, e.MinY, e.MaxX, e.MaxY);
     } else {
         o << "null";
@@ -337,7 +343,7 @@ void writeText(std::ostream& o, const std::string& fileName, Format format, cons
     o << "vertices: " << sum.vertices << '\n';
     if (doc.BitmapCount() > 0) o << "bitmaps:  " << doc.BitmapCount() << '\n';
     if (sum.hasExtent) {
-        const Extent& e = doc.DrawingExtent;
+        const Extent& e = sum.extent;
         o << "extent:   X " << e.MinX << " .. " << e.MaxX << ", Y " << e.MinY << " .. " << e.MaxY
           << " mm (" << e.MaxX - e.MinX << " x " << e.MaxY - e.MinY << ")\n";
     } else {

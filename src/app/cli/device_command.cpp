@@ -34,8 +34,9 @@ constexpr const char* Usage =
     "         sim-reset | files | download | read | make-current | rename | delete | format\n"
     "jog: a continuous move lasts --hold MS (default 200, at most 10000) and is then stopped;\n"
     "     --step moves by the controller's jog step\n"
-    "set-params: jogStepMm, startSpeed, accel, maxSpeed, homeSpeed, homeXMm, homeYMm,\n"
-    "     laserPowerPercent, laserMode (0 or 255); fields left out keep the device's values\n"
+    "set-params: the fields params --json prints (jogStep or jogStepMm, startSpeed, accel,\n"
+    "     maxSpeed, homeSpeed, homeX(Mm), homeY(Mm), laserPower(Percent), laserMode 0 or 255);\n"
+    "     fields left out or unchanged keep the device's values\n"
     "FAULT: none, never-answer, hold-cts, mute, late MS, drop N, corrupt N,\n"
     "       restart-after N, refuse-blocks N, line-fails, store-invalid\n";
 

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -58,9 +59,35 @@ std::optional<HeldButton> jogButton(const std::string& axis, const std::string& 
     return sign == "+" ? HeldButton::JogUp : HeldButton::JogDown;
 }
 
-// Reads the file's fields over the current values; false with a message when
-// the file is not a JSON object of numbers with known keys.
-bool readInput(const std::string& path, DeviceParamInput& in, std::string& why) {
+// What `params --json` prints for the device parameters `p`: a field of the
+// file equal to it leaves the device's value exactly as it is.
+std::map<std::string, double> printedParams(const DeviceParams& p, double ppmX, double ppmY) {
+    return {{"jogStep", p.JogStep},
+            {"jogStepMm", ppmX > 0 ? round2(p.JogStep / ppmX) : 0.0},
+            {"startSpeed", round2(p.StartSpeed)},
+            {"accel", round2(p.Accel)},
+            {"maxSpeed", round2(p.MaxSpeed)},
+            {"homeSpeed", round2(p.HomeSpeed)},
+            {"homeX", p.HomeX},
+            {"homeY", p.HomeY},
+            {"homeXMm", ppmX > 0 ? round2(p.HomeX / ppmX) : 0.0},
+            {"homeYMm", ppmY > 0 ? round2(p.HomeY / ppmY) : 0.0},
+            {"laserPower", p.LaserPower},
+            {"laserPowerPercent", std::nearbyint(p.LaserPower * 100.0 / 255.0)},
+            {"laserMode", p.LaserMode},
+            {"speedFactor", 0.0}};
+}
+
+// Reads the file over the device's current values `cur` into `out`; false
+// with a message when the file is not a JSON object of numbers with known
+// keys, or when a value is refused. Every field `params --json` prints is
+// taken: a field that differs from what it prints now is an edit. The pulse
+// fields and their millimetre (or percent) twins are one value: when both
+// were edited they must agree as `params` would print them; `speedFactor`
+// is the controller's and is ignored.
+bool readInput(const std::string& path, const DeviceParams& cur, double ppmX, double ppmY,
+               DeviceParams& out, std::string& why, bool& usage) {
+    usage = true;
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly)) {
         why = "cannot read " + path;
@@ -72,11 +99,8 @@ bool readInput(const std::string& path, DeviceParamInput& in, std::string& why) 
         why = path + " is not a JSON object";
         return false;
     }
-    const std::map<std::string, double*> fields = {
-        {"jogStepMm", &in.jogStepMm}, {"startSpeed", &in.startSpeed},
-        {"accel", &in.accel},         {"maxSpeed", &in.maxSpeed},
-        {"homeSpeed", &in.homeSpeed}, {"homeXMm", &in.homeXMm},
-        {"homeYMm", &in.homeYMm},     {"laserPowerPercent", &in.laserPercent}};
+    const std::map<std::string, double> now = printedParams(cur, ppmX, ppmY);
+    std::map<std::string, double> edits;
     const QJsonObject o = doc.object();
     for (auto it = o.begin(); it != o.end(); ++it) {
         const std::string key = it.key().toStdString();
@@ -84,20 +108,80 @@ bool readInput(const std::string& path, DeviceParamInput& in, std::string& why) 
             why = key + " must be a number";
             return false;
         }
-        const double v = it.value().toDouble();
-        if (key == "laserMode") {
-            if (v != 0.0 && v != 255.0) {
-                why = "laserMode must be 0 (自动模式) or 255 (手动模式)";
-                return false;
-            }
-            in.laserMode = static_cast<int>(v);
-        } else if (const auto f2 = fields.find(key); f2 != fields.end()) {
-            *f2->second = v;
-        } else {
+        const auto known = now.find(key);
+        if (known == now.end()) {
             why = "unknown field " + key;
             return false;
         }
+        const double v = it.value().toDouble();
+        if (key != "speedFactor" && v != known->second) edits[key] = v;
     }
+    const auto edited = [&](const char* key) { return edits.count(key) != 0; };
+    const auto whole = [&](const char* key, double lo, double hi) {
+        const double v = edits[key];
+        if (std::floor(v) == v && v >= lo && v <= hi) return true;
+        why = std::string(key) + " must be a whole number from " + std::to_string(std::int64_t(lo)) +
+              " to " + std::to_string(std::int64_t(hi));
+        return false;
+    };
+    DeviceParamInput in = toInput(cur, ppmX, ppmY);
+    for (const auto& [key, field] :
+         {std::pair<const char*, double*>{"startSpeed", &in.startSpeed},
+          {"accel", &in.accel},
+          {"maxSpeed", &in.maxSpeed},
+          {"homeSpeed", &in.homeSpeed}})
+        if (edited(key)) *field = edits[key];
+    // A value in pulses and its twin in millimetres (or percent).
+    struct Twin {
+        const char* pulses;
+        const char* scaled;
+        double perUnit;  // pulses per mm, 2.55 per percent
+        double lo, hi;   // the pulse value's range
+        double* input;
+        bool percent;
+    };
+    const Twin twins[] = {
+        {"jogStep", "jogStepMm", ppmX, 1, 2147483647.0, &in.jogStepMm, false},
+        {"homeX", "homeXMm", ppmX, -2147483648.0, 2147483647.0, &in.homeXMm, false},
+        {"homeY", "homeYMm", ppmY, -2147483648.0, 2147483647.0, &in.homeYMm, false},
+        {"laserPower", "laserPowerPercent", 2.55, 0, 255, &in.laserPercent, true},
+    };
+    for (const Twin& t : twins) {
+        if (edited(t.pulses)) {
+            if (!whole(t.pulses, t.lo, t.hi)) return false;
+            if (!(t.perUnit > 0)) {
+                why = std::string(t.pulses) + " cannot be converted: no pulses per mm";
+                return false;
+            }
+            const double p = edits[t.pulses];
+            const double shown = t.percent ? std::nearbyint(p * 100.0 / 255.0) : round2(p / t.perUnit);
+            if (edited(t.scaled) && edits[t.scaled] != shown) {
+                why = std::string(t.pulses) + " and " + t.scaled + " disagree";
+                return false;
+            }
+            *t.input = p / t.perUnit;
+        } else if (edited(t.scaled)) {
+            *t.input = edits[t.scaled];
+        }
+    }
+    if (edited("laserMode")) {
+        const double v = edits["laserMode"];
+        if (v != 0.0 && v != 255.0) {
+            why = "laserMode must be 0 (自动模式) or 255 (手动模式)";
+            return false;
+        }
+        in.laserMode = static_cast<int>(v);
+    }
+    usage = false;
+    std::optional<DeviceParams> p = fromInput(in, ppmX, ppmY, why);
+    if (!p) return false;
+    // What was not edited stays exactly as the device holds it (the
+    // millimetre values are rounded to two decimals).
+    if (!edited("jogStep") && !edited("jogStepMm")) p->JogStep = cur.JogStep;
+    if (!edited("homeX") && !edited("homeXMm")) p->HomeX = cur.HomeX;
+    if (!edited("homeY") && !edited("homeYMm")) p->HomeY = cur.HomeY;
+    if (!edited("laserPower") && !edited("laserPowerPercent")) p->LaserPower = cur.LaserPower;
+    out = *p;
     return true;
 }
 
@@ -126,19 +210,19 @@ int setParams(const std::string& path, const MachineOptions& options, DeviceLink
         err << "lasmira-cli: 提取设备参数失败，错误号：" << cur.code << '\n';
         return ExitFailed;
     }
-    DeviceParamInput in = toInput(*cur.params, ppmX, ppmY);
     std::string why;
-    if (!readInput(path, in, why)) {
+    bool usage = false;
+    DeviceParams p;
+    if (!readInput(path, *cur.params, ppmX, ppmY, p, why, usage)) {
         err << "lasmira-cli: " << why << '\n';
-        return ExitUsage;
+        return usage ? ExitUsage : ExitFailed;
     }
-    const auto p = fromInput(in, ppmX, ppmY, why);
-    if (p) why = deviceParamsMisfit(*p, ppmX, cur.speedFactor);
-    if (!p || !why.empty()) {
+    why = deviceParamsMisfit(p, ppmX, cur.speedFactor);
+    if (!why.empty()) {
         err << "lasmira-cli: " << why << '\n';
         return ExitFailed;
     }
-    const Bytes request = writeDeviceParamsRequest(encodeDeviceParams(*p, ppmX, cur.speedFactor));
+    const Bytes request = writeDeviceParamsRequest(encodeDeviceParams(p, ppmX, cur.speedFactor));
     if (!exchange(request)) return ExitFailed;
     if (link.DeviceError != 0) {
         err << "lasmira-cli: 提交设备参数失败，错误号：" << int(link.DeviceError) << '\n';

@@ -250,6 +250,19 @@ void AppendCopyGroups(Document& d, std::int32_t first, std::int32_t n,
     }
 }
 
+namespace {
+
+// After a transform the drawing's extent is the live shapes' again (the
+// table outline hangs from it and a saved drawing stores it); an emptied
+// drawing keeps the last one.
+void refreshDrawingExtent(Document& d) {
+    if (const std::optional<Extent> e = liveExtentOf(d)) d.DrawingExtent = *e;
+}
+
+bool isTransform(std::int32_t op) { return (op >= OpMove && op <= OpArray) || op == OpPlace; }
+
+}  // namespace
+
 void pushUndo(Document& d, const UndoRecord& r) {
     d.UndoStack.push_back(r);
     d.RedoStack.clear();
@@ -279,6 +292,7 @@ void commitTransform(Workspace& ws, std::vector<PreviewRecord>& previews) {
         if (n > 0) pushUndo(d, r);
         clearPending(d, previews);
         rebuildTreeFull(ws.Tree, d, ws.Config.RootOrder);
+        refreshDrawingExtent(d);
         return;
     }
     for (std::int32_t i = 1; i <= n; ++i) {
@@ -288,6 +302,7 @@ void commitTransform(Workspace& ws, std::vector<PreviewRecord>& previews) {
     }
     if (p.ShapeCount > 0) pushUndo(d, p);
     clearPending(d, previews);
+    refreshDrawingExtent(d);
 }
 
 void commitArray(Workspace& ws, std::vector<PreviewRecord>& previews) {
@@ -333,6 +348,7 @@ void commitArray(Workspace& ws, std::vector<PreviewRecord>& previews) {
         p.ShapeCount = static_cast<std::int32_t>(total);
         pushUndo(d, p);
         rebuildTreeFull(ws.Tree, d, ws.Config.RootOrder);
+        refreshDrawingExtent(d);
     }
     clearPending(d, previews);
 }
@@ -384,6 +400,7 @@ UndoOutcome undoLast(Workspace& ws, bool keepForRedo) {
     } else {
         invertTransform(d, r);
     }
+    if (isTransform(r.Op)) refreshDrawingExtent(d);
     d.UndoStack.pop_back();
     if (keepForRedo) {
         entry.UndoCountAfter = d.UndoCount();
@@ -429,6 +446,7 @@ UndoOutcome redoLast(Workspace& ws) {
     } else {
         reapplyTransform(d, r);
     }
+    if (isTransform(r.Op)) refreshDrawingExtent(d);
     // Back onto the undo stack without touching what is left to redo.
     d.UndoStack.push_back(r);
     return out;
