@@ -2854,6 +2854,32 @@ Bounding box: %2W*%3H</translation>
     <message>
         <source>重命名文件是出错</source>
         <translation>Error renaming the file</translation>
+        <source>全部支持的格式|*.qxl;*.wxz;*.dxf;*.plt;*.dst;*.svg;*.bmp;*.png;*.jpg;*.jpeg;*.gif|QXL/WXZ/DXF/PLT/DST/SVG 图形文件|*.qxl;*.wxz;*.dxf;*.plt;*.dst;*.svg|BMP/PNG/JPEG/GIF 图片|*.bmp;*.png;*.jpg;*.jpeg;*.gif|所有文件|*|</source>
+        <translation>All supported formats|*.qxl;*.wxz;*.dxf;*.plt;*.dst;*.svg;*.bmp;*.png;*.jpg;*.jpeg;*.gif|QXL/WXZ/DXF/PLT/DST/SVG drawings|*.qxl;*.wxz;*.dxf;*.plt;*.dst;*.svg|BMP/PNG/JPEG/GIF pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif|All files|*|</translation>
+    </message>
+    <message>
+        <source>全部支持的格式</source>
+        <translation>All supported formats</translation>
+    </message>
+    <message>
+        <source>图形文件</source>
+        <translation>drawings</translation>
+    </message>
+    <message>
+        <source>图片</source>
+        <translation>pictures</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>QXL 图形文件|*.qxl|WXZ 图形文件|*.wxz|</source>
+        <translation>QXL drawings|*.qxl|WXZ drawings|*.wxz|</translation>
+    </message>
+    <message>
+        <source>PLT 图形文件|*.plt</source>
+        <translation>PLT drawings|*.plt</translation>
     </message>
 </context>
 </TS>

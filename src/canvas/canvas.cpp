@@ -353,6 +353,16 @@ void Canvas::ClearSelection() {
     v_.showCanvas();
 }
 
+void Canvas::showSelectionSize() {
+    Document& d = ws_.Doc;
+    if (d.SelectionCount() < 1 && d.BitmapSelectionCount() < 1) {
+        v_.setSelectionText(NoSelectionText);
+        return;
+    }
+    ComputeSelectionExtent(d.SelectionExtent);
+    v_.setSelectionText(selectionSizeText(d.SelectionExtent));
+}
+
 void Canvas::CancelSelection() {
     clearSelectionState(false);
     DrawAll();

@@ -99,6 +99,9 @@ public:
     // ---- selection ----
     void SelectShape(std::int32_t n);
     void DeselectAt(std::int32_t position);
+    // Status panel 2 from what is selected now: the size of the selected
+    // shapes and pictures, "W:0 ;H:0" for none.
+    void showSelectionSize();
     void ClearSelection();
     void CancelSelection();
     void SelectAll();

@@ -72,7 +72,14 @@ std::string proposedBaseName(std::string_view saveTarget, std::string_view fallb
 
 std::string documentSummary(const Document& doc) {
     const Extent& x = doc.DrawingExtent;
-    return "全部内容：" + std::to_string(doc.ShapeCount()) + "个图形单元\r\n\r\n" + "最小矩形：" +
+    // The units on the drawing: shapes and pictures, without the deleted
+    // ones the undo history keeps.
+    std::int64_t units = 0;
+    for (std::int32_t n = 1; n <= doc.ShapeCount(); ++n)
+        if ((doc.Shapes[static_cast<std::size_t>(n)].Flags & ShapeDeleted) == 0) ++units;
+    for (std::int32_t b = 1; b <= doc.BitmapCount(); ++b)
+        if ((doc.Bitmaps[static_cast<std::size_t>(b)].Flags & BitmapDeleted) == 0) ++units;
+    return "全部内容：" + std::to_string(units) + "个图形单元\r\n\r\n" + "最小矩形：" +
            singleText(x.MaxX - x.MinX) + "W*" + singleText(x.MaxY - x.MinY) + "H";
 }
 

@@ -46,7 +46,8 @@ inline constexpr int RecentFileCount = 7;
 std::string proposedBaseName(std::string_view saveTarget, std::string_view fallback);
 
 // The summary of the ordering tab: "全部内容：" n "个图形单元", two CR LF,
-// "最小矩形：" width "W*" height "H" (extent sides as singles).
+// "最小矩形：" width "W*" height "H" (extent sides as singles); n counts the
+// shapes and pictures that are not deleted.
 std::string documentSummary(const Document& doc);
 
 // The window caption after an open: "lasmira-[" path "]".

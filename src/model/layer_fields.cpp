@@ -9,7 +9,9 @@ using P = LayerParams;
 constexpr std::uint8_t AllEntries = CuttingEntry | EngravingEntry | IdleEntry;
 constexpr std::array<const char*, 2> Number{nullptr, nullptr};
 
-std::string speedText(float v) { return formatNumber(v); }
+// Speeds to a tenth of a mm/s: a value brought in by a file or computed from
+// the controller's shows as 8, not 8.015001.
+std::string speedText(float v) { return formatRounded(v, SpeedDecimals); }
 std::string cutPercent(std::uint8_t v) { return formatNumber(powerPercentCutting(v)); }
 std::string engravePercent(std::uint8_t v) { return std::to_string(powerPercentEngraving(v)); }
 float single(double typed) { return static_cast<float>(typed); }

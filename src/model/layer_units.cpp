@@ -32,7 +32,20 @@ std::string formatFixed(T value) {
 }  // namespace
 
 double powerPercentCutting(std::uint8_t stored) {
-    return roundToDecimals(stored / StoredPerPercent, 10.0);
+    const double exact = stored / StoredPerPercent;
+    const double whole = roundHalfEven(exact);
+    if (powerFromPercent(whole) == stored) return whole;
+    // A byte spans 0.39 %, so one of the tenths next to the exact percent
+    // stores as it; the nearest such tenth.
+    const double tenth = roundToDecimals(exact, 10.0);
+    double best = tenth;
+    for (const double candidate : {tenth, tenth - 0.1, tenth + 0.1}) {
+        const double c = roundToDecimals(candidate, 10.0);
+        if (powerFromPercent(c) != stored) continue;
+        if (powerFromPercent(best) != stored || std::fabs(c - exact) < std::fabs(best - exact))
+            best = c;
+    }
+    return best;
 }
 
 std::int32_t powerPercentEngraving(std::uint8_t stored) {
@@ -71,6 +84,16 @@ double parseTypedNumber(std::string_view text) {
 std::string formatNumber(double value) { return formatFixed(value); }
 
 std::string formatNumber(float value) { return formatFixed(value); }
+
+std::string formatRounded(double value, int decimals) {
+    if (!std::isfinite(value)) return "0";
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    // Beyond 2^53 there are no fractions left to round.
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9007199254740992.0)
+        return formatFixed(value);
+    return formatFixed(roundHalfEven(scaled) / scale);
+}
 
 bool acceptsLayerValue(LayerValueRule rule, double value) {
     switch (rule) {

@@ -10,8 +10,12 @@
 
 namespace lasmira {
 
-// Percent shown for a stored power in the cutting view: stored / 2.55,
-// rounded to one decimal (halves to even).
+// Percent shown for a stored power in the cutting view, so that a typed
+// percent comes back as typed wherever the byte can hold it: the whole
+// percent that stores as this byte when there is one (typed 70 is stored as
+// 178 and shows as 70, not 69.8), else the one-decimal percent nearest to
+// stored / 2.55 that stores as this byte (85 -> 33.3). Either way, storing the
+// shown value again gives the same byte.
 double powerPercentCutting(std::uint8_t stored);
 
 // Percent shown for a stored power in the engraving view: a whole number,
@@ -45,6 +49,18 @@ double parseTypedNumber(std::string_view text);
 // so a stored 0.1f shows as "0.1".
 std::string formatNumber(double value);
 std::string formatNumber(float value);
+
+// Decimals a shown value keeps, by what it measures: lengths in mm to the
+// micrometre, speeds (mm/s, mm/s²) and percentages to a tenth.
+inline constexpr int MillimetreDecimals = 3;
+inline constexpr int SpeedDecimals = 1;
+inline constexpr int PercentDecimals = 1;
+
+// `value` rounded to `decimals` (halves to even) in the plain form of
+// formatNumber: "-16.211" for -16.2107116642715 with 3, "400" for
+// 400.000000000034, "8" for a single-precision 8.015001 with 1. Not a
+// number gives "0".
+std::string formatRounded(double value, int decimals);
 
 // The three rules that check a typed layer parameter.
 enum class LayerValueRule {

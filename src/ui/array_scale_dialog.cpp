@@ -13,25 +13,27 @@
 #include <cmath>
 
 #include "model/numeric.h"
+#include "ui/number_text.h"
 #include "ui/translations.h"
 
 namespace lasmira {
 
 namespace {
 
-// Shortest text of a value for a box ("10", "-12.5").
-QString numberText(double v) { return QString::number(v, 'g', 15); }
-
+// A box left as shown gives the exact value behind its rounded text.
 std::optional<double> numberIn(const QLineEdit* box) {
+    if (const auto exact = shownExactly(box)) return exact;
     bool ok = false;
     const double v = box->text().trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
+// A box for a count (its text a whole number) or a length in mm.
 QLineEdit* addBox(QFormLayout* form, QWidget* owner, const char* name, const char* caption,
                   double value, QWidget* beside = nullptr) {
-    auto* box = new QLineEdit(numberText(value), owner);
+    auto* box = new QLineEdit(owner);
+    showMillimetres(box, value);
     box->setObjectName(QString::fromLatin1(name));
     if (beside) {
         auto* row = new QHBoxLayout;
@@ -93,10 +95,10 @@ void ArrayScaleDialog::build(bool array) {
         check1_->setChecked(true);
         form->addRow(check1_);
         connect(combo1_, &QComboBox::currentIndexChanged, this, [baseX, e](int i) {
-            baseX->setText(numberText(i == 0 ? e.MinX : i == 2 ? e.MaxX : (e.MaxX + e.MinX) / 2));
+            showMillimetres(baseX, i == 0 ? e.MinX : i == 2 ? e.MaxX : (e.MaxX + e.MinX) / 2);
         });
         connect(combo2_, &QComboBox::currentIndexChanged, this, [baseY, e](int i) {
-            baseY->setText(numberText(i == 0 ? e.MaxY : i == 2 ? e.MinY : (e.MaxY + e.MinY) / 2));
+            showMillimetres(baseY, i == 0 ? e.MaxY : i == 2 ? e.MinY : (e.MaxY + e.MinY) / 2);
         });
         connect(w, &QLineEdit::textEdited, this, &ArrayScaleDialog::widthEdited);
         connect(h, &QLineEdit::textEdited, this, &ArrayScaleDialog::heightEdited);
@@ -116,14 +118,14 @@ void ArrayScaleDialog::widthEdited() {
     const Extent& e = scale_->Selection;
     const double w = e.MaxX - e.MinX, h = e.MaxY - e.MinY;
     if (!check1_->isChecked() || w == 0.0 || h == 0.0) return;
-    if (const auto v = numberIn(field("Text7"))) field("Text8")->setText(numberText(*v * h / w));
+    if (const auto v = numberIn(field("Text7"))) showMillimetres(field("Text8"), *v * h / w);
 }
 
 void ArrayScaleDialog::heightEdited() {
     const Extent& e = scale_->Selection;
     const double w = e.MaxX - e.MinX, h = e.MaxY - e.MinY;
     if (!check1_->isChecked() || w == 0.0 || h == 0.0) return;
-    if (const auto v = numberIn(field("Text8"))) field("Text7")->setText(numberText(*v * w / h));
+    if (const auto v = numberIn(field("Text8"))) showMillimetres(field("Text7"), *v * w / h);
 }
 
 void ArrayScaleDialog::reject(QLineEdit* box, const char* text) {

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "ui/number_text.h"
 #include "ui/translations.h"
 
 namespace lasmira {
@@ -31,12 +32,7 @@ QLineEdit* numberBox(QWidget* parent, const char* name) {
 }  // namespace
 
 // Millimetres with 3 decimals, trailing zeros dropped ("101.587", "20").
-QString BitmapPropertiesDialog::numberText(double v) {
-    QString t = QString::number(v, 'f', 3);
-    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
-    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
-    return t == QStringLiteral("-0") ? QStringLiteral("0") : t;
-}
+QString BitmapPropertiesDialog::numberText(double v) { return millimetreText(v); }
 
 double BitmapPropertiesDialog::leadingNumber(const QString& text) {
     static const QRegularExpression number(

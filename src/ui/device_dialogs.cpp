@@ -13,13 +13,16 @@
 #include "device/param_io.h"
 #include "device/params.h"
 #include "model/host.h"
+#include "ui/number_text.h"
 #include "ui/translations.h"
 
 namespace lasmira {
 
 namespace {
 
+// A box left as shown gives the exact value behind its rounded text.
 double number(const QLineEdit* box) {
+    if (const auto exact = shownExactly(box)) return *exact;
     bool ok = false;
     const double v = box->text().trimmed().toDouble(&ok);
     return ok ? v : std::nan("");
@@ -78,10 +81,16 @@ DeviceParamsDialog::DeviceParamsDialog(const DeviceParams& p, Workspace& ws, Hos
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(position_, &QPushButton::clicked, this, &DeviceParamsDialog::readPosition);
 
-    const DeviceParamInput in = toInput(p, ws_.Config.PulsesPerMmX, ws_.Config.PulsesPerMmY);
-    const double values[BoxCount] = {in.jogStepMm,        in.startSpeed, in.accel,   in.maxSpeed,
-                                     p.LaserPower / 2.55, in.homeSpeed,  in.homeXMm, in.homeYMm};
-    for (int i = 0; i < BoxCount; ++i) boxes_[i]->setText(QString::number(values[i], 'f', 2));
+    const double ppmX = ws_.Config.PulsesPerMmX, ppmY = ws_.Config.PulsesPerMmY;
+    auto mm = [](double pulses, double ppm) { return ppm > 0.0 ? pulses / ppm : 0.0; };
+    showMillimetres(boxes_[JogStep], mm(p.JogStep, ppmX));
+    showSpeed(boxes_[StartSpeed], p.StartSpeed);
+    showSpeed(boxes_[Accel], p.Accel);
+    showSpeed(boxes_[MaxSpeed], p.MaxSpeed);
+    showPower(boxes_[Power], p.LaserPower);
+    showSpeed(boxes_[HomeSpeed], p.HomeSpeed);
+    showMillimetres(boxes_[HomeX], mm(p.HomeX, ppmX));
+    showMillimetres(boxes_[HomeY], mm(p.HomeY, ppmY));
     mode_->setCurrentIndex(p.LaserMode != 0 ? 1 : 0);
 }
 
@@ -91,8 +100,8 @@ void DeviceParamsDialog::readPosition() {
         host_.message(PositionReadFailedMessage, MessageButtons::Ok, MessageIcon::Warning);
         return;
     }
-    boxes_[HomeX]->setText(QString::number(h->xMm, 'f', 2));
-    boxes_[HomeY]->setText(QString::number(h->yMm, 'f', 2));
+    showMillimetres(boxes_[HomeX], h->xMm);
+    showMillimetres(boxes_[HomeY], h->yMm);
 }
 
 std::optional<DeviceParams> DeviceParamsDialog::result() {

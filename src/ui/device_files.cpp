@@ -22,6 +22,7 @@
 #include "ui/actions.h"
 #include "ui/download_fields.h"
 #include "ui/image_list.h"
+#include "ui/number_text.h"
 #include "ui/qt_host.h"
 #include "ui/translations.h"
 
@@ -197,9 +198,9 @@ void DeviceFiles::changeProperties() {
         time->setText(q(timeOfDayText(e->RunSeconds)));
         repeat->setText(QString::number(e->RepeatCount));
         rows->setText(QString::number(e->RowCount));
-        rowPitch->setText(QString::number(ppmY > 0 ? e->RowPitch / ppmY : 0.0));
+        showMillimetres(rowPitch, ppmY > 0 ? e->RowPitch / ppmY : 0.0);
         columns->setText(QString::number(e->ColumnCount));
-        columnPitch->setText(QString::number(ppmX > 0 ? e->ColumnPitch / ppmX : 0.0));
+        showMillimetres(columnPitch, ppmX > 0 ? e->ColumnPitch / ppmX : 0.0);
         size->setText(q("文件大小：" + blocksAsKb(e->BlockCount)));
     } else {
         for (QLineEdit* b :
@@ -227,8 +228,10 @@ void DeviceFiles::changeProperties() {
         p.repeat = countByte(typed(repeat));
         p.rows = countByte(typed(rows));
         p.columns = countByte(typed(columns));
-        p.rowPitch = pitchPulses(typed(rowPitch) + typed(rowGap), ppmY);
-        p.columnPitch = pitchPulses(typed(columnPitch) + typed(columnGap), ppmX);
+        // A pitch left as shown keeps its pulses exactly.
+        const auto length = [](const QLineEdit* b) { return shownExactly(b).value_or(typed(b)); };
+        p.rowPitch = pitchPulses(length(rowPitch) + typed(rowGap), ppmY);
+        p.columnPitch = pitchPulses(length(columnPitch) + typed(columnGap), ppmX);
         const QTime t = QTime::fromString(time->text().trimmed(), QStringLiteral("H:mm:ss"));
         const double seconds =
             t.isValid() ? t.msecsSinceStartOfDay() / 1000.0 : roundHalfEven(typed(time));

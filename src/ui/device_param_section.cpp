@@ -13,13 +13,16 @@
 #include "device/param_io.h"
 #include "device/params.h"
 #include "model/host.h"
+#include "ui/number_text.h"
 #include "ui/translations.h"
 
 namespace lasmira {
 
 namespace {
 
+// A box left as shown gives the exact value behind its rounded text.
 double number(const QLineEdit* box) {
+    if (const auto exact = shownExactly(box)) return *exact;
     bool ok = false;
     const double v = box->text().trimmed().toDouble(&ok);
     return ok ? v : std::nan("");
@@ -85,13 +88,13 @@ void DeviceParamSection::show(const DeviceParams& p) {
     const double ppmX = ws_.Config.PulsesPerMmX;
     const double ppmY = ws_.Config.PulsesPerMmY;
     auto mm = [](double pulses, double ppm) { return ppm > 0.0 ? pulses / ppm : 0.0; };
-    boxes_[JogStep]->setText(QString::number(mm(p.JogStep, ppmX), 'f', 2));
-    boxes_[Power]->setText(QString::number(std::nearbyint(p.LaserPower * 100.0 / 255.0)));
+    showMillimetres(boxes_[JogStep], mm(p.JogStep, ppmX));
+    showPower(boxes_[Power], p.LaserPower);
     mode_->setCurrentIndex(p.LaserMode != 0 ? 1 : 0);
-    boxes_[MoveSpeed]->setText(QString::number(p.MaxSpeed, 'f', 1));
-    boxes_[HomeSpeed]->setText(QString::number(p.HomeSpeed, 'f', 1));
-    boxes_[HomeX]->setText(QString::number(mm(p.HomeX, ppmX), 'f', 2));
-    boxes_[HomeY]->setText(QString::number(mm(p.HomeY, ppmY), 'f', 2));
+    showSpeed(boxes_[MoveSpeed], p.MaxSpeed);
+    showSpeed(boxes_[HomeSpeed], p.HomeSpeed);
+    showMillimetres(boxes_[HomeX], mm(p.HomeX, ppmX));
+    showMillimetres(boxes_[HomeY], mm(p.HomeY, ppmY));
 }
 
 void DeviceParamSection::Command12_Click() { show(ws_.Config.Device); }

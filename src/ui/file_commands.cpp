@@ -26,12 +26,16 @@ namespace lasmira {
 
 namespace {
 
+// Filter pairs "caption|patterns|"; qtFilters adds the patterns to each
+// caption. The open dialog starts on every format the reader knows
+// (drawingFormatOf), then the drawings and the pictures on their own.
 constexpr const char* OpenFilter =
-    "All Files (*.*)|*.*|QXL/DXF/PLT/DST/BMP/WXZ "
-    "Files(*.qxl/*.dxf/*.plt/*wxz/*.dst/*.bmp)|*.qxl;*.dxf;*.plt;*.dst;*.bmp;*.wxz|"
-    "SVG/PNG/JPEG/GIF Files(*.svg/*.png/*.jpg/*.jpeg/*.gif)|*.svg;*.png;*.jpg;*.jpeg;*.gif|";
-constexpr const char* SaveAsFilter = "qxl Files(*.qxl)|*.qxl|wxz Files(*.wxz)|*.wxz|";
-constexpr const char* PltFilter = "PLT Files(*.plt)|*.plt";
+    "全部支持的格式|*.qxl;*.wxz;*.dxf;*.plt;*.dst;*.svg;*.bmp;*.png;*.jpg;*.jpeg;*.gif|"
+    "QXL/WXZ/DXF/PLT/DST/SVG 图形文件|*.qxl;*.wxz;*.dxf;*.plt;*.dst;*.svg|"
+    "BMP/PNG/JPEG/GIF 图片|*.bmp;*.png;*.jpg;*.jpeg;*.gif|"
+    "所有文件|*|";
+constexpr const char* SaveAsFilter = "QXL 图形文件|*.qxl|WXZ 图形文件|*.wxz|";
+constexpr const char* PltFilter = "PLT 图形文件|*.plt";
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
@@ -51,7 +55,7 @@ FileDialogSpec openDialogSpec(const QString& saveTarget) {
     FileDialogSpec s;
     s.kind = FileDialogSpec::Kind::Open;
     s.filter = uiText(OpenFilter);
-    s.filterIndex = 2;
+    s.filterIndex = 1;
     s.fileName = saveTarget;
     s.hideReadOnly = true;
     return s;
@@ -115,7 +119,11 @@ FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
     hooks.runInBackground = [this](const std::function<void(Host&)>& work) {
         return background_->run(work);
     };
-    hooks.documentReplaced = [this] { refreshCaption(); };
+    hooks.documentReplaced = [this] {
+        // Nothing of the new drawing is selected: no size of the old one.
+        parts_.canvas.showSelectionSize();
+        refreshCaption();
+    };
     hooks.showBitmapProperties = [this](std::int32_t index) { showBitmapProperties(index); };
     // The same dialog after a picture was placed by a click, after a double
     // click on a picture and from its tree node.
@@ -149,7 +157,12 @@ FileCommands::FileCommands(const FileCommandParts& parts, QObject* parent)
     captionTimer_ = new QTimer(this);
     captionTimer_->setSingleShot(true);
     captionTimer_->setInterval(150);
-    connect(captionTimer_, &QTimer::timeout, this, &FileCommands::refreshCaption);
+    // The summary follows the same way: drawing, deleting and pictures
+    // change its count.
+    connect(captionTimer_, &QTimer::timeout, this, [this] {
+        refreshCaption();
+        refreshSummary();
+    });
 
     ActionSet& actions = parts_.actions;
     const auto bind = [this, &actions](ActionId item, ActionId button, std::function<void()> fn) {
@@ -197,6 +210,14 @@ void FileCommands::refreshCaption() {
                                                         : QString::fromStdString(captionBase_);
     if (workflow_->modified()) caption += QLatin1Char('*');
     if (parts_.dialogParent.windowTitle() != caption) parts_.dialogParent.setWindowTitle(caption);
+}
+
+void FileCommands::refreshSummary() {
+    if (!label7_) return;
+    const QString text = uiText(documentSummary(parts_.ws.Doc));
+    if (label7_->text() == text) return;
+    label7_->setText(text);
+    if (summaryChanged) summaryChanged();
 }
 
 bool FileCommands::confirmDiscard() {

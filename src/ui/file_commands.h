@@ -89,6 +89,8 @@ public:
     // The caption with the modified flag ("*" after the name), now, or
     // shortly (after each redraw, so a burst of redraws costs one check).
     void refreshCaption();
+    // The document summary under the ordering buttons from the drawing now.
+    void refreshSummary();
     void scheduleCaption();
     // Whether a drawing is being read, and cancelling that read.
     bool reading() const;

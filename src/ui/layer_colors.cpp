@@ -1,6 +1,9 @@
 #include "ui/layer_colors.h"
 
 #include <QPainter>
+#include <QPalette>
+#include <QWidget>
+#include <cmath>
 
 namespace lasmira {
 
@@ -20,6 +23,31 @@ QPixmap paintLayerSwatch(const QColor& color, int size) {
     p.setPen(QColor(128, 128, 128));
     p.drawRect(0, 0, size - 1, size - 1);
     return pm;
+}
+
+namespace {
+
+double linearChannel(int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+QColor textColorOn(const QColor& background) {
+    const QColor c = background.toRgb();
+    const double l = 0.2126 * linearChannel(c.red()) + 0.7152 * linearChannel(c.green()) +
+                     0.0722 * linearChannel(c.blue());
+    // Contrast with black (l + 0.05) / 0.05 against with white 1.05 / (l + 0.05).
+    return (l + 0.05) * (l + 0.05) > 1.05 * 0.05 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+void paintOnLayerColor(QWidget& widget, const QColor& color) {
+    widget.setAutoFillBackground(true);
+    QPalette pal = widget.palette();
+    pal.setColor(QPalette::Window, color);
+    pal.setColor(QPalette::WindowText, textColorOn(color));
+    widget.setPalette(pal);
 }
 
 QPixmap blankPicture(int size) {

@@ -11,6 +11,8 @@
 #include "model/layer_table.h"
 #include "ui/image_list.h"
 
+class QWidget;
+
 namespace lasmira {
 
 // Side of the swatch pictures in logical pixels.
@@ -22,6 +24,16 @@ std::int32_t tableColor(const QColor& color);
 // A square picture filled with the colour inside a thin grey outline, so a
 // black or a white layer still shows as a swatch.
 QPixmap paintLayerSwatch(const QColor& color, int size = LayerSwatchSize);
+
+// Black or white, whichever reads better on `background`: the one with the
+// larger contrast ratio against the background's relative luminance (sRGB),
+// so captions stay readable on a black, a blue or a yellow layer.
+QColor textColorOn(const QColor& background);
+
+// Fills the widget's background with a layer colour and writes its text in
+// textColorOn that colour. Every caption or swatch on a layer colour goes
+// through here.
+void paintOnLayerColor(QWidget& widget, const QColor& color);
 
 // A transparent picture standing in for one the source list lacks.
 QPixmap blankPicture(int size = LayerSwatchSize);

@@ -337,9 +337,7 @@ void LayerPanel::deletePens() {
 
 void LayerPanel::setSwatch(const QColor& color) {
     c_->swatch = color;
-    QPalette pal = c_->swatchLabel->palette();
-    pal.setColor(QPalette::Window, color);
-    c_->swatchLabel->setPalette(pal);
+    paintOnLayerColor(*c_->swatchLabel, color);
 }
 
 void LayerPanel::refresh() {
@@ -464,10 +462,15 @@ void LayerPanel::submit() {
 
     LayerParams& p = ws_.Layers[static_cast<std::size_t>(e)];
     p.Color = tableColor(c.swatch);
-    // Every box of the entry's view goes into its field.
+    // Every box of the entry's view goes into its field, but a box still
+    // showing the stored value's (rounded) text keeps that value exactly.
+    const double step = ws_.Config.EngraveStepUnit;
     for (int i = 0; i < 12; ++i) {
         const LayerField f = fieldOfBox(i);
-        if (layerFieldApplies(f, e)) storeLayerField(f, p, value(i), ws_.Config.EngraveStepUnit);
+        if (!layerFieldApplies(f, e)) continue;
+        if (c.boxes[static_cast<std::size_t>(i)]->text() == text(showLayerField(f, p, step)))
+            continue;
+        storeLayerField(f, p, value(i), step);
     }
     if (e < FirstEngravingEntry) {
         storeLayerField(LayerField::CutMode, p, c.cutModes->currentIndex(), 0);

@@ -198,9 +198,7 @@ LayerParams& LayerParamsDialog::target(const Box& b) {
 }
 
 void LayerParamsDialog::setSwatch(std::int32_t color) {
-    QPalette pal = swatch_->palette();
-    pal.setColor(QPalette::Window, layerColor(color));
-    swatch_->setPalette(pal);
+    paintOnLayerColor(*swatch_, layerColor(color));
 }
 
 void LayerParamsDialog::showEntry() {

@@ -241,6 +241,15 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     new EditCommands(
         {*canvas_, actions_, *canvasView_, *commandLine_, fileCommands_->workflow().hooks(), this},
         this);
+    // Every change the undo list records (a commit, undo, redo, delete) is
+    // followed by the caption and the document summary.
+    {
+        CommandSession& session = canvas_->commands();
+        session.undoChanged = [this, shown = std::move(session.undoChanged)] {
+            if (shown) shown();
+            fileCommands_->scheduleCaption();
+        };
+    }
     fileCommands_->summaryChanged = [this] { layoutClient(); };
     // The Settings menu's parameter dialogs and factory parameters; a child too.
     settingsCommands_ = new SettingsCommands(

@@ -25,11 +25,13 @@
 #include "job/job_file.h"
 #include "job/job_reader.h"
 #include "job/job_trace.h"
+#include "model/layer_fields.h"
 #include "model/numeric.h"
 #include "ui/actions.h"
 #include "ui/device_files.h"
 #include "ui/download_fields.h"
 #include "ui/layer_colors.h"
+#include "ui/number_text.h"
 #include "ui/qt_host.h"
 #include "ui/translations.h"
 
@@ -91,6 +93,22 @@ std::string mmText(double mm) {
     while (t.endsWith(QLatin1Char('0'))) t.chop(1);
     if (t.endsWith(QLatin1Char('.'))) t.chop(1);
     return t.toStdString();
+}
+
+// The texts of the value boxes for an entry, in the order of ValueBoxes,
+// as the layer panel shows the same fields.
+std::array<QString, 11> entryTexts(const LayerParams& p, const Settings& c) {
+    const auto field = [&](LayerField f) {
+        return QString::fromStdString(showLayerField(f, p, c.EngraveStepUnit));
+    };
+    return {
+        field(LayerField::StartSpeed),      field(LayerField::Accel),
+        field(LayerField::MaxSpeed),        field(LayerField::CutPower1),
+        field(LayerField::CutPower2),       field(LayerField::CutPower1BWhole),
+        field(LayerField::CutPower2BWhole), field(LayerField::LaserOnLead),
+        field(LayerField::LaserOffDelay),   field(LayerField::EngravePitch),
+        millimetreText(c.OvercutLength),
+    };
 }
 
 }  // namespace
@@ -250,11 +268,11 @@ void OutputSchemeDialog::build() {
         LayerParams& p = parts_.ws.Layers[static_cast<std::size_t>(l)];
         auto* caption = new QLabel(layerCaption(l), gridHost);
         caption->setObjectName(QStringLiteral("lblLayer_%1").arg(l));
-        caption->setAutoFillBackground(true);
-        QPalette pal = caption->palette();
-        pal.setColor(QPalette::Window, layerColor(p.Color));
-        caption->setPalette(pal);
+        paintOnLayerColor(*caption, layerColor(p.Color));
         caption->setAlignment(Qt::AlignCenter);
+        // Room around the text, so that the longer English captions do not
+        // run into their neighbours.
+        caption->setMargin(3);
         auto* mode = new QComboBox(gridHost);
         mode->setObjectName(QStringLiteral("cboMode_%1").arg(l));
         if (l < FirstEngravingEntry)
@@ -361,8 +379,8 @@ void OutputSchemeDialog::setSelectionOnly(bool on) {
         else
             parts_.canvas.ComputeDrawingExtent(extent_);
     }
-    rowPitch_->setText(QString::number(extent_.MaxY - extent_.MinY));
-    columnPitch_->setText(QString::number(extent_.MaxX - extent_.MinX));
+    showMillimetres(rowPitch_, extent_.MaxY - extent_.MinY);
+    showMillimetres(columnPitch_, extent_.MaxX - extent_.MinX);
 }
 
 void OutputSchemeDialog::useExtent(bool selection) {
@@ -373,33 +391,18 @@ void OutputSchemeDialog::useExtent(bool selection) {
         parts_.canvas.ComputeDrawingExtent(extent_);
         filter_ = WholeDrawingFilter;
     }
-    rowPitch_->setText(QString::number(extent_.MaxY - extent_.MinY));
-    columnPitch_->setText(QString::number(extent_.MaxX - extent_.MinX));
+    showMillimetres(rowPitch_, extent_.MaxY - extent_.MinY);
+    showMillimetres(columnPitch_, extent_.MaxX - extent_.MinX);
 }
 
 void OutputSchemeDialog::showEntry(int e) {
     if (e < 0 || e >= LayerEntryCount) return;
     entry_ = e;
     const LayerParams& p = parts_.ws.Layers[static_cast<std::size_t>(e)];
-    QPalette pal = layerSwatch_->palette();
-    pal.setColor(QPalette::Window, layerColor(p.Color));
-    layerSwatch_->setPalette(pal);
+    paintOnLayerColor(*layerSwatch_, layerColor(p.Color));
     const bool cutting = e < FirstEngravingEntry, idle = e == IdleTravelEntry;
     const bool engraving = !cutting && !idle;
-    const Settings& c = parts_.ws.Config;
-    const std::array<QString, 11> texts = {
-        QString::number(p.StartSpeed),
-        QString::number(p.Accel),
-        QString::number(p.MaxSpeed),
-        QString::number(p.Power1 / 2.55, 'f', 1),
-        QString::number(p.Power2 / 2.55, 'f', 1),
-        QString::number(roundHalfEven(p.Power1B * 100.0 / 255.0)),
-        QString::number(roundHalfEven(p.Power2B * 100.0 / 255.0)),
-        QString::number(p.LaserOnLead),
-        QString::number(p.LaserOffDelay),
-        QString::number(p.Density * c.EngraveStepUnit),
-        QString::number(c.OvercutLength),
-    };
+    const std::array<QString, 11> texts = entryTexts(p, parts_.ws.Config);
     for (std::size_t i = 0; i < values_.size(); ++i) {
         const ValueBox& b = ValueBoxes[i];
         const bool shown = (cutting && b.cutting) || (engraving && b.engraving) || (idle && b.idle);
@@ -412,6 +415,9 @@ bool OutputSchemeDialog::submit(QLineEdit* box) {
     const auto it = std::find(values_.begin(), values_.end(), box);
     if (it == values_.end() || !box->isEnabled()) return true;
     const auto i = static_cast<std::size_t>(it - values_.begin());
+    // A box left as shown keeps the value behind its rounded text.
+    LayerParams& p = parts_.ws.Layers[static_cast<std::size_t>(entry_)];
+    if (box->text() == entryTexts(p, parts_.ws.Config)[i]) return true;
     const double v = typed(box);
     const char* rule = nullptr;
     if (i <= 2 || i == 9)
@@ -428,7 +434,6 @@ bool OutputSchemeDialog::submit(QLineEdit* box) {
         box->selectAll();
         return false;
     }
-    LayerParams& p = parts_.ws.Layers[static_cast<std::size_t>(entry_)];
     switch (i) {
         case 0:
             p.StartSpeed = static_cast<float>(v);
@@ -567,9 +572,10 @@ void OutputSchemeDialog::confirm() {
     d.Properties.repeat = countByte(typed(repeat_));
     d.Properties.rows = countByte(typed(rows_));
     d.Properties.columns = countByte(typed(columns_));
-    d.Properties.rowPitch = pitchPulses(typed(rowPitch_) + typed(rowGap_), ws.Config.PulsesPerMmY);
+    const auto length = [](const QLineEdit* box) { return shownExactly(box).value_or(typed(box)); };
+    d.Properties.rowPitch = pitchPulses(length(rowPitch_) + typed(rowGap_), ws.Config.PulsesPerMmY);
     d.Properties.columnPitch =
-        pitchPulses(typed(columnPitch_) + typed(columnGap_), ws.Config.PulsesPerMmX);
+        pitchPulses(length(columnPitch_) + typed(columnGap_), ws.Config.PulsesPerMmX);
     d.Properties.seconds = 0;
     d.Job = std::move(job);
     d.Verify = verify_->isChecked();

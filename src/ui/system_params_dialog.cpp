@@ -9,6 +9,7 @@
 
 #include "model/layer_units.h"
 #include "model/numeric.h"
+#include "ui/number_text.h"
 #include "ui/translations.h"
 
 namespace lasmira {
@@ -95,18 +96,21 @@ void SystemParamsDialog::showValues() {
     set(PulsesPerRevY, number(s_.PulsesPerRevY));
     set(TableWidth, number(s_.TableWidth));
     set(TableHeight, number(s_.TableHeight));
-    set(BacklashX, number(s_.BacklashX));
-    set(BacklashY, number(s_.BacklashY));
+    showMillimetres(boxes_[BacklashX], s_.BacklashX);
+    showMillimetres(boxes_[BacklashY], s_.BacklashY);
     set(CompRangeX, number(s_.CompRangeX));
     set(CompRangeY, number(s_.CompRangeY));
     set(ReverseOffsetX, number(s_.ReverseOffsetX));
     set(ReverseOffsetY, number(s_.ReverseOffsetY));
-    set(EngraveBuffer, number(s_.EngraveBuffer));
+    showMillimetres(boxes_[EngraveBuffer], s_.EngraveBuffer);
 }
 
 void SystemParamsDialog::confirm() {
+    // A length left as shown keeps the value behind its rounded text.
     auto value = [&](Field f) {
-        return parseTypedNumber(boxes_[static_cast<std::size_t>(f)]->text().toStdString());
+        const QLineEdit* box = boxes_[static_cast<std::size_t>(f)];
+        if (const auto exact = shownExactly(box)) return *exact;
+        return parseTypedNumber(box->text().toStdString());
     };
     auto single = [&](Field f) { return static_cast<float>(value(f)); };
     s_.MmPerRev = single(MmPerRev);

@@ -160,6 +160,14 @@ TEST(WorkflowNames, summaryGivesTheShapeCountAndTheExtentSides) {
     d.DrawingExtent = {610, 10, 400.5, 0};
     EXPECT_EQ(documentSummary(d), "全部内容：2个图形单元\r\n\r\n最小矩形：600W*400.5H");
     EXPECT_EQ(openCaption("C:\\a.qxl"), "lasmira-[C:\\a.qxl]");
+
+    // Pictures count as units; what was deleted (kept for undo) does not.
+    d.Bitmaps.emplace_back();
+    d.Bitmaps.emplace_back();
+    d.Bitmaps[2].Flags = BitmapDeleted;
+    appendShape(d, {{0, 0}, {1, 1}}, 0, "Line", false);
+    d.Shapes[1].Flags |= ShapeDeleted;
+    EXPECT_EQ(documentSummary(d).rfind("全部内容：3个图形单元\r\n", 0), 0u) << documentSummary(d);
 }
 
 TEST(WorkflowNames, recentListPutsTheOpenedFileFirstAndKeepsSeven) {

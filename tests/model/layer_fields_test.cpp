@@ -16,6 +16,9 @@ TEST(LayerFields, TypedValuesAreStoredAndShownByTheFieldsRules) {
         std::string shown;  // what the box shows after the value is stored
     } const cases[] = {
         {LayerField::StartSpeed, 8.1, "8.1"},  // single precision, shortest text
+        {LayerField::Accel, 8.015001, "8"},    // speeds to a tenth
+        {LayerField::MaxSpeed, 3.5000005, "3.5"},
+        {LayerField::CutPower2, 70, "70"},  // stored 178, not shown as 69.8
         {LayerField::MaxSpeed, 250, "250"},
         {LayerField::CutPower1, 100, "100"},        // stored 255
         {LayerField::CutPower1B, 33.3, "33.3"},     // stored 85

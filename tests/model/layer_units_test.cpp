@@ -33,15 +33,51 @@ TEST(LayerUnits, StoredPowerShowsOneDecimalWhenCuttingAndWholeWhenEngraving) {
         double cutting;
         int engraving;
     } const cases[] = {
-        {255, 100.0, 100}, {100, 39.2, 39}, {85, 33.3, 33},
-        {1, 0.4, 0},       {51, 20.0, 20},  // 19.999999999999996 with the engraving factor
-        {128, 50.2, 50},   {0, 0.0, 0},
+        {255, 100.0, 100},
+        {100, 39.2, 39},
+        {85, 33.3, 33},
+        {1, 0.4, 0},
+        {51, 20.0, 20},  // 19.999999999999996 with the engraving factor
+        {128, 50.2, 50},
+        {0, 0.0, 0},
+        // A typed whole percent comes back as typed: 70 is stored as 178
+        // (178.49999...) and 50 as 127, not shown as 69.8 and 49.8.
+        {178, 70.0, 70},
+        {127, 50.0, 50},
     };
     for (const Case& c : cases) {
         const auto b = static_cast<std::uint8_t>(c.stored);
         EXPECT_DOUBLE_EQ(powerPercentCutting(b), c.cutting) << c.stored;
         EXPECT_EQ(powerPercentEngraving(b), c.engraving) << c.stored;
     }
+}
+
+TEST(LayerUnits, EveryShownPowerAndEveryWholePercentRoundTrips) {
+    for (int b = 0; b <= 255; ++b) {
+        const auto stored = static_cast<std::uint8_t>(b);
+        const double shown = powerPercentCutting(stored);
+        EXPECT_EQ(powerFromPercent(shown), stored) << b;
+        EXPECT_EQ(formatRounded(shown, PercentDecimals), formatNumber(shown)) << b;
+    }
+    for (int percent = 0; percent <= 100; ++percent)
+        EXPECT_DOUBLE_EQ(powerPercentCutting(powerFromPercent(percent)), percent) << percent;
+}
+
+TEST(LayerUnits, ShownValuesAreRoundedToTheirUnitsDecimals) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* shown;
+    } const cases[] = {
+        {321.145900054159, MillimetreDecimals, "321.146"},
+        {-16.2107116642715, MillimetreDecimals, "-16.211"},
+        {400.000000000034, MillimetreDecimals, "400"},
+        {-0.0001, MillimetreDecimals, "0"},
+        {static_cast<double>(8.015001f), SpeedDecimals, "8"},
+        {static_cast<double>(3.5000005f), SpeedDecimals, "3.5"},
+        {12.25, SpeedDecimals, "12.2"},  // halves to even
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatRounded(c.value, c.decimals), c.shown) << c.value;
 }
 
 TEST(LayerUnits, PitchConvertsBetweenMillimetresAndPulses) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -413,6 +415,79 @@ TEST_F(DeviceFilesTest, enterOnTheFormatQuestionKeepsTheStore) {
     press.stop();
     EXPECT_TRUE(asked);
     EXPECT_EQ(files(), std::vector<std::string>{"001"});
+}
+
+// The output dialog shows values rounded to their units, keeps a value left
+// as shown exactly, and writes every caption on a layer colour in black or
+// white, whichever reads on it.
+TEST_F(DeviceFilesTest, TheOutputDialogShowsRoundedValuesAndReadableLayerCaptions) {
+    attach();
+    drawing();
+    ws_.Layers[0].Color = makeColor(0, 0, 0);
+    ws_.Layers[2].Color = makeColor(0, 0, 255);
+    ws_.Layers[3].Color = makeColor(255, 255, 0);
+    ws_.Layers[0].StartSpeed = 8.015001f;
+    ws_.Layers[0].Accel = 3.5000005f;
+    ws_.Layers[0].Power1 = 178;  // typed as 70 %
+    ws_.Layers[0].Power2 = 127;  // typed as 50 %
+    ws_.Layers[8].Density = 27;
+    ws_.Config.EngraveStepUnit = 0.00375;
+    const LayerParams before = ws_.Layers[0];
+    QStringList texts;
+    QColor captionText[4], swatchText;
+    bool kept = false;
+    window().outputScheme().setDialogRunner([&](OutputSchemeDialog& d) {
+        const auto box = [&](const char* name) {
+            return d.findChild<QLineEdit*>(QString::fromLatin1(name));
+        };
+        for (const char* name : {"txtStartSpeed", "txtAccel", "txtPower1", "txtPower2"})
+            texts << box(name)->text();
+        for (int l : {0, 2, 3}) {
+            const auto* caption = d.findChild<QLabel*>(QStringLiteral("lblLayer_%1").arg(l));
+            captionText[l] = caption->palette().color(caption->foregroundRole());
+        }
+        for (QLabel* l : d.findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("图  层"))
+                swatchText = l->palette().color(l->foregroundRole());
+        // Left as shown: the exact values stay.
+        for (const char* name : {"txtStartSpeed", "txtAccel", "txtPower1", "txtPower2"})
+            emit box(name)->editingFinished();
+        const LayerParams& now = ws_.Layers[0];
+        kept = now.StartSpeed == before.StartSpeed && now.Accel == before.Accel &&
+               now.Power1 == before.Power1 && now.Power2 == before.Power2;
+        auto* layers = d.findChild<QComboBox*>(QStringLiteral("cboLayer"));
+        layers->setCurrentIndex(8);
+        texts << box("txtDensity")->text();
+        d.cancel();
+    });
+    window().buttonClick(QStringLiteral("DataOut"));
+    EXPECT_EQ(texts, (QStringList{"8", "3.5", "70", "50", "0.1012"}));
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(captionText[0], QColor(Qt::white));
+    EXPECT_EQ(captionText[2], QColor(Qt::white));
+    EXPECT_EQ(captionText[3], QColor(Qt::black));
+    EXPECT_EQ(swatchText, QColor(Qt::white));  // layer 0 is shown first
+
+    // Shown in either language, every layer caption fits its column.
+    for (const char* language : {"mnuLanguageZh", "mnuLanguageEn"}) {
+        SCOPED_TRACE(language);
+        window().action(QString::fromLatin1(language))->trigger();
+        window().outputScheme().setDialogRunner([&](OutputSchemeDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            for (int l = 0; l < 11; ++l) {
+                const auto* caption = d.findChild<QLabel*>(QStringLiteral("lblLayer_%1").arg(l));
+                EXPECT_GE(caption->width(), caption->minimumSizeHint().width()) << l;
+                EXPECT_GE(caption->height(), caption->heightForWidth(caption->width())) << l;
+            }
+            if (const char* out = std::getenv("LASMIRA_OUTPUT_GRAB"))
+                d.grab().save(QString::fromLocal8Bit(out) + QLatin1String(language) +
+                              QStringLiteral(".png"));
+            d.cancel();
+        });
+        window().buttonClick(QStringLiteral("DataOut"));
+    }
+    window().action(QStringLiteral("mnuLanguageZh"))->trigger();
 }
 
 }  // namespace

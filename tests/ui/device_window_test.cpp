@@ -65,8 +65,8 @@ TEST_F(DeviceWindowTest, StartsFindsTheControllerAndDrivesIt) {
     EXPECT_EQ(combo()->currentText(), QStringLiteral("SIM(LASMIRA SIM)"));
     EXPECT_EQ(combo()->itemText(combo()->count() - 1), QStringLiteral("刷新设备列表"));
     EXPECT_EQ(ws_.Config.PulsesPerMmX, 200.0);  // the controller's system parameters
-    EXPECT_EQ(section().box(DeviceParamSection::JogStep)->text(), QStringLiteral("1.00"));
-    EXPECT_EQ(section().box(DeviceParamSection::Power)->text(), QStringLiteral("50"));
+    EXPECT_EQ(section().box(DeviceParamSection::JogStep)->text(), QStringLiteral("1"));
+    EXPECT_EQ(section().box(DeviceParamSection::Power)->text(), QStringLiteral("50.2"));  // 128
     EXPECT_TRUE(messages_.empty());
 
     // Device parameters: submitted from the section, read back by "提取".
@@ -79,7 +79,7 @@ TEST_F(DeviceWindowTest, StartsFindsTheControllerAndDrivesIt) {
     section().box(DeviceParamSection::MoveSpeed)->setText(QStringLiteral("5"));
     QTest::mouseClick(section().fetchButton(), Qt::LeftButton);
     EXPECT_EQ(messages_.back(), "提取设备参数成功");
-    EXPECT_EQ(section().box(DeviceParamSection::MoveSpeed)->text(), QStringLiteral("80.0"));
+    EXPECT_EQ(section().box(DeviceParamSection::MoveSpeed)->text(), QStringLiteral("80"));
 
     // System parameters through the link the parameter dialogs use.
     ws_.Config.TableWidth = 1000;
@@ -245,7 +245,30 @@ TEST_F(DeviceWindowTest, ParameterRulesRefuseBadValues) {
     EXPECT_EQ(sim().frameLog().size(), sent);
     // "放弃" shows what is held.
     QTest::mouseClick(section().undoButton(), Qt::LeftButton);
-    EXPECT_EQ(section().box(DeviceParamSection::MoveSpeed)->text(), QStringLiteral("100.0"));
+    EXPECT_EQ(section().box(DeviceParamSection::MoveSpeed)->text(), QStringLiteral("100"));
+}
+
+// Held values show rounded to their units (mm to 3 decimals, speeds to 1,
+// the power as the percent typed for it); submitting them untouched sends
+// exactly what is held.
+TEST_F(DeviceWindowTest, ParametersShowRoundedAndUntouchedOnesAreKept) {
+    started();
+    DeviceParams& held = ws_.Config.Device;
+    held.JogStep = 333;  // 1.665 mm at 200 pulses per mm
+    held.MaxSpeed = 80.015001f;
+    held.HomeSpeed = 20.5000005f;
+    held.HomeX = 3243;      // 16.215 mm
+    held.LaserPower = 178;  // typed as 70 %
+    const DeviceParams before = held;
+    section().Command12_Click();
+    const std::pair<int, const char*> shown[] = {{DeviceParamSection::JogStep, "1.665"},
+                                                 {DeviceParamSection::MoveSpeed, "80"},
+                                                 {DeviceParamSection::HomeSpeed, "20.5"},
+                                                 {DeviceParamSection::HomeX, "16.215"},
+                                                 {DeviceParamSection::Power, "70"}};
+    for (const auto& [box, text] : shown) EXPECT_EQ(section().box(box)->text(), text) << box;
+    QTest::mouseClick(section().submitButton(), Qt::LeftButton);
+    EXPECT_EQ(ws_.Config.Device, before);
 }
 
 TEST_F(DeviceWindowTest, DeviceParamsDialogReadsPositionAndWrites) {
@@ -258,9 +281,9 @@ TEST_F(DeviceWindowTest, DeviceParamsDialogReadsPositionAndWrites) {
         ++runs;
         auto& dialog = dynamic_cast<DeviceParamsDialog&>(d);
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("设备参数"));
-        EXPECT_EQ(dialog.box(DeviceParamsDialog::MaxSpeed)->text(), QStringLiteral("100.00"));
+        EXPECT_EQ(dialog.box(DeviceParamsDialog::MaxSpeed)->text(), QStringLiteral("100"));
         QTest::mouseClick(dialog.positionButton(), Qt::LeftButton);
-        EXPECT_EQ(dialog.box(DeviceParamsDialog::HomeX)->text(), QStringLiteral("1.00"));
+        EXPECT_EQ(dialog.box(DeviceParamsDialog::HomeX)->text(), QStringLiteral("1"));
         // A refused value keeps the dialog open.
         dialog.box(DeviceParamsDialog::Power)->setText(QStringLiteral("120"));
         dialog.accept();
@@ -273,7 +296,7 @@ TEST_F(DeviceWindowTest, DeviceParamsDialogReadsPositionAndWrites) {
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(ws_.Config.Device.HomeX, 200);
     EXPECT_EQ(sim().state().device[18], 51);  // 20 % × 2.55
-    EXPECT_EQ(section().box(DeviceParamSection::HomeX)->text(), QStringLiteral("1.00"));
+    EXPECT_EQ(section().box(DeviceParamSection::HomeX)->text(), QStringLiteral("1"));
 }
 
 TEST_F(DeviceWindowTest, CommunicationSettingsSetTheDelaysAndThePort) {

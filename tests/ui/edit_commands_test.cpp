@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <filesystem>
 
@@ -40,6 +41,9 @@ protected:
     QPoint pixelOf(double x, double y) const {
         const PixelPoint p = toPixel(ViewTransform::of(ws_.Doc), x, y);
         return {p.x, p.y};
+    }
+    QString selectionPanel() {
+        return win_->statusBar1()->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2"))->text();
     }
 };
 
@@ -173,6 +177,96 @@ TEST_F(EditCommandsTest, theScaleDialogKeepsTheProportion) {
     EXPECT_NEAR(s.MaxX, 40, 1e-5);
     EXPECT_NEAR(s.MaxY, 20, 1e-5);
     EXPECT_NEAR(s.MinX, 0, 1e-5);
+}
+
+// Sides that are no round numbers of millimetres: the boxes show them to
+// the micrometre, and a box confirmed as shown keeps the exact value.
+TEST_F(EditCommandsTest, scaleAndArrayBoxesShowMillimetresRoundedAndKeepUntouchedValues) {
+    MainWindow& w = shown();
+    const double width = 321.145900054159, height = 16.2107116642715;
+    const std::int32_t a = appendShape(ws_.Doc, {{0.1, 0}, {0.1 + width, 0}, {0.1 + width, height}},
+                                       0, "Polyline", false);
+    rebuildTreeFull(ws_.Tree, ws_.Doc, ws_.Config.RootOrder);
+    const std::vector<PointD> before = vertices(a);
+    auto* edit = w.findChild<EditCommands*>();
+    ASSERT_NE(edit, nullptr);
+
+    w.SelectShape(a);
+    QStringList scaleTexts;
+    edit->dialogRunner = [&](ArrayScaleDialog& d) {
+        for (const char* box : {"Text6", "Text5", "Text7", "Text8"})
+            scaleTexts << d.field(box)->text();
+        d.accept();
+    };
+    w.action("mnuEditScale")->trigger();
+    EXPECT_EQ(scaleTexts, (QStringList{"160.673", "8.105", "321.146", "16.211"}));
+    const std::vector<PointD> scaled = vertices(a);
+    ASSERT_EQ(scaled.size(), before.size());
+    // Factor 1 (the transform itself keeps about 1e-7 mm); 321.146 read back
+    // from the box would have moved the far side by 0.0001 mm.
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_NEAR(scaled[i].X, before[i].X, 1e-5) << i;
+        EXPECT_NEAR(scaled[i].Y, before[i].Y, 1e-5) << i;
+    }
+
+    w.SelectShape(a);
+    QString rowSpacing, columnSpacing;
+    edit->dialogRunner = [&](ArrayScaleDialog& d) {
+        rowSpacing = d.field("Text2")->text();
+        columnSpacing = d.field("Text4")->text();
+        d.field("Text1")->setText(QStringLiteral("2"));  // two rows, one column
+        d.accept();
+    };
+    w.action("mnuEditArray")->trigger();
+    EXPECT_EQ(rowSpacing, QStringLiteral("-16.211"));
+    EXPECT_EQ(columnSpacing, QStringLiteral("321.146"));
+    ASSERT_EQ(ws_.Doc.ShapeCount(), 2);
+    const std::vector<PointD> copy = vertices(2);
+    ASSERT_EQ(copy.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_NEAR(copy[i].X, before[i].X, 1e-5) << i;
+        EXPECT_NEAR(copy[i].Y, before[i].Y - height, 1e-5) << i;
+    }
+}
+
+// Panel 2 shows what is selected now: the moved, scaled or arrayed shapes
+// are no longer selected once the command ends.
+TEST_F(EditCommandsTest, theSelectionSizeIsClearedWhenATransformEndsTheSelection) {
+    MainWindow& w = shown();
+    const std::int32_t a = appendShape(ws_.Doc, {{0, 0}, {20, 0}, {20, 10}}, 0, "Polyline", false);
+    rebuildTreeFull(ws_.Tree, ws_.Doc, ws_.Config.RootOrder);
+    auto* edit = w.findChild<EditCommands*>();
+    ASSERT_NE(edit, nullptr);
+    const auto select = [&] { w.canvas().SelectAll(); };
+
+    select();
+    ASSERT_EQ(selectionPanel(), QStringLiteral("W:20 ;H:10"));
+    edit->dialogRunner = [&](ArrayScaleDialog& d) {
+        d.field("Text7")->selectAll();
+        QTest::keyClicks(d.field("Text7"), "40");
+        d.accept();
+    };
+    w.action("mnuEditScale")->trigger();
+    EXPECT_EQ(ws_.Doc.SelectionCount(), 0);
+    EXPECT_EQ(selectionPanel(), QStringLiteral("W:0 ;H:0"));
+    select();
+    EXPECT_EQ(selectionPanel(), QStringLiteral("W:40 ;H:20"));
+
+    QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
+    QTest::keyClick(w.canvasWidget(), Qt::Key_Return);
+    QTest::keyClicks(w.canvasWidget(), "10,5");
+    QTest::keyClick(w.canvasWidget(), Qt::Key_Return);
+    EXPECT_NEAR(ws_.Doc.Shapes[static_cast<std::size_t>(a)].MaxX, 40, 1e-5);  // 30 + 10
+    EXPECT_EQ(selectionPanel(), QStringLiteral("W:0 ;H:0"));
+
+    select();
+    edit->dialogRunner = [&](ArrayScaleDialog& d) {
+        d.field("Text3")->setText(QStringLiteral("2"));
+        d.accept();
+    };
+    w.action("mnuEditArray")->trigger();
+    EXPECT_EQ(ws_.Doc.ShapeCount(), 2);
+    EXPECT_EQ(selectionPanel(), QStringLiteral("W:0 ;H:0"));
 }
 
 }  // namespace

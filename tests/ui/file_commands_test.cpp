@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -146,11 +148,29 @@ TEST_F(FileCommandsTest, theOpenDialogOffersDrawingFilesAndCancellingChangesNoth
 
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, FileDialogSpec::Kind::Open);
-    EXPECT_EQ(asked[0].filter,
-              "All Files (*.*)|*.*|QXL/DXF/PLT/DST/BMP/WXZ Files(*.qxl/*.dxf/*.plt/*wxz/*.dst/"
-              "*.bmp)|*.qxl;*.dxf;*.plt;*.dst;*.bmp;*.wxz|SVG/PNG/JPEG/GIF Files(*.svg/*.png/"
-              "*.jpg/*.jpeg/*.gif)|*.svg;*.png;*.jpg;*.jpeg;*.gif|");
-    EXPECT_EQ(asked[0].filterIndex, 2);
+    // It starts on one filter with every format the reader opens; the
+    // narrower ones follow. Patterns are "*.ext"; captions are Chinese
+    // apart from the format names.
+    const QStringList parts = asked[0].filter.split(QLatin1Char('|'));
+    ASSERT_GE(parts.size(), 4);
+    EXPECT_EQ(asked[0].filterIndex, 1);
+    const QStringList first = parts[1].split(QLatin1Char(';'));
+    for (const char* ext : {"qxl", "wxz", "dxf", "plt", "dst", "svg", "bmp", "png", "jpg", "jpeg",
+                            "gif", "QXL", "Jpeg"}) {
+        const std::string name = std::string("drawing.") + ext;
+        ASSERT_NE(drawingFormatOf(std::string_view(name)), DrawingFormat::Other) << ext;
+        EXPECT_TRUE(first.contains(QStringLiteral("*.") + QString::fromLatin1(ext).toLower()))
+            << ext;
+    }
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        EXPECT_FALSE(parts[i].contains(QRegularExpression(QStringLiteral("[a-z]"))))
+            << parts[i].toStdString();
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';')))
+            EXPECT_TRUE(
+                pattern == QLatin1String("*") ||
+                QRegularExpression(QStringLiteral("^\\*\\.[a-z]+$")).match(pattern).hasMatch())
+                << pattern.toStdString();
+    }
     EXPECT_TRUE(asked[0].hideReadOnly);
     EXPECT_EQ(ws_.Doc.ShapeCount(), 2);
     EXPECT_EQ(window().windowTitle(), "lasmira-[" + file + "]");
@@ -171,6 +191,47 @@ TEST_F(FileCommandsTest, openingShowsTheSummaryCaptionAndPutsTheFileFirstInTheRe
     EXPECT_FALSE(window().label2()->isVisible());
     // Label7 sits on the ordering tab.
     EXPECT_TRUE(window().ssTab1()->widget(0)->isAncestorOf(commands().label7()));
+}
+
+// The summary and the selection size follow the drawing after the open:
+// a shape drawn, taken back or deleted changes the count, and the next open
+// shows no size of the previous drawing's selection.
+TEST_F(FileCommandsTest, theSummaryAndTheSelectionSizeFollowTheDrawing) {
+    MainWindow& w = window();
+    w.resize(1280, 800);
+    w.show();
+    test::WindowTest::settle();
+    const QString file = nativeDrawing("part.qxl");
+    w.FileOpen(file);
+    QLabel* summary = commands().label7();
+    const auto summaryShows = [&](const char* start) {
+        return QTest::qWaitFor([&] { return summary->text().startsWith(QString::fromUtf8(start)); },
+                               2000);
+    };
+    ASSERT_TRUE(summaryShows("全部内容：2个图形单元"));
+
+    CanvasWidget* canvas = w.canvasWidget();
+    w.action("mnuDrawpoly")->trigger();
+    for (const char* corner : {"1,1", "9,6"}) {
+        QTest::keyClicks(canvas, QString::fromLatin1(corner));
+        QTest::keyClick(canvas, Qt::Key_Return);
+    }
+    ASSERT_EQ(ws_.Doc.ShapeCount(), 3);
+    EXPECT_TRUE(summaryShows("全部内容：3个图形单元")) << summary->text().toStdString();
+    w.action("mnuEditUndo")->trigger();
+    EXPECT_TRUE(summaryShows("全部内容：2个图形单元")) << summary->text().toStdString();
+
+    w.canvas().SelectAll();
+    QLabel* size = w.statusBar1()->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel2"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->text(), QStringLiteral("W:35 ;H:40"));
+    w.FileOpen(nativeDrawing("other.qxl"));
+    EXPECT_EQ(ws_.Doc.SelectionCount(), 0);
+    EXPECT_EQ(size->text(), QStringLiteral("W:0 ;H:0"));
+
+    w.canvas().SelectAll();
+    w.action("mnuEditDelete")->trigger();
+    EXPECT_TRUE(summaryShows("全部内容：0个图形单元")) << summary->text().toStdString();
 }
 
 TEST_F(FileCommandsTest, aPathMovedUpFromAListWithGapsIsNotLeftBehind) {
@@ -202,7 +263,7 @@ TEST_F(FileCommandsTest, saveWritesANativeTargetSilentlyAndAsksForANameOtherwise
     window().buttonClick("Save");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, FileDialogSpec::Kind::Save);
-    EXPECT_EQ(asked[0].filter, "qxl Files(*.qxl)|*.qxl|wxz Files(*.wxz)|*.wxz|");
+    EXPECT_EQ(asked[0].filter, "QXL 图形文件|*.qxl|WXZ 图形文件|*.wxz|");
     EXPECT_EQ(asked[0].filterIndex, 1);
     EXPECT_TRUE(asked[0].overwritePrompt);
     EXPECT_EQ(asked[0].fileName, path("sign.qxl"));
@@ -222,7 +283,7 @@ TEST_F(FileCommandsTest, exportProposesAPltNameAndWritesThePlotFile) {
     answers = {path("out.plt")};
     window().buttonClick("Export");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].filter, "PLT Files(*.plt)|*.plt");
+    EXPECT_EQ(asked[0].filter, "PLT 图形文件|*.plt");
     EXPECT_EQ(asked[0].fileName, "newPLT.plt");
     EXPECT_TRUE(asked[0].overwritePrompt);
     EXPECT_FALSE(fileText(fsPath("out.plt")).empty());

@@ -20,12 +20,14 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
 
 #include "document/workflow.h"
 #include "ui/actions.h"
+#include "ui/file_commands.h"
 #include "ui/translations.h"
 #include "window_fixture.h"
 
@@ -128,7 +130,12 @@ TEST(Translation, MessagesFromBelowTheWindowAreTranslatedWholeOrPieceByPiece) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(uiText(c.chinese).toStdString(), c.english);
+    // The file dialogs' filter captions are interface texts too.
+    EXPECT_EQ(qtFilters(openDialogSpec({}).filter).value(3), QStringLiteral("All files (*)"));
+    EXPECT_EQ(qtFilters(saveAsDialogSpec({}).filter).value(0),
+              QStringLiteral("QXL drawings (*.qxl)"));
     ASSERT_TRUE(language.apply(Language::Chinese));
+    EXPECT_EQ(qtFilters(openDialogSpec({}).filter).value(3), QString::fromUtf8("所有文件 (*)"));
     EXPECT_EQ(uiText("文件不完整，已读取 12 个图形单元"),
               QString::fromUtf8("文件不完整，已读取 12 个图形单元"));
 }
@@ -210,6 +217,11 @@ TEST_F(LanguageWindowTest, SwitchingReLabelsTheOpenWindowAndIsRemembered) {
     EXPECT_EQ(settings->text(), QStringLiteral("&Settings"));
     EXPECT_EQ(w.action(QStringLiteral("Toolbar3_DataOut"))->toolTip(), QStringLiteral("Download"));
     for (const QString& t : visibleTexts(w)) EXPECT_FALSE(hasChinese(t)) << t.toStdString();
+    if (const char* out = std::getenv("LASMIRA_WINDOW_GRAB")) {
+        w.ssTab1()->setCurrentIndex(1);  // the layer panel
+        w.grab().save(QString::fromLocal8Bit(out));
+        w.ssTab1()->setCurrentIndex(0);
+    }
     // The longer English captions still leave every side tab inside the panel.
     EXPECT_LE(w.ssTab1()->tabBar()->sizeHint().width(), w.ssTab1()->width());
     // Every pop-up of the window (a menu shown on its own) is English too.

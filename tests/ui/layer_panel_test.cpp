@@ -276,6 +276,47 @@ TEST_F(LayerPanelTest, ValuesAreShownInPercentAndMillimetres) {
     EXPECT_EQ(child<QComboBox>("Combo2")->currentText(), "单向雕刻");
 }
 
+// Values brought in by a file or the controller show rounded to their units
+// (speeds to a tenth, a power as the percent typed for it); submitting
+// without touching a box keeps the stored value exactly.
+TEST_F(LayerPanelTest, RoundedValuesShowAndUntouchedBoxesKeepTheStoredValue) {
+    LayerParams& cut = ws_.Layers[2];
+    cut.StartSpeed = 8.015001f;
+    cut.Accel = 3.5000005f;
+    cut.Power1 = 178;  // typed as 70 %
+    cut.Power2 = 127;  // typed as 50 %
+    const LayerTable before = ws_.Layers;
+
+    pick("切割层2");
+    const std::pair<int, const char*> cutting[] = {{0, "8"}, {1, "3.5"}, {4, "70"}, {6, "50"}};
+    for (const auto& [box, t] : cutting) EXPECT_EQ(text2(box)->text(), t) << box;
+    submit();
+    EXPECT_EQ(ws_.Layers, before);
+    type(0, "8.3");
+    submit();
+    EXPECT_EQ(ws_.Layers[2].StartSpeed, 8.3f);
+    EXPECT_EQ(ws_.Layers[2].Accel, before[2].Accel);
+}
+
+// Text on a layer colour is black or white, whichever reads on it.
+TEST_F(LayerPanelTest, TextOnALayerColourTakesBlackOrWhiteByItsLuminance) {
+    const std::pair<QColor, QColor> cases[] = {
+        {Qt::black, Qt::white},           {Qt::white, Qt::black},
+        {QColor(0, 0, 255), Qt::white},   {QColor(255, 255, 0), Qt::black},
+        {QColor(0, 128, 0), Qt::white},   {QColor(0, 255, 0), Qt::black},
+        {QColor(255, 0, 0), Qt::black},   {QColor(128, 0, 128), Qt::white},
+        {QColor(0, 255, 255), Qt::black}, {QColor(128, 128, 128), Qt::black},
+    };
+    for (const auto& [background, text] : cases)
+        EXPECT_EQ(textColorOn(background), text) << background.name().toStdString();
+
+    ws_.Layers[2].Color = makeColor(0, 0, 0);
+    pick("切割层2");
+    const QPalette pal = child<QLabel>("Label3")->palette();
+    EXPECT_EQ(pal.color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(pal.color(QPalette::WindowText), QColor(Qt::white));
+}
+
 // --- submit, discard, colour --------------------------------------------------
 
 TEST_F(LayerPanelTest, SubmitStoresTheTypedValuesOfTheShownEntry) {

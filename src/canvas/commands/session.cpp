@@ -673,6 +673,9 @@ void CommandSession::afterCommit() {
     st.CommandMode = 0;
     st.CommandStep = 0;
     c_.DrawAll();
+    // The moved, turned or scaled shapes are no longer selected: the size
+    // shown must not stay the one they had.
+    c_.showSelectionSize();
     ControlState(0);
     notifyUndo();
 }
