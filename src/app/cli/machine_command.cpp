@@ -9,6 +9,7 @@
 #include <map>
 
 #include "cli/cli_host.h"
+#include "cli/data_files.h"
 #include "device/answers.h"
 #include "device/machine_control.h"
 #include "device/params.h"
@@ -60,7 +61,7 @@ std::optional<HeldButton> jogButton(const std::string& axis, const std::string& 
 // the file is not a JSON object of numbers with known keys.
 bool readInput(const std::string& path, DeviceParamInput& in, std::string& why) {
     QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!isRegularFile(std::u8string(path.begin(), path.end())) || !f.open(QIODevice::ReadOnly)) {
         why = "cannot read " + path;
         return false;
     }
