@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 #include "device/answers.h"
 #include "device/link.h"
@@ -109,7 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     link.Request = frame(Cmd::FileTable);
     if (size > 0 && (data[0] & 1)) {
         link.setReceiveThreshold(DeviceLink::CaptureThreshold);
-        link.beginCapture("/dev/null", static_cast<std::uint64_t>(data[0]) * 64);
+        // A regular file of this process: captures refuse anything else.
+        static const std::filesystem::path capture =
+            std::filesystem::temp_directory_path() /
+            ("lasmira-device-fuzz-" + std::to_string(::getpid()) + ".capture");
+        link.beginCapture(capture, static_cast<std::uint64_t>(data[0]) * 64);
     }
     (void)link.Transact(0);
     link.endCapture();
