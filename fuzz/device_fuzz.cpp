@@ -1,14 +1,14 @@
 // Arbitrary bytes as the controller's answer: straight into the dispatcher
 // and the parsers of the answers, and through a whole transaction on a line
 // that answers with them (split where the input says, for the capture path).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include <unistd.h>
 
 #include "device/answers.h"
 #include "device/link.h"

@@ -313,8 +313,8 @@ CompileResult Compiler::run() {
         return result;
     } catch (const MotionValueError& e) {
         result.Error = context_ + ": " + e.what + " " + numberText(e.value) + ' ' + e.unit +
-                       " does not fit the job format (the least is " + numberText(e.lowest) +
-                       ' ' + e.unit + ")";
+                       " does not fit the job format (the least is " + numberText(e.lowest) + ' ' +
+                       e.unit + ")";
         return result;
     }
     result.Bytes = std::move(out_);

@@ -113,9 +113,8 @@ TEST_F(FactoryCommandsTest, theCommandSetsThePasswordFromStandardInput) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, QByteArray("{\"command\":\"factory-password\",\"changed\":true}\n"));
     // Only its owner may read the store that holds the digest.
-    EXPECT_EQ(QFile::permissions(storeFile),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(storeFile), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser);
     {
         QSettings written(storeFile, QSettings::IniFormat);
         EXPECT_TRUE(checkFactoryPassword(written, QStringLiteral("machine builder")));

@@ -445,9 +445,9 @@ int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryServic
     const bool missing =
         type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none;
     if (type != std::filesystem::file_type::regular || !std::ifstream(path, std::ios::binary)) {
-        error = "cannot read " + path.string() +
-                (missing || type == std::filesystem::file_type::regular ? ""
-                                                                        : ": not a regular file");
+        error =
+            "cannot read " + path.string() +
+            (missing || type == std::filesystem::file_type::regular ? "" : ": not a regular file");
         return ExitUnreadable;
     }
     if (!applyDataFiles(dataFiles, ws, error)) return ExitUnreadable;

@@ -158,8 +158,8 @@ int runFactoryFile(const std::vector<std::string>& args, std::ostream& out, std:
             json = true;
         }
         std::string why = "not a regular file";
-        const auto v = isRegularFile(pathFromUtf8(args[2])) ? readFactoryFile(args[2], why)
-                                                             : std::nullopt;
+        const auto v =
+            isRegularFile(pathFromUtf8(args[2])) ? readFactoryFile(args[2], why) : std::nullopt;
         if (!v) {
             err << "lasmira-cli: " << args[2] << ": not a factory copy (" << why << ")\n";
             return 1;

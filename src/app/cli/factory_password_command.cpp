@@ -76,8 +76,9 @@ int runFactoryPassword(const std::vector<std::string>& args, std::istream& in, s
     // The program's own per-user store (see src/app/main.cpp).
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corVane"),
                     QStringLiteral("lasmira"));
-    if (!force && !checkFactoryPassword(store, QString::fromUtf8(current.data(),
-                                                                 static_cast<qsizetype>(current.size())))) {
+    if (!force &&
+        !checkFactoryPassword(
+            store, QString::fromUtf8(current.data(), static_cast<qsizetype>(current.size())))) {
         err << "lasmira-cli: the current password is wrong; nothing changed\n";
         return 1;
     }

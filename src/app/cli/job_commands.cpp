@@ -360,8 +360,9 @@ int previewCommand(const std::vector<std::string>& args, std::ostream& out, std:
             return ExitUnreadable;
         }
     }
-    const std::span<const std::uint8_t> pngBytes(reinterpret_cast<const std::uint8_t*>(png.constData()),
-                                                 static_cast<std::size_t>(png.size()));
+    const std::span<const std::uint8_t> pngBytes(
+        reinterpret_cast<const std::uint8_t*>(png.constData()),
+        static_cast<std::size_t>(png.size()));
     if (!writeOutputFile(in.output, pngBytes, err)) return ExitUnreadable;
     out << in.output << ": " << image.width() << " x " << image.height() << " px\n";
     if (!est.Complete) {
