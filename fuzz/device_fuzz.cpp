@@ -1,9 +1,12 @@
 // Arbitrary bytes as the controller's answer: straight into the dispatcher
 // and the parsers of the answers, and through a whole transaction on a line
 // that answers with them (split where the input says, for the capture path).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -109,7 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     link.Request = frame(Cmd::FileTable);
     if (size > 0 && (data[0] & 1)) {
         link.setReceiveThreshold(DeviceLink::CaptureThreshold);
-        link.beginCapture("/dev/null", static_cast<std::uint64_t>(data[0]) * 64);
+        // A regular file of this process: captures refuse anything else.
+        static const std::filesystem::path capture =
+            std::filesystem::temp_directory_path() /
+            ("lasmira-device-fuzz-" + std::to_string(::getpid()) + ".capture");
+        link.beginCapture(capture, static_cast<std::uint64_t>(data[0]) * 64);
     }
     (void)link.Transact(0);
     link.endCapture();

@@ -1,6 +1,9 @@
 #include "app/factory_password.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -73,9 +76,24 @@ bool checkFactoryPassword(const QSettings& store, const QString& password) {
 }
 
 bool setFactoryPassword(QSettings& store, const QString& password) {
+    // The store is readable by its owner only: created so before the digest
+    // goes in (the store's atomic rewrite keeps the mode of the file it
+    // replaces), and an older store is narrowed.
+    const QString file = store.fileName();
+    constexpr auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!file.isEmpty() && QFileInfo(file).isAbsolute()) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (!QFileInfo::exists(file)) {
+            QFile created(file);
+            if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly)) return false;
+        } else if (!QFile::setPermissions(file, OwnerOnly)) {
+            return false;
+        }
+    }
     store.setValue(QLatin1String(FactoryPasswordKey), makePasswordRecord(password));
     store.sync();
-    return store.status() == QSettings::NoError;
+    return store.status() == QSettings::NoError &&
+           (file.isEmpty() || !QFileInfo::exists(file) || QFile::setPermissions(file, OwnerOnly));
 }
 
 }  // namespace lasmira

@@ -29,7 +29,8 @@ QString factoryPasswordRecord(const QSettings& store);
 // Checks a typed password against the record in effect.
 bool checkFactoryPassword(const QSettings& store, const QString& password);
 
-// Replaces the stored record; false when the store cannot be written.
+// Replaces the stored record; false when the store cannot be written. The
+// store's file is made readable and writable by its owner only (0600).
 bool setFactoryPassword(QSettings& store, const QString& password);
 
 }  // namespace lasmira

@@ -1,6 +1,8 @@
 #include "app/single_instance.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -12,8 +14,29 @@ namespace {
 
 // A path is far shorter; a peer sending more is not one of ours.
 constexpr qint64 MaxMessageBytes = 64 * 1024;
+constexpr qint64 LengthBytes = 4;
+
+QByteArray lengthPrefix(quint32 n) {
+    QByteArray b(LengthBytes, '\0');
+    for (int i = 0; i < LengthBytes; ++i)
+        b[i] = static_cast<char>((n >> (8 * (LengthBytes - 1 - i))) & 0xFF);
+    return b;
+}
+
+quint32 readLength(const QByteArray& b) {
+    quint32 n = 0;
+    for (int i = 0; i < LengthBytes; ++i) n = (n << 8) | static_cast<unsigned char>(b[i]);
+    return n;
+}
 
 }  // namespace
+
+bool SingleInstance::acceptsHandOver(const QString& path) {
+    if (path.isEmpty()) return true;
+    if (!path.endsWith(QLatin1String(".qxl"), Qt::CaseInsensitive)) return false;
+    const QFileInfo info(path);
+    return info.isFile();
+}
 
 SingleInstance::SingleInstance(const QString& lockPath)
     : lockPath_(lockPath), lock_(std::make_unique<QLockFile>(lockPath)) {
@@ -51,16 +74,22 @@ bool SingleInstance::listen(std::function<void(const QString& path)> onHandOver)
         while (QLocalSocket* peer = server_->nextPendingConnection()) {
             QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, handler] {
-                if (peer->bytesAvailable() > MaxMessageBytes) {
+                if (peer->bytesAvailable() < LengthBytes) return;
+                const quint32 length = readLength(peer->peek(LengthBytes));
+                if (length > MaxMessageBytes) {
                     peer->abort();
                     return;
                 }
-                if (!peer->canReadLine()) return;
-                const QByteArray line = peer->readLine(MaxMessageBytes).trimmed();
-                peer->write("ok\n");
+                if (peer->bytesAvailable() < LengthBytes + length) return;
+                peer->skip(LengthBytes);
+                const QString path = QFile::decodeName(peer->read(length));
+                // The peer is any program of this user: only a native
+                // drawing that is there is opened.
+                const bool accepted = acceptsHandOver(path);
+                peer->write(accepted ? "ok\n" : "refused\n");
                 peer->flush();
                 peer->disconnectFromServer();
-                (*handler)(QString::fromUtf8(line));
+                if (accepted) (*handler)(path);
             });
         }
     });
@@ -71,10 +100,9 @@ bool SingleInstance::handOver(const QString& lockPath, const QString& path, int 
     QLocalSocket socket;
     socket.connectToServer(socketPath(lockPath));
     if (!socket.waitForConnected(timeoutMs)) return false;
-    QByteArray message = path.toUtf8();
-    message.replace('\n', ' ');
-    message.append('\n');
-    socket.write(message);
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.size() > MaxMessageBytes) return false;
+    socket.write(lengthPrefix(static_cast<quint32>(bytes.size())) + bytes);
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     // The answer says the first instance took the message.
     while (!socket.canReadLine())

@@ -3,9 +3,12 @@
 // hands the drawing named on its command line to the first through the
 // socket and ends.
 //
-// Hand-over message: the drawing's path in UTF-8 followed by a line feed (an
-// empty line when the second start named no drawing: the first only comes to
-// the front). The socket is private to the user who runs the program.
+// Hand-over message: the length of the drawing's path (4 bytes, most
+// significant first), then the path's bytes as the file system names it,
+// taken byte for byte (length 0 when the second start named no drawing: the
+// first only comes to the front). The first answers "ok\n", or "refused\n"
+// for anything but an existing regular file named *.qxl. The socket is
+// private to the user who runs the program.
 #pragma once
 
 #include <QLockFile>
@@ -35,8 +38,13 @@ public:
     // be opened (later starts then end without handing anything over).
     bool listen(std::function<void(const QString& path)> onHandOver);
 
+    // Whether a handed-over path is taken: empty (come to the front), or an
+    // existing regular file (links followed) whose name ends in ".qxl" in
+    // any case.
+    static bool acceptsHandOver(const QString& path);
+
     // Sends `path` to the instance listening for `lockPath`; true when it was
-    // delivered within `timeoutMs`.
+    // delivered and taken within `timeoutMs`.
     static bool handOver(const QString& lockPath, const QString& path, int timeoutMs = 3000);
 
     // The socket of the instance holding `lockPath`: the lock file's path

@@ -310,12 +310,20 @@ StoreOps::ReadOutcome StoreOps::readBack(int entry, const std::filesystem::path&
     link_.endCapture();
     link_.setReceiveThreshold(0);
     ReadOutcome outcome = ReadOutcome::LinkFailed;
-    if (r == TransactOk) {
+    if (link_.captureWriteFailed()) {
+        outcome = ReadOutcome::CaptureFailed;
+    } else if (r == TransactOk) {
         std::ifstream in(capture, std::ios::binary);
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        // An answer cut short (or none at all) is no stored file.
-        outcome = out.size() < std::uint64_t{e.BlockCount} * DataBlockBytes ? ReadOutcome::Short
-                                                                            : ReadOutcome::Read;
+        // Every byte the controller sent must have come back from the file,
+        // and an answer cut short (or none at all) is no stored file.
+        if (in.bad() || out.size() != link_.capturedBytes()) {
+            out.clear();
+            outcome = ReadOutcome::CaptureFailed;
+        } else {
+            outcome = out.size() < std::uint64_t{e.BlockCount} * DataBlockBytes ? ReadOutcome::Short
+                                                                                : ReadOutcome::Read;
+        }
     }
     std::error_code ec;
     std::filesystem::remove(capture, ec);

@@ -186,6 +186,7 @@ std::int16_t DeviceLink::transactOnce(TransactMode mode) {
     for (;;) {
         serviceLine();
         if (captureOverflow_) return failLine("the read-back is longer than the stored file");
+        if (captureWriteFailed_) return failLine("cannot write the capture file");
         const auto lines = line_->modemLines();
         if (!lines) return failLine("cannot read the modem lines");
         if (!lines->cts) {
@@ -259,9 +260,13 @@ bool DeviceLink::appendCapture(const Bytes& bytes) {
         take = captureLimit_ - captured_;
         captureOverflow_ = true;
     }
+    // Flushed at once: a write the disk refuses must fail this read-back, not
+    // vanish in the stream's buffer and leave a short file behind.
     capture_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(take));
+    capture_.flush();
+    if (!capture_) captureWriteFailed_ = true;
     captured_ += take;
-    return !captureOverflow_;
+    return !captureOverflow_ && !captureWriteFailed_;
 }
 
 void DeviceLink::takeAnswer() {
@@ -276,17 +281,29 @@ void DeviceLink::takeAnswer() {
 
 bool DeviceLink::beginCapture(const std::filesystem::path& path, std::uint64_t limitBytes) {
     endCapture();
+    // Only a regular file (or a new one) is written: a link planted at the
+    // name would make the read-back overwrite whatever it points to.
+    std::error_code ec;
+    const auto type = std::filesystem::symlink_status(path, ec).type();
+    if (type != std::filesystem::file_type::not_found &&
+        type != std::filesystem::file_type::regular)
+        return false;
+    capture_.clear();
     capture_.open(path, std::ios::binary | std::ios::trunc);
     if (!capture_.is_open()) return false;
     captured_ = 0;
     captureLimit_ = limitBytes;
     captureOverflow_ = false;
+    captureWriteFailed_ = false;
     CaptureToFile = true;
     return true;
 }
 
 void DeviceLink::endCapture() {
-    if (capture_.is_open()) capture_.close();
+    if (capture_.is_open()) {
+        capture_.close();
+        if (!capture_) captureWriteFailed_ = true;
+    }
     CaptureToFile = false;
 }
 

@@ -111,12 +111,17 @@ public:
 
     // Capture of the next answer to a file (read-back): opens `path` for
     // binary writing and sets `CaptureToFile`. At most `limitBytes` are
-    // written; a longer answer fails the transaction. Returns false when the
-    // file cannot be created.
+    // written; a longer answer fails the transaction, and so does a write
+    // the disk refuses. Returns false when the file cannot be created or
+    // `path` exists as anything but a regular file (a symbolic link among
+    // them).
     bool beginCapture(const std::filesystem::path& path, std::uint64_t limitBytes);
     // Closes the capture file if it is still open and clears `CaptureToFile`.
     void endCapture();
     std::uint64_t capturedBytes() const { return captured_; }
+    // True when a write to the capture file or its close failed (full disk):
+    // the file then lacks bytes the controller sent.
+    bool captureWriteFailed() const { return captureWriteFailed_; }
 
     // 0 (no receive events) or CaptureThreshold during a read-back.
     void setReceiveThreshold(int bytes) { threshold_ = bytes; }
@@ -167,6 +172,7 @@ private:
     std::uint64_t captured_ = 0;
     std::uint64_t captureLimit_ = 0;
     bool captureOverflow_ = false;
+    bool captureWriteFailed_ = false;
     std::string failure_;
 };
 

@@ -1,6 +1,7 @@
 #include "job/compiler.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "job/compiler_impl.h"
@@ -84,6 +85,14 @@ void Compiler::keepAlive() {
 }
 
 namespace {
+// A value for a message: six significant digits, no trailing zeros.
+std::string numberText(double v) {
+    if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v > 0 ? "infinity" : "-infinity");
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v == 0.0 ? 0.0 : v);
+    return buf;
+}
+
 // Positions beyond this many pulses cannot be told apart in a double and
 // are far outside every encoding anyway.
 constexpr double PulseLimit = 9.0e15;
@@ -116,6 +125,23 @@ std::int64_t Compiler::speedWord(double v) const {
     return static_cast<std::int64_t>(roundToInt32(v * ppmX_ / divisor_));
 }
 
+void Compiler::checkMotion(const LayerParams& p, double wordsPerUnit) const {
+    const struct {
+        const char* what;
+        const char* unit;
+        float value;
+    } values[] = {{"start speed", "mm/s", p.StartSpeed},
+                  {"acceleration", "mm/s²", p.Accel},
+                  {"maximum speed", "mm/s", p.MaxSpeed}};
+    // Words round to the nearest step: the least value is half a step. A
+    // value too large for its word is refused by the word's own encoding.
+    const double lowest = 0.5 * speedFactor_ / wordsPerUnit;
+    for (const auto& v : values) {
+        const double x = v.value;
+        if (!(std::isfinite(x) && x >= lowest)) throw MotionValueError{v.what, v.unit, x, lowest};
+    }
+}
+
 void Compiler::writeSpeedRecords(const LayerParams& p) {
     code(rec::Power1);
     byte(p.Power1);
@@ -134,6 +160,7 @@ void Compiler::writeSpeedRecords(const LayerParams& p) {
 void Compiler::writeHeader() {
     context_ = "idle travel entry (job header)";
     const LayerParams& idle = req_.Layers[IdleTravelEntry];
+    checkMotion(idle, ppmX_ / divisor_);
     const double S = idle.StartSpeed / speedFactor_;
     const double A = idle.Accel / speedFactor_;
     const double M = idle.MaxSpeed / speedFactor_;
@@ -153,6 +180,7 @@ void Compiler::writeHeader() {
 
 void Compiler::setPathParams(int layer) {
     PathParams = req_.Layers[static_cast<std::size_t>(layer)];
+    checkMotion(PathParams, ppmX_ / divisor_);
     for (float* v : {&PathParams.Accel, &PathParams.StartSpeed, &PathParams.MaxSpeed}) {
         *v = static_cast<float>(*v / speedFactor_);
         if (speedWord(*v) == 0) *v = static_cast<float>(10.0 / ppmX_);
@@ -175,6 +203,14 @@ void Compiler::appendShapePath(std::int32_t n) {
             const PointD& end = PathBuffer[static_cast<std::size_t>(PathTop)];
             const float d2 = asSingle(sq(first.X - end.X) + sq(first.Y - end.Y));
             if (d2 > cfg_.NodeSpacingSq) flushPath();
+        }
+        // Every vertex must be a position the job can reach, even those a
+        // path later drops as too close to their neighbour: a drawing moved
+        // out to 1e308 or to infinity is refused, not compiled to nothing.
+        for (int i = 1; i <= points; ++i) {
+            const PointD& v = s.Points[static_cast<std::size_t>(i)];
+            if (!(std::fabs(v.X * ppmX_) < PulseLimit && std::fabs(v.Y * ppmY_) < PulseLimit))
+                throw EncodingRangeError("position", 0);
         }
         setPathParams(s.cuttingLayer());
         PathBuffer.resize(static_cast<std::size_t>(PathTop) + 1);
@@ -274,6 +310,11 @@ CompileResult Compiler::run() {
                        " does not fit the job format";
         if (e.encoding() == "position")
             result.Error = context_ + ": coordinates too large for the job format";
+        return result;
+    } catch (const MotionValueError& e) {
+        result.Error = context_ + ": " + e.what + " " + numberText(e.value) + ' ' + e.unit +
+                       " does not fit the job format (the least is " + numberText(e.lowest) + ' ' +
+                       e.unit + ")";
         return result;
     }
     result.Bytes = std::move(out_);

@@ -27,6 +27,15 @@ struct BacklashAxis {
     std::int64_t compensate(std::int64_t d);
 };
 
+// A layer's speed or acceleration the job format cannot carry: not finite,
+// or below one step of its word once scaled (mm/s, or mm/s² for the
+// acceleration; `lowest` is the least value that fits).
+struct MotionValueError {
+    std::string what;
+    const char* unit;
+    double value, lowest;
+};
+
 class Compiler {
 public:
     explicit Compiler(const CompileRequest& request, const CompileHooks& hooks);
@@ -38,6 +47,12 @@ public:
     void setPathParams(int layer);
     void writeSpeedRecords(const LayerParams& p);
     std::int64_t speedWord(double v) const;
+    // Throws MotionValueError unless the layer's start speed, acceleration
+    // and maximum speed are finite and (divided by the speed factor, times
+    // `wordsPerUnit`) give a word of at least one step. Checked before
+    // anything is encoded: a negative word would be read back as a high
+    // speed, and one that rounds to nothing would be replaced by the least.
+    void checkMotion(const LayerParams& p, double wordsPerUnit) const;
     void moveTo(std::uint8_t code, PointD target);
     std::int64_t pulsesX(double mm) const;
     std::int64_t pulsesY(double mm) const;

@@ -27,9 +27,11 @@ void Compiler::writeEngraveHeader(const LayerParams& layer) {
     const double S = layer.StartSpeed / speedFactor_;
     const double A = layer.Accel / speedFactor_;
     const double M11 = req_.Layers[IdleTravelEntry].MaxSpeed / speedFactor_;
+    if (!(std::isfinite(M) && M > 0.0)) checkMotion(layer, ppmX_ / divisor_);
     const std::int64_t q = roundToInt32(M * ppmX_) / 8000 + 1;
     if (q <= 0) throw EncodingRangeError("maximum speed", roundToInt32(M * ppmX_));
     const double qd = static_cast<double>(q);
+    checkMotion(layer, ppmX_ / qd);
     auto scaled = [&](double v) {
         const std::int64_t w = roundToInt32(v * ppmX_ / qd);
         return w == 0 ? 1 : w;

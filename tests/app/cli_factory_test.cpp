@@ -103,13 +103,33 @@ TEST_F(FactoryCommandsTest, theCommandSetsThePasswordFromStandardInput) {
     const QString storeFile = dir_.filePath(QStringLiteral("corVane/lasmira.conf"));
     EXPECT_EQ(run("\n").first, 1);
     EXPECT_FALSE(QFile::exists(storeFile));
+    // The current password comes first; a wrong one changes nothing.
+    EXPECT_EQ(run("guessed\nmachine builder\n").first, 1);
+    EXPECT_EQ(run("machine builder\n").first, 1);
+    EXPECT_FALSE(QFile::exists(storeFile));
 
-    const auto [code, out] = run("machine builder\r\n", {QStringLiteral("--json")});
+    const auto [code, out] =
+        run(delivered().toUtf8() + "\r\nmachine builder\r\n", {QStringLiteral("--json")});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, QByteArray("{\"command\":\"factory-password\",\"changed\":true}\n"));
-    QSettings written(storeFile, QSettings::IniFormat);
-    EXPECT_TRUE(checkFactoryPassword(written, QStringLiteral("machine builder")));
-    EXPECT_FALSE(checkFactoryPassword(written, delivered()));
+    // Only its owner may read the store that holds the digest.
+    EXPECT_EQ(QFile::permissions(storeFile), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+    {
+        QSettings written(storeFile, QSettings::IniFormat);
+        EXPECT_TRUE(checkFactoryPassword(written, QStringLiteral("machine builder")));
+        EXPECT_FALSE(checkFactoryPassword(written, delivered()));
+    }
+    // The delivered password no longer opens it; the set one does.
+    EXPECT_EQ(run(delivered().toUtf8() + "\nthird\n").first, 1);
+    EXPECT_EQ(run("machine builder\nthird\n").first, 0);
+    // The owner's reset: --force takes the new password alone, and narrows
+    // a store that had become readable by others.
+    QFile::setPermissions(storeFile, QFile::permissions(storeFile) | QFileDevice::ReadOther);
+    EXPECT_EQ(run("fourth\n", {QStringLiteral("--force")}).first, 0);
+    EXPECT_FALSE(QFile::permissions(storeFile) & QFileDevice::ReadOther);
+    QSettings reset(storeFile, QSettings::IniFormat);
+    EXPECT_TRUE(checkFactoryPassword(reset, QStringLiteral("fourth")));
 
     QProcess p;
     p.start(QStringLiteral(LASMIRA_CLI),

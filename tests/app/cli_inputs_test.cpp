@@ -3,11 +3,17 @@
 // option of compile. The inputs are written by the tests.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QImage>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,4 +184,68 @@ TEST(CliReport, infoReportsWhatADxfLeftOutAndCanIncludeHiddenLayers) {
                    "\"count\":1}],\"skipped\":[{\"type\":\"ZZ\",\"count\":1}]"),
         std::string::npos)
         << p.out;
+}
+
+// A FIFO given as any input: refused at once as not a regular file. Opening
+// one waits for a writer; a command still waiting after the deadline is
+// released by opening the FIFO for writing once, and reported as stuck.
+TEST(CliInputs, aFifoIsRefusedAsEveryKindOfInput) {
+    const std::filesystem::path dir = temp("fifo");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string drawing = std::string(LASMIRA_TEST_DATA_DIR) + "/cli/two_layers.plt";
+    const std::string job = (dir / "real.job").string();
+    ASSERT_EQ(runCli({"compile", drawing, "-o", job}).code, 0);
+    const std::string sim = "SIM:" + (dir / "sim.state").string();
+    auto fifo = [&](const std::string& name) {
+        const std::string path = (dir / name).string();
+        ::mkfifo(path.c_str(), 0600);
+        return path;
+    };
+    const std::string plt = fifo("pipe.plt");
+    const std::string jobPipe = fifo("pipe.job");
+    const std::string sys = fifo("pipe.sys");
+    const std::string lyr = fifo("pipe.lyr");
+    const std::string json = fifo("pipe.json");
+    const std::string qxs = fifo("pipe.qxs");
+    const std::string out = (dir / "out.qxl").string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string pipe;
+    } cases[] = {
+        {{"info", plt}, 1, plt},
+        {{"convert", plt, out}, 1, plt},
+        {{"transform", plt, out, "--move", "1,1"}, 1, plt},
+        {{"compile", plt, "-o", job + "2"}, 1, plt},
+        {{"compile", drawing, "-o", job + "2", "--settings", sys}, 1, sys},
+        {{"compile", drawing, "-o", job + "2", "--layers", lyr}, 1, lyr},
+        {{"info", drawing, "--layers", lyr}, 1, lyr},
+        {{"decode", jobPipe}, 1, jobPipe},
+        {{"estimate", jobPipe}, 1, jobPipe},
+        {{"preview", jobPipe, "-o", out + ".png"}, 1, jobPipe},
+        {{"factory-file", "show", qxs}, 1, qxs},
+        {{"device", "--port", sim, "download", jobPipe, "--name", "p"}, 1, jobPipe},
+        {{"device", "--port", sim, "set-params", json}, 2, json},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + ' ';
+        SCOPED_TRACE(joined);
+        auto running = std::async(std::launch::async, [&c] { return runCli(c.args); });
+        bool stuck = false;
+        while (running.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+            stuck = true;
+            const int fd = ::open(c.pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        const CliRun r = running.get();
+        EXPECT_FALSE(stuck) << "waited on the FIFO";
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_TRUE(r.err.find("cannot read") != std::string::npos ||
+                    r.err.find("not a regular file") != std::string::npos)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    std::filesystem::remove_all(dir);
 }

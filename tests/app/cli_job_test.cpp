@@ -1,14 +1,19 @@
 // lasmira-cli's job commands: compile, decode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
+#include "document/native_file.h"
+#include "full_disk.h"
+#include "model/layer_table.h"
 
 using namespace lasmira;
 namespace fs = std::filesystem;
@@ -134,6 +139,66 @@ TEST(CliJob, EstimateAndPreview) {
     EXPECT_EQ(runCli({"preview", job, "-o", png, "--width", "5"}).code, 2);  // too narrow
     fs::remove(job);
     fs::remove(png);
+}
+
+// Outputs written onto a full disk: exit 1, the old file as it was and no
+// working file left beside it, whether the output is smaller than a block
+// (the job) or larger (the picture).
+TEST(CliJob, OutputsOntoAFullDiskKeepTheOldFile) {
+    const std::string job = temp("disk.job");
+    ASSERT_EQ(runCli({"compile", DataDir + "two_layers.plt", "-o", job}).code, 0);
+    test::FullDisk disk(temp("full"), {{"old.job", "old job"}, {"old.png", "old picture"}});
+    if (!disk.ready()) GTEST_SKIP() << disk.reason();
+    const struct {
+        std::vector<std::string> args;
+        const char* file;
+        const char* old;
+    } cases[] = {
+        {{"compile", DataDir + "two_layers.plt", "-o", disk.path("old.job").string()},
+         "old.job",
+         "old job"},
+        {{"preview", job, "-o", disk.path("old.png").string(), "--width", "2000"},
+         "old.png",
+         "old picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const CliRun r = runCli(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(disk.read(c.file), c.old);
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(disk.path(""))) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"filler", "old.job", "old.png"}));
+    fs::remove(job);
+}
+
+// A drawing whose coordinates are not finite numbers compiles to nothing:
+// exit 1 and no job, not an empty one.
+TEST(CliJob, NonFiniteCoordinatesAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const std::vector<PointD>& points :
+         {std::vector<PointD>{{0, 0}, {inf, inf}}, std::vector<PointD>{{inf, 0}, {inf, 10}},
+          std::vector<PointD>{{0, 0}, {10, std::numeric_limits<double>::quiet_NaN()}}}) {
+        const std::string drawing = temp("infinite.qxl");
+        const std::string job = temp("infinite.job");
+        fs::remove(job);
+        {
+            Workspace ws;
+            applyLayerDefaults(ws.Layers);
+            appendShape(ws.Doc, {{0, 0}, {10, 0}}, 0, "Polyline", false);
+            appendShape(ws.Doc, points, 0, "Polyline", false);
+            ASSERT_TRUE(writeNativeFile(drawing, ws));
+        }
+        const CliRun r = runCli({"compile", drawing, "-o", job});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.err.find("cannot compile"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(job));
+        fs::remove(drawing);
+    }
 }
 
 }  // namespace

@@ -5,15 +5,18 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli/device_command.h"
+#include "full_disk.h"
 
 using namespace lasmira;
 namespace fs = std::filesystem;
@@ -21,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string DataDir = std::string(LASMIRA_TEST_DATA_DIR) + "/cli/";
+// How many capture names after the test clock's start a planted link covers.
+constexpr int PlantedNames = 4000;
 
 struct StoreRun {
     int code;
@@ -181,6 +186,75 @@ TEST_F(CliStore, TwoProcessesOnOneSimulatorTakeTurns) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("\"name\":\"one\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"name\":\"two\""), std::string::npos) << r.out;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The read-back's working file: a link planted under the name the tool
+// would use in the shared temporary folder is not followed, and a write to
+// it the disk refuses fails the command instead of giving back short data.
+TEST_F(CliStore, TheReadBackNeitherFollowsPlantedLinksNorLosesWrites) {
+    ASSERT_EQ(device({"download", job, "--name", "two"}).code, 0);
+    const fs::path shared = dir / "tmp";
+    fs::create_directories(shared);
+    const ScopedEnv tmp("TMPDIR", shared.string());
+    const ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+
+    // Names as the test clock makes them: links to a file of another owner.
+    const fs::path victim = dir / "victim";
+    std::ofstream(victim) << "keep me";
+    for (int ms = 1'000'000; ms < 1'000'000 + PlantedNames; ++ms)
+        fs::create_symlink(victim, shared / ("lasmira-cli-ReData-" + std::to_string(ms)));
+    const std::string raw = (dir / "back.job").string();
+    StoreRun r = device({"read", "1", raw, "--raw"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(fs::file_size(raw), 508u);
+    EXPECT_EQ(device({"download", job, "--name", "three", "--verify"}).code, 0);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    // Nothing of the read-backs is left in the data folder.
+    EXPECT_TRUE(!fs::exists(dir / "data" / "lasmira") || fs::is_empty(dir / "data" / "lasmira"));
+
+    // Both folders on a full disk.
+    test::FullDisk disk(dir / "full", {{"lasmira/", ""}});
+    if (!disk.ready()) GTEST_SKIP() << disk.reason();
+    const ScopedEnv fullTmp("TMPDIR", disk.path("").string());
+    const ScopedEnv fullData("XDG_DATA_HOME", disk.path("").string());
+    r = device({"read", "1", raw, "--raw"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot write the read-back"), std::string::npos) << r.err;
+    EXPECT_EQ(fs::file_size(raw), 508u);
+    r = device({"download", job, "--name", "four", "--verify"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("下载校验失败"), std::string::npos) << r.err;
+}
+
+// read --raw onto a full disk keeps the old file and fails.
+TEST_F(CliStore, RawReadOntoAFullDiskKeepsTheOldFile) {
+    ASSERT_EQ(device({"download", job, "--name", "two"}).code, 0);
+    test::FullDisk disk(dir / "full", {{"old.job", "old job"}});
+    if (!disk.ready()) GTEST_SKIP() << disk.reason();
+    const StoreRun r = device({"read", "1", disk.path("old.job").string(), "--raw"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(disk.read("old.job"), "old job");
 }
 
 }  // namespace

@@ -173,6 +173,11 @@ TEST(CliTransform, badOptionsExitWithUsageAndWriteNothing) {
         {{"--array", "30000,30000,1,1"}, "--array"},
         {{"--about", "1,1"}, "--about"},
         {{"--rotate"}, "--rotate"},
+        // Results that overflow to infinity.
+        {{"--move", "1e308,1e308"}, "--move"},
+        {{"--rotate", "90", "--about", "1e308,-1e308"}, "--rotate"},
+        {{"--scale", "1e307"}, "--scale"},
+        {{"--array", "2,1,1.7e308,0"}, "--array"},
     };
     const auto out = temp("never.qxl");
     std::filesystem::remove(out);

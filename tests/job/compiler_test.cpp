@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "job/job_file.h"
 #include "job/job_reader.h"
@@ -117,6 +118,64 @@ TEST(JobCompiler, ValuesOutsideTheirEncodingAreRefusedByName) {
         EXPECT_NE(r.Error.find("cutting layer 2"), std::string::npos) << r.Error;
         EXPECT_NE(r.Error.find("100000"), std::string::npos) << r.Error;
     }
+}
+
+// Speeds and accelerations that would wrap or vanish in their words: a
+// negative one is stored as 65536 minus it (read back as a high speed), and
+// one below half a step (zero, NaN, a tiny value) was replaced by the least.
+// The fixture's words are mm/s x 100 pulses/mm / 10, so the least is 0.05.
+TEST(JobCompiler, SpeedsThatWouldWrapOrVanishAreRefusedByLayerAndValue) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int entry;  // layer table entry changed
+        float LayerParams::*field;
+        float value;
+        const char* context;
+        const char* message;
+    };
+    const Case cases[] = {
+        {2, &LayerParams::StartSpeed, -5.0f, "shape 1 on cutting layer 2", "start speed -5 mm/s"},
+        {2, &LayerParams::Accel, nan, "shape 1 on cutting layer 2", "acceleration NaN mm/s²"},
+        {2, &LayerParams::Accel, 0.0f, "shape 1 on cutting layer 2", "acceleration 0 mm/s²"},
+        {2, &LayerParams::Accel, 0.001f, "shape 1 on cutting layer 2", "acceleration 0.001 mm/s²"},
+        {2, &LayerParams::MaxSpeed, -inf, "shape 1 on cutting layer 2", "maximum speed -infinity"},
+        {IdleTravelEntry, &LayerParams::StartSpeed, -5.0f, "idle travel entry", "start speed -5"},
+        {IdleTravelEntry, &LayerParams::MaxSpeed, nan, "idle travel entry", "maximum speed NaN"},
+        {8, &LayerParams::StartSpeed, -5.0f, "bitmap 1 on engraving layer", "start speed -5"},
+        {8, &LayerParams::MaxSpeed, 0.0f, "bitmap 1 on engraving layer", "maximum speed 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        JobFixture f;
+        f.layers[8].Density = 100;
+        f.addShape({{0, 0}, {10, 0}}, 2);
+        BitmapObject bm;
+        bm.Layer = 8;
+        bm.PixelWidth = 2;
+        bm.PixelHeight = 1;
+        bm.Width = 2;
+        bm.Height = 1;
+        ScanLine row;
+        row.Xs = {0, 0, 1, 2};
+        row.XCount = 3;
+        bm.Rows = {row, row};
+        f.doc.Bitmaps.push_back(bm);
+        f.tree.add(f.tree.find("E8"), "B1", "B1", "S5");
+        ASSERT_TRUE(f.compile({0, 1}).ok());
+        f.layers[static_cast<std::size_t>(c.entry)].*c.field = c.value;
+        const CompileResult r = f.compile({0, 1});
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.Bytes.empty());
+        EXPECT_NE(r.Error.find(c.context), std::string::npos) << r.Error;
+        EXPECT_NE(r.Error.find(c.message), std::string::npos) << r.Error;
+        EXPECT_NE(r.Error.find("does not fit the job format"), std::string::npos) << r.Error;
+    }
+    // Half a step is the least: 0.05 mm/s gives word 1 (rounded up).
+    JobFixture f;
+    f.layers[0].Accel = 0.05f;
+    f.addShape({{0, 0}, {10, 0}});
+    EXPECT_TRUE(f.compile({0, 0}).ok());
 }
 
 TEST(JobCompiler, StraightPathReachesFullSpeedAndCornersSlowDown) {

@@ -46,7 +46,7 @@ constexpr const char* Usage =
     "               [--scale SX[,SY]] [--mirror x|y] [--array COLS,ROWS,DX,DY]\n"
     "       info and convert also take [--layers LAYERFILE] [--settings SETTINGSFILE]\n"
     "       lasmira-cli defaults DIR\n"
-    "       lasmira-cli factory-password [--stdin] [--json]\n"
+    "       lasmira-cli factory-password [--stdin] [--force] [--json]\n"
     "       lasmira-cli factory-file show FILE [--json] | make OUT [--layers L] [--settings S]\n"
     "FILE, IN: .qxl, .wxz, .dxf, .plt/.hpgl/.hpg/.hp, .dst, .bmp, .png, .jpg/.jpeg, .gif, .svg\n"
     "OUT: *.plt PLT export, *.qxl native drawing, any other name WXZ\n";
@@ -447,9 +447,15 @@ int loadDrawing(const std::filesystem::path& path, Workspace& ws, GeometryServic
         error = "unknown file type: " + path.string();
         return ExitUsage;
     }
+    // Only a regular file is opened: a FIFO would wait for a writer for ever.
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec) || !std::ifstream(path, std::ios::binary)) {
-        error = "cannot read " + path.string();
+    const auto type = std::filesystem::status(path, ec).type();
+    const bool missing =
+        type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::none;
+    if (type != std::filesystem::file_type::regular || !std::ifstream(path, std::ios::binary)) {
+        error =
+            "cannot read " + path.string() +
+            (missing || type == std::filesystem::file_type::regular ? "" : ": not a regular file");
         return ExitUnreadable;
     }
     if (!applyDataFiles(dataFiles, ws, error)) return ExitUnreadable;

@@ -7,6 +7,7 @@
 #include "document/layer_file.h"
 #include "document/native_file.h"
 #include "document/settings_file.h"
+#include "geometry/file_bytes.h"
 
 namespace lasmira::cli {
 
@@ -70,10 +71,29 @@ bool applyDataFiles(const DataFiles& files, Workspace& ws, std::string& error) {
     return true;
 }
 
+bool isRegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+bool writeOutputFile(const std::string& name, std::span<const std::uint8_t> bytes,
+                     std::ostream& err) {
+    const std::filesystem::path path = utf8Path(name);
+    if (!mayReplaceWithFile(path)) {
+        err << "lasmira-cli: cannot write " << name << ": not a regular file\n";
+        return false;
+    }
+    if (!writeFileReplacing(path, bytes)) {
+        err << "lasmira-cli: cannot write " << name << '\n';
+        return false;
+    }
+    return true;
+}
+
 bool readFileUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
                   std::uintmax_t limit) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
+    if (!isRegularFile(path)) return false;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec || size > limit) return false;
     std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,21 @@ bool extractDataFiles(const std::vector<std::string>& args, DataFiles& files,
 // with the message in `error`, when a named file cannot be read.
 bool applyDataFiles(const DataFiles& files, Workspace& ws, std::string& error);
 
-// Reads the whole file at `path` into `bytes`. False for a folder, a file
-// larger than `limit` bytes or a short read.
+// Whether `path` names a regular file (links followed). Every input of the
+// tool is checked with it before it is opened: opening a FIFO waits for a
+// writer for ever and a device node never ends.
+bool isRegularFile(const std::filesystem::path& path);
+
+// Writes an output file (a job, a preview, stored bytes) through a temporary
+// file in the same folder that is renamed over `name` only when every byte
+// and the close succeeded, so a full disk or a refused write keeps the old
+// file. False, with "lasmira-cli: cannot write NAME" on `err`, when it could
+// not be written or `name` is something other than a regular file.
+bool writeOutputFile(const std::string& name, std::span<const std::uint8_t> bytes,
+                     std::ostream& err);
+
+// Reads the whole file at `path` into `bytes`. False for anything but a
+// regular file, a file larger than `limit` bytes or a short read.
 bool readFileUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
                   std::uintmax_t limit);
 

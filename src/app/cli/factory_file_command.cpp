@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/cli.h"
 #include "cli/data_files.h"
 #include "cli/json_out.h"
 #include "document/factory_file.h"
@@ -156,8 +157,9 @@ int runFactoryFile(const std::vector<std::string>& args, std::ostream& out, std:
             }
             json = true;
         }
-        std::string why;
-        const auto v = readFactoryFile(args[2], why);
+        std::string why = "not a regular file";
+        const auto v =
+            isRegularFile(pathFromUtf8(args[2])) ? readFactoryFile(args[2], why) : std::nullopt;
         if (!v) {
             err << "lasmira-cli: " << args[2] << ": not a factory copy (" << why << ")\n";
             return 1;

@@ -12,7 +12,7 @@ namespace lasmira::cli {
 
 namespace {
 
-constexpr const char* Usage = "usage: lasmira-cli factory-password [--stdin] [--json]\n";
+constexpr const char* Usage = "usage: lasmira-cli factory-password [--stdin] [--force] [--json]\n";
 
 bool readLine(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
@@ -24,10 +24,12 @@ bool readLine(std::istream& in, std::string& line) {
 
 int runFactoryPassword(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                        std::ostream& err) {
-    bool fromStdin = false, json = false;
+    bool fromStdin = false, json = false, force = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--stdin") {
             fromStdin = true;
+        } else if (args[i] == "--force") {
+            force = true;
         } else if (args[i] == "--json") {
             json = true;
         } else {
@@ -35,9 +37,11 @@ int runFactoryPassword(const std::vector<std::string>& args, std::istream& in, s
             return 2;
         }
     }
-    std::string first, second;
+    // The current password first, unless the owner of the store resets it.
+    std::string current, first, second;
     if (fromStdin) {
-        if (!readLine(in, first)) first.clear();
+        const bool read = (force || readLine(in, current)) && readLine(in, first);
+        if (!read) first.clear();
         second = first;
     } else {
         if (!NoEcho::interactive()) {
@@ -45,12 +49,18 @@ int runFactoryPassword(const std::vector<std::string>& args, std::istream& in, s
             return 2;
         }
         NoEcho quiet;
+        bool read = true;
+        if (!force) {
+            err << "Current factory password: " << std::flush;
+            read = readLine(in, current);
+            err << '\n';
+        }
         err << "New factory password: " << std::flush;
-        const bool a = readLine(in, first);
+        read = read && readLine(in, first);
         err << "\nRepeat it: " << std::flush;
-        const bool b = a && readLine(in, second);
+        read = read && readLine(in, second);
         err << '\n';
-        if (!b) {
+        if (!read) {
             err << "lasmira-cli: no password read; nothing changed\n";
             return 1;
         }
@@ -66,6 +76,12 @@ int runFactoryPassword(const std::vector<std::string>& args, std::istream& in, s
     // The program's own per-user store (see src/app/main.cpp).
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corVane"),
                     QStringLiteral("lasmira"));
+    if (!force &&
+        !checkFactoryPassword(
+            store, QString::fromUtf8(current.data(), static_cast<qsizetype>(current.size())))) {
+        err << "lasmira-cli: the current password is wrong; nothing changed\n";
+        return 1;
+    }
     if (!setFactoryPassword(
             store, QString::fromUtf8(first.data(), static_cast<qsizetype>(first.size())))) {
         err << "lasmira-cli: cannot write " << store.fileName().toStdString() << '\n';

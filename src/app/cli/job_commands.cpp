@@ -6,12 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
+#include <span>
 
 #include "cli/cli.h"
 #include "cli/data_files.h"
@@ -161,15 +161,7 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "lasmira-cli: cannot compile " << drawing << ": " << result.Error << '\n';
         return ExitUnreadable;
     }
-    {
-        std::ofstream file(pathFromUtf8(output), std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(result.Bytes.data()),
-                   static_cast<std::streamsize>(result.Bytes.size()));
-        if (!file) {
-            err << "lasmira-cli: cannot write " << output << '\n';
-            return ExitUnreadable;
-        }
-    }
+    if (!writeOutputFile(output, result.Bytes, err)) return ExitUnreadable;
     out << output << ": " << result.Bytes.size() << " bytes\n";
     return ExitOk;
 }
@@ -357,8 +349,8 @@ int previewCommand(const std::vector<std::string>& args, std::ostream& out, std:
     PreviewOptions options;
     options.WidthPx = in.width;
     const QImage image = renderJobPreview(est, options);
-    const std::filesystem::path path = pathFromUtf8(in.output);
-    // Through a stream: the path needs no conversion to Qt's string type.
+    // Encoded in memory first, so the old file stays until the whole image
+    // is written.
     QByteArray png;
     {
         QBuffer buffer(&png);
@@ -368,12 +360,10 @@ int previewCommand(const std::vector<std::string>& args, std::ostream& out, std:
             return ExitUnreadable;
         }
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(png.constData(), png.size());
-    if (!file) {
-        err << "lasmira-cli: cannot write " << in.output << '\n';
-        return ExitUnreadable;
-    }
+    const std::span<const std::uint8_t> pngBytes(
+        reinterpret_cast<const std::uint8_t*>(png.constData()),
+        static_cast<std::size_t>(png.size()));
+    if (!writeOutputFile(in.output, pngBytes, err)) return ExitUnreadable;
     out << in.output << ": " << image.width() << " x " << image.height() << " px\n";
     if (!est.Complete) {
         err << "lasmira-cli: " << in.file << ": the job ends early; drawn up to there\n";

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "cli/cli_host.h"
+#include "cli/data_files.h"
 #include "cli/stop_signals.h"
 #include "device/answers.h"
 #include "device/machine_control.h"
@@ -89,7 +90,7 @@ bool readInput(const std::string& path, const DeviceParams& cur, double ppmX, do
                DeviceParams& out, std::string& why, bool& usage) {
     usage = true;
     QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!isRegularFile(std::u8string(path.begin(), path.end())) || !f.open(QIODevice::ReadOnly)) {
         why = "cannot read " + path;
         return false;
     }

@@ -1,5 +1,6 @@
 #include "cli/store_command.h"
 
+#include <QTemporaryFile>
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "device/link.h"
 #include "device/qt_serial/open_port.h"
 #include "document/code_page.h"
+#include "document/data_dir.h"
+#include "document/qt_path.h"
 #include "document/settings_file.h"
 #include "geometry/geometry_service.h"
 #include "job/job_reader.h"
@@ -178,6 +181,22 @@ bool storedName(const std::string& utf8, FileName16& out, std::ostream& err) {
     return true;
 }
 
+// The read-back's working file: a new file (O_EXCL, never an existing name)
+// that only its owner may read, in the per-user data folder rather than the
+// shared temporary folder. Removed when the returned object goes.
+std::unique_ptr<QTemporaryFile> makeCaptureFile(std::ostream& err) {
+    const std::filesystem::path dir = userDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    auto file = std::make_unique<QTemporaryFile>(toQtPath(dir / "lasmira-cli-ReData-XXXXXX"));
+    if (!file->open()) {
+        err << "lasmira-cli: cannot create a working file in " << dir.string() << '\n';
+        return nullptr;
+    }
+    file->close();  // kept until destroyed; the link writes it by name
+    return file;
+}
+
 }  // namespace
 
 bool isStoreCommand(const std::vector<std::string>& args) {
@@ -326,8 +345,9 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         request.Job = std::move(job);
         request.Verify = o.verify;
         request.CheckJob = [](const Bytes& b) { return jobDefect(b); };
-        request.Capture = std::filesystem::temp_directory_path() /
-                          ("lasmira-cli-ReData-" + std::to_string(clock.nowMs()));
+        const auto capture = o.verify ? makeCaptureFile(err) : nullptr;
+        if (o.verify && !capture) return ExitUnreadable;
+        if (capture) request.Capture = fromQtPath(capture->fileName());
         ProgressLines lines(err, "downloading");
         DownloadHooks h;
         h.progress = [&](std::int64_t v, std::int64_t m) { lines(v, m); };
@@ -351,11 +371,12 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
     const auto id = static_cast<std::uint8_t>(number);
     if (command == "read") {
         Bytes bytes;
-        const auto capture = std::filesystem::temp_directory_path() /
-                             ("lasmira-cli-ReData-" + std::to_string(clock.nowMs()));
+        const auto captureFile = makeCaptureFile(err);
+        if (!captureFile) return ExitUnreadable;
+        const std::filesystem::path capture = fromQtPath(captureFile->fileName());
         const auto read = ops.readBack(entry, capture, bytes);
         if (read == StoreOps::ReadOutcome::CaptureFailed) {
-            err << "lasmira-cli: cannot write " << capture.string() << '\n';
+            err << "lasmira-cli: cannot write the read-back to " << capture.string() << '\n';
             return ExitUnreadable;
         }
         if (read == StoreOps::ReadOutcome::Short) {
@@ -367,13 +388,7 @@ int runStoreCommand(const std::vector<std::string>& args, std::ostream& out, std
         }
         if (read != StoreOps::ReadOutcome::Read) return failed(TransactLineFailed);
         if (o.raw) {
-            std::ofstream f(pathFromUtf8(o.words[2]), std::ios::binary | std::ios::trunc);
-            f.write(reinterpret_cast<const char*>(bytes.data()),
-                    static_cast<std::streamsize>(bytes.size()));
-            if (!f) {
-                err << "lasmira-cli: cannot write " << o.words[2] << '\n';
-                return ExitUnreadable;
-            }
+            if (!writeOutputFile(o.words[2], bytes, err)) return ExitUnreadable;
             out << "read: file " << int{id} << ", " << bytes.size() << " bytes\n";
             return ExitOk;
         }

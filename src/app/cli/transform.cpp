@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -104,6 +105,23 @@ void apply(Workspace& ws, const Step& s) {
     commitTransform(ws, previews);
 }
 
+// True when every vertex and bound of the live shapes is a number the
+// program can hold: finite and within single precision, in which distances,
+// base points and extents are kept (beyond it they become infinite). A move
+// by 1e308 or a turn about a point that far away leaves it.
+bool withinRange(const Document& d) {
+    constexpr double Limit = std::numeric_limits<float>::max();
+    auto ok = [](double v) { return std::fabs(v) <= Limit; };  // false for NaN
+    for (std::int32_t n = 1; n <= d.ShapeCount(); ++n) {
+        const Shape& s = d.Shapes[static_cast<std::size_t>(n)];
+        if (s.Flags & ShapeDeleted) continue;
+        if (!ok(s.MinX) || !ok(s.MinY) || !ok(s.MaxX) || !ok(s.MaxY)) return false;
+        for (const PointD& p : s.Points)
+            if (!ok(p.X) || !ok(p.Y)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int runTransform(const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
@@ -182,6 +200,11 @@ int runTransform(const std::vector<std::string>& args, std::ostream&, std::ostre
             }
         }
         apply(*ws, s);
+        if (!withinRange(ws->Doc)) {
+            err << "bad value for " << s.option
+                << ": the drawing's coordinates leave the range of numbers; nothing written\n";
+            return ExitUsage;
+        }
     }
     // Nothing is left selected in the saved drawing.
     Document& d = ws->Doc;
