@@ -256,20 +256,23 @@ TEST_F(DeviceWindowTest, AddsANetworkDeviceThatTheNextStartFindsAgain) {
     ServedSimulator served;
     ASSERT_NE(served.port, 0);
     const QString label = QStringLiteral("127.0.0.1:%1").arg(served.port);
-    const auto start = [this] {
+    // `simulatorChosen`: the simulator is offered and the settings name it.
+    const auto start = [this](bool simulatorChosen) {
         MainWindow& w = loadedWindow();
         w.host().setAnswerer([this](const std::string& text, MessageButtons) {
             messages_.push_back(text);
             return std::optional<Answer>(reply_);
         });
         devices().ports().setSystemPorts({});
-        devices().ports().setSimulatorPort("");
+        devices().ports().setSimulatorPort(
+            simulatorChosen ? "SIM:" + dir_.filePath("ctl.sim").toStdString() : "");
+        ws_.Config.PortName = simulatorChosen ? "SIM" : "0";
         w.ScanPorts();
     };
     const auto probe = [this] {
         for (int i = 0; i < 10 && !devices().link().DeviceReady; ++i) devices().Timer1_Timer();
     };
-    start();
+    start(false);
     EXPECT_EQ(messages_, std::vector<std::string>{NoPortMessage});
     // The entry sits before the refresh item, which stays last.
     const int add = combo()->count() - 2;
@@ -306,13 +309,12 @@ TEST_F(DeviceWindowTest, AddsANetworkDeviceThatTheNextStartFindsAgain) {
     EXPECT_EQ(ws_.Config.PulsesPerMmX, 200.0);  // read from the served controller
     EXPECT_EQ(messages_.size(), 1u);
 
-    // The next start: the same per-user store, a port number of none in
-    // the settings; the network device is listed and chosen again.
+    // The next start: the same per-user store; the network device is
+    // listed and chosen again, over the simulator the settings still name.
     win_.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server sees the client go
-    ws_.Config.PortName = "0";
     messages_.clear();
-    start();
+    start(true);
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(combo()->currentText(), label + QStringLiteral("(LASMIRA SIM)"));
     probe();
