@@ -107,7 +107,8 @@ void DeviceCommands::showList() {
     showingList_ = true;
     std::vector<DeviceListItem> items = discovery_->items();
     const int add = addItemIndex();
-    if (add >= 0) items.insert(items.begin() + add, {AddNetworkItemKey, AddNetworkItemText, "S7", ""});
+    if (add >= 0)
+        items.insert(items.begin() + add, {AddNetworkItemKey, AddNetworkItemText, "S7", ""});
     bool same = combo->count() == static_cast<int>(items.size());
     for (int i = 0; same && i < combo->count(); ++i)
         same =

@@ -45,10 +45,10 @@ struct DeviceParts {
     DevicePanel& panel;
     DeviceControls& controls;
     const ImageLists& images;
-    QLabel& panel1;   // StatusBar1 panel 1: device state
-    QLabel& panel4;   // current run time
-    QLabel& panel5;   // last run time
-    QWidget& window;  // dialog parent; its tag is "S" while a scan runs
+    QLabel& panel1;    // StatusBar1 panel 1: device state
+    QLabel& panel4;    // current run time
+    QLabel& panel5;    // last run time
+    QWidget& window;   // dialog parent; its tag is "S" while a scan runs
     QSettings& store;  // per-user store: the network devices added to the list
 };
 

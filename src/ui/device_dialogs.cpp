@@ -243,10 +243,9 @@ void NetworkDeviceDialog::accept() {
         hostText = "[" + hostText + "]";
     const std::string portText = port_->text().trimmed().toStdString();
     std::string error;
-    const auto address =
-        hostText.find_first_of(" \t/") == std::string::npos
-            ? parseHostPort(hostText + ":" + portText, error)
-            : std::nullopt;
+    const auto address = hostText.find_first_of(" \t/") == std::string::npos
+                             ? parseHostPort(hostText + ":" + portText, error)
+                             : std::nullopt;
     if (!address) {
         messages_.message(NetworkAddressMessage, MessageButtons::Ok, MessageIcon::Warning);
         // The box at fault: the host unless it is filled and the port is not a number.

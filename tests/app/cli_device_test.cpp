@@ -243,9 +243,9 @@ TEST(CliPorts, ListsTheRememberedNetworkDevices) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QSettings store(dir.filePath(QStringLiteral("user.ini")), QSettings::IniFormat);
-    store.setValue(QStringLiteral("NetworkDevices/Devices"),
-                   QStringList{"192.168.1.20:4001", "no port", "192.168.1.20:4001", "[::1]:2217",
-                               "host:0"});
+    store.setValue(
+        QStringLiteral("NetworkDevices/Devices"),
+        QStringList{"192.168.1.20:4001", "no port", "192.168.1.20:4001", "[::1]:2217", "host:0"});
     store.setValue(QStringLiteral("NetworkDevices/Chosen"), QStringLiteral("elsewhere:1"));
     NetworkDevices remembered = NetworkDevices::load(store);
     EXPECT_EQ(remembered.devices, (std::vector<std::string>{"192.168.1.20:4001", "[::1]:2217"}));

@@ -38,7 +38,10 @@ int runPorts(const std::vector<std::string>& args, PortProvider& ports, std::ost
         } else {
             // What `device --port` takes is the path.
             out << i + 1 << '\t' << p.label << '\t' << p.path
-                << (p.simulator ? "\t(simulator)" : p.network ? "\t(network)" : "") << '\n';
+                << (p.simulator ? "\t(simulator)"
+                    : p.network ? "\t(network)"
+                                : "")
+                << '\n';
         }
     }
     if (json) out << "]}\n";
