@@ -2881,5 +2881,45 @@ Bounding box: %2W*%3H</translation>
         <source>PLT 图形文件|*.plt</source>
         <translation>PLT drawings|*.plt</translation>
     </message>
+    <message>
+        <source>添加网络设备…</source>
+        <translation>Add network device…</translation>
+    </message>
+    <message>
+        <source>添加网络设备</source>
+        <translation>Add network device</translation>
+    </message>
+    <message>
+        <source>主机名或IP地址：</source>
+        <translation>Host name or IP address:</translation>
+    </message>
+    <message>
+        <source>主机名或</source>
+        <translation>Host name or</translation>
+    </message>
+    <message>
+        <source>地址：</source>
+        <translation>address:</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>请输入主机名或IP地址，以及1到65535之间的端口号</source>
+        <translation>Enter a host name or IP address and a port from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>请输入主机名或</source>
+        <translation>Enter a host name or</translation>
+    </message>
+    <message>
+        <source>地址，以及</source>
+        <translation>address and</translation>
+    </message>
+    <message>
+        <source>之间的端口号</source>
+        <translation>port</translation>
+    </message>
 </context>
 </TS>

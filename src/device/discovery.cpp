@@ -95,6 +95,20 @@ void DeviceDiscovery::setPortName0(const std::string& v) {
     settings_.PortName = v;
 }
 
+void DeviceDiscovery::choosePort(int p) {
+    const PortInfo& port = ports_[static_cast<std::size_t>(p - 1)];
+    if (port.network) {
+        // The settings file has room for a port number only; the label goes
+        // to the hook's store and the local choice stays as it was.
+        PortNames[0] = port.label;
+        networkChoice_ = port.label;
+    } else {
+        setPortName0(port.simulator ? SimulatorPortNumber : std::to_string(p));
+        networkChoice_.clear();
+    }
+    if (hooks_.networkChosen) hooks_.networkChosen(networkChoice_);
+}
+
 void DeviceDiscovery::releaseRetired() {
     if (!link_.LinkBusy()) retired_.clear();
 }
@@ -142,6 +156,8 @@ void DeviceDiscovery::ScanPorts() {
     openKey_.clear();
     changed();
 
+    // Network ports that could not be opened (listed as without a device).
+    std::vector<bool> unreachable(ports_.size(), false);
     for (std::size_t i = 0; i < ports_.size(); ++i) {
         const int p = static_cast<int>(i) + 1;
         if (ports_[i].simulator) {
@@ -155,7 +171,15 @@ void DeviceDiscovery::ScanPorts() {
             PortNames[i + 1] = PortHeld;
             continue;
         }
-        if (opened.status != PortStatus::Opened || !opened.line) continue;  // no such port
+        if (opened.status != PortStatus::Opened || !opened.line) {
+            // A local port that does not open does not exist; a network
+            // device the operator added stays listed, to be chosen again.
+            if (ports_[i].network) {
+                PortNames[i + 1] = PortNoDevice;
+                unreachable[i] = true;
+            }
+            continue;
+        }
         usePort(p, std::move(opened));
         host_.processEvents();
         link_.Request = frame(Cmd::DeviceName);
@@ -172,16 +196,21 @@ void DeviceDiscovery::ScanPorts() {
     std::vector<int> devicePorts;
     int firstFree = 0;
     int simPort = 0;
+    int networkPort = 0;
     for (std::size_t i = 0; i < ports_.size(); ++i) {
         const int p = static_cast<int>(i) + 1;
         const std::string status = trimmed(PortNames[i + 1]);
         if (status.empty()) continue;
         items_.push_back(
             {"P" + std::to_string(p), portLabel(p) + "(" + status + ")", "S5", ports_[i].path});
+        if (ports_[i].network && !networkChoice_.empty() && ports_[i].label == networkChoice_ &&
+            !unreachable[i] && status != PortHeld)
+            networkPort = p;
         if (ports_[i].simulator)
             simPort = p;
         else if (status == PortNoDevice) {
-            if (firstFree == 0) firstFree = p;
+            // An empty network port is opened only when it was the choice.
+            if (firstFree == 0 && !ports_[i].network) firstFree = p;
         } else if (status != PortHeld) {
             devicePorts.push_back(p);
         }
@@ -189,7 +218,9 @@ void DeviceDiscovery::ScanPorts() {
 
     int chosen = 0;
     const std::string saved = trimmed(PortNames[0]);
-    if (saved == SimulatorPortNumber && simPort != 0) {
+    if (networkPort != 0) {
+        chosen = networkPort;
+    } else if (saved == SimulatorPortNumber && simPort != 0) {
         chosen = simPort;
     } else if (!devicePorts.empty()) {
         const int want = std::atoi(saved.c_str());
@@ -210,8 +241,7 @@ void DeviceDiscovery::ScanPorts() {
         changed();
         return;
     }
-    setPortName0(ports_[static_cast<std::size_t>(chosen - 1)].simulator ? SimulatorPortNumber
-                                                                        : std::to_string(chosen));
+    choosePort(chosen);
     openKey_ = "P" + std::to_string(chosen);
     selected_ = indexOfKey(openKey_);
     link_.DeviceReady = false;
@@ -341,8 +371,7 @@ void DeviceDiscovery::ImageCombo2_Click(int index) {
         changed();
         return;
     }
-    setPortName0(ports_[static_cast<std::size_t>(p - 1)].simulator ? SimulatorPortNumber
-                                                                   : std::to_string(p));
+    choosePort(p);
     openKey_ = key;
     selected_ = index;
     changed();

@@ -39,6 +39,9 @@ inline constexpr const char* PortSimulator = "模拟控制器";
 // The list's last item, which scans again.
 inline constexpr const char* RefreshItemText = "刷新设备列表";
 inline constexpr const char* RefreshItemKey = "S";
+// After it, in the window's combo only: adds a network device.
+inline constexpr const char* AddNetworkItemText = "添加网络设备…";
+inline constexpr const char* AddNetworkItemKey = "N";
 // PortNames(0) when the simulator is the chosen port.
 inline constexpr const char* SimulatorPortNumber = "SIM";
 
@@ -53,6 +56,7 @@ struct PortInfo {
     std::string label;  // "COM3" on Windows, "ttyUSB0" elsewhere, "SIM"
     std::string path;   // what the provider opens; shown as the item's tooltip
     bool simulator = false;
+    bool network = false;  // label "HOST:PORT", path "rfc2217://HOST:PORT"
 };
 
 enum class PortStatus { Opened, InUse, Failed };
@@ -107,6 +111,9 @@ struct DiscoveryHooks {
     // The 16 name bytes (system code page) as UTF-8 text; without it bytes
     // outside ASCII show as '?'.
     std::function<std::string(const std::string&)> decodeName;
+    // A port became the chosen one: the label of a network port, "" for a
+    // local port or the simulator (whose number the settings keep).
+    std::function<void(const std::string&)> networkChosen;
 };
 
 class DeviceDiscovery {
@@ -151,6 +158,11 @@ public:
     // path) and makes it the open port; false with `error` when it cannot.
     bool attach(const std::string& portName, OpenedLine opened, std::string& error);
 
+    // The network port (its label, "HOST:PORT") to choose at the next scan
+    // when it is listed and not held; "" prefers the settings' local port.
+    void setNetworkChoice(std::string label) { networkChoice_ = std::move(label); }
+    const std::string& networkChoice() const { return networkChoice_; }
+
     // The list and its selection.
     const std::vector<DeviceListItem>& items() const { return items_; }
     int selected() const { return selected_; }
@@ -176,6 +188,8 @@ private:
     void usePort(int p, OpenedLine opened);
     bool openPortNumber(int p);
     void setPortName0(const std::string& v);
+    // Records port p as the chosen one (PortNames(0), the settings, the hook).
+    void choosePort(int p);
     void markNoDevice();
     void changed();
     void waitMs(int ms);
@@ -198,6 +212,7 @@ private:
     std::string openKey_;
     int openPort_ = 0;
     bool scanning_ = false;
+    std::string networkChoice_;
 };
 
 }  // namespace lasmira

@@ -3,9 +3,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QSettings>
 #include <QWidget>
+#include <algorithm>
 
 #include "device/param_io.h"
+#include "device/qt_serial/network_devices.h"
 #include "device/qt_serial/open_port.h"
 #include "device/qt_serial/qt_ports.h"
 #include "device/qt_serial/qt_serial_line.h"
@@ -31,9 +34,15 @@ DeviceCommands::DeviceCommands(DeviceParts parts, QObject* parent)
         if (refreshFiles_) refreshFiles_();
     };
     hooks.decodeName = [](const std::string& bytes) { return fromFixedCodePageField(bytes); };
+    hooks.networkChosen = [this](const std::string& label) {
+        NetworkDevices::saveChosen(parts_.store, label);
+    };
+    const NetworkDevices remembered = NetworkDevices::load(parts_.store);
+    ports_->setNetworkDevices(remembered.devices);
     discovery_ =
         std::make_unique<DeviceDiscovery>(*link_, parts_.host, clock_, *ports_, parts_.ws.Config,
                                           parts_.ws.Doc.SpeedFactor, std::move(hooks));
+    discovery_->setNetworkChoice(remembered.chosen);
     StatusView view;
     view.state = [this](const std::string& l, const std::string& p) { setState(l, p); };
     view.currentRun = [this](const std::string& t) { parts_.panel4.setText(uiText(t)); };
@@ -97,7 +106,10 @@ void DeviceCommands::setState(const std::string& label4, const std::string& pane
 void DeviceCommands::showList() {
     QComboBox* combo = parts_.panel.imageCombo2();
     showingList_ = true;
-    const auto& items = discovery_->items();
+    std::vector<DeviceListItem> items = discovery_->items();
+    const int add = addItemIndex();
+    if (add >= 0)
+        items.insert(items.begin() + add, {AddNetworkItemKey, AddNetworkItemText, "S7", ""});
     bool same = combo->count() == static_cast<int>(items.size());
     for (int i = 0; same && i < combo->count(); ++i)
         same =
@@ -116,7 +128,8 @@ void DeviceCommands::showList() {
         }
         combo->setItemData(at, uiText(it.tooltip), Qt::ToolTipRole);
     }
-    combo->setCurrentIndex(discovery_->selected());
+    const int selected = discovery_->selected();
+    combo->setCurrentIndex(add >= 0 && selected >= add ? selected + 1 : selected);
     combo->setProperty("tag", QString::fromStdString(discovery_->openKey()));
     parts_.window.setProperty("tag", discovery_->scanning() ? QStringLiteral("S") : QString());
     showingList_ = false;
@@ -131,10 +144,47 @@ void DeviceCommands::ScanPorts() {
 
 void DeviceCommands::ImageCombo2_Click(int index) {
     if (showingList_) return;
+    const int add = addItemIndex();
+    if (add >= 0 && index == add) {
+        addNetworkDevice();
+        return;
+    }
+    chooseItem(add >= 0 && index > add ? index - 1 : index);
+}
+
+int DeviceCommands::addItemIndex() const {
+    const auto& items = discovery_->items();
+    return items.empty() ? -1 : static_cast<int>(items.size()) - 1;
+}
+
+void DeviceCommands::chooseItem(int index) {
     releaseHeld();
     StatusPoller::Pause pause(*poller_);
     discovery_->ImageCombo2_Click(index);
     if (link_->DeviceReady) Command12_Click();
+}
+
+void DeviceCommands::addNetworkDevice() {
+    // The combo shows the open port again whatever the dialog's outcome.
+    showList();
+    if (discovery_->scanning()) {
+        parts_.host.message(ScanRunningMessage, MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
+    NetworkDeviceDialog dialog(parts_.host, &parts_.window);
+    if (runDialog(dialog) != QDialog::Accepted) return;
+    if (link_->LinkBusy()) {
+        parts_.host.message("设备正忙，请稍候再试", MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
+    std::vector<std::string> devices = ports_->networkDevices();
+    if (std::find(devices.begin(), devices.end(), dialog.device()) == devices.end()) {
+        devices.push_back(dialog.device());
+        NetworkDevices::saveDevices(parts_.store, devices);
+        ports_->setNetworkDevices(devices);
+    }
+    discovery_->setNetworkChoice(dialog.device());
+    ScanPorts();
 }
 
 bool DeviceCommands::attachDevice(const QString& port, QString& error) {
@@ -173,7 +223,7 @@ void DeviceCommands::showCommSettings() {
     const auto& items = discovery_->items();
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].key != key) continue;
-        ImageCombo2_Click(static_cast<int>(i));
+        chooseItem(static_cast<int>(i));
         break;
     }
 }

@@ -25,6 +25,7 @@
 #include "ui/image_list.h"
 
 class QDialog;
+class QSettings;
 class QLabel;
 class QWidget;
 
@@ -44,10 +45,11 @@ struct DeviceParts {
     DevicePanel& panel;
     DeviceControls& controls;
     const ImageLists& images;
-    QLabel& panel1;   // StatusBar1 panel 1: device state
-    QLabel& panel4;   // current run time
-    QLabel& panel5;   // last run time
-    QWidget& window;  // dialog parent; its tag is "S" while a scan runs
+    QLabel& panel1;    // StatusBar1 panel 1: device state
+    QLabel& panel4;    // current run time
+    QLabel& panel5;    // last run time
+    QWidget& window;   // dialog parent; its tag is "S" while a scan runs
+    QSettings& store;  // per-user store: the network devices added to the list
 };
 
 class DeviceCommands : public QObject {
@@ -58,8 +60,12 @@ public:
 
     // The port scan (Timer1's work off meanwhile).
     void ScanPorts();
-    // The operator chose item `index` of ImageCombo2.
+    // The operator chose item `index` of ImageCombo2: the discovery's list
+    // with "添加网络设备…" before its last item, the refresh item.
     void ImageCombo2_Click(int index);
+    // "添加网络设备…": asks host and port, remembers the device, makes it
+    // the chosen port and scans.
+    void addNetworkDevice();
     // Shows DeviceParams in the parameter section ("放弃").
     void Command12_Click();
     // Timer1's tick.
@@ -93,6 +99,10 @@ public:
 
 private:
     void showList();
+    // The combo's index of "添加网络设备…" (-1 while the list is empty).
+    int addItemIndex() const;
+    // Item `index` of the discovery's list chosen.
+    void chooseItem(int index);
     void setState(const std::string& label4, const std::string& panel1);
 
     DeviceParts parts_;

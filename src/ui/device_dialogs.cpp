@@ -12,6 +12,7 @@
 
 #include "device/param_io.h"
 #include "device/params.h"
+#include "device/rfc2217/rfc2217_line.h"
 #include "model/host.h"
 #include "ui/number_text.h"
 #include "ui/translations.h"
@@ -214,6 +215,58 @@ void CommSettingsDialog::accept() {
         }
         *d.value = static_cast<int>(std::nearbyint(v));
     }
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------- 添加网络设备
+
+NetworkDeviceDialog::NetworkDeviceDialog(Host& host, QWidget* parent)
+    : QDialog(parent), messages_(host) {
+    setObjectName(QStringLiteral("NetworkDeviceDialog"));
+    setWindowTitle(uiText("添加网络设备"));
+    auto* outer = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    host_ = new QLineEdit(this);
+    host_->setObjectName(QStringLiteral("TextHost"));
+    host_->setMinimumWidth(200);
+    port_ = new QLineEdit(this);
+    port_->setObjectName(QStringLiteral("TextPort"));
+    port_->setMaxLength(5);
+    grid->addWidget(caption("主机名或IP地址：", this), 0, 0, Qt::AlignRight);
+    grid->addWidget(host_, 0, 1);
+    grid->addWidget(caption("端口号：", this), 1, 0, Qt::AlignRight);
+    grid->addWidget(port_, 1, 1);
+    outer->addLayout(grid);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(uiText("确定"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(uiText("取消"), QDialogButtonBox::RejectRole);
+    outer->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void NetworkDeviceDialog::accept() {
+    std::string hostText = host_->text().trimmed().toStdString();
+    // An IPv6 address may be typed with or without its brackets.
+    if (hostText.find(':') != std::string::npos && hostText.front() != '[')
+        hostText = "[" + hostText + "]";
+    const std::string portText = port_->text().trimmed().toStdString();
+    std::string error;
+    const auto address = hostText.find_first_of(" \t/") == std::string::npos
+                             ? parseHostPort(hostText + ":" + portText, error)
+                             : std::nullopt;
+    if (!address) {
+        messages_.message(NetworkAddressMessage, MessageButtons::Ok, MessageIcon::Warning);
+        // The box at fault: the host unless it is filled and the port is not a number.
+        const bool portNumber = !portText.empty() && portText.size() <= 5 &&
+                                portText.find_first_not_of("0123456789") == std::string::npos &&
+                                std::stoi(portText) >= 1 && std::stoi(portText) <= 65535;
+        QLineEdit* box = !hostText.empty() && !portNumber ? port_ : host_;
+        box->setFocus();
+        box->selectAll();
+        return;
+    }
+    device_ = address->display();
     QDialog::accept();
 }
 

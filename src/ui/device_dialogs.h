@@ -1,5 +1,6 @@
-// The two device dialogs: "设备参数" (every manual-operation parameter, with
-// "读取当前坐标") and "通信设置" (the link's two delays and the port).
+// The device dialogs: "设备参数" (every manual-operation parameter, with
+// "读取当前坐标"), "通信设置" (the link's two delays and the port) and
+// "添加网络设备" (host and port of a network serial port).
 //
 // Both only edit; their callers (DeviceCommands) decide what a confirm does,
 // so a test can fill the boxes and accept without a modal loop.
@@ -22,6 +23,8 @@ class Host;
 
 inline constexpr const char* DelayRangeMessage = "此值必须为介于0到1000之间的有效数字";
 inline constexpr const char* ScanRunningMessage = "正在搜索设备，请稍候再试";
+inline constexpr const char* NetworkAddressMessage =
+    "请输入主机名或IP地址，以及1到65535之间的端口号";
 
 class DeviceParamsDialog : public QDialog {
     Q_OBJECT
@@ -82,6 +85,25 @@ private:
     QLineEdit* device_ = nullptr;
     int receiveDelay_ = 0;
     int sendDelay_ = 0;
+};
+
+class NetworkDeviceDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit NetworkDeviceDialog(Host& host, QWidget* parent = nullptr);
+
+    QLineEdit* hostBox() const { return host_; }
+    QLineEdit* portBox() const { return port_; }
+    // After accept: "HOST:PORT" (an IPv6 address in brackets).
+    const std::string& device() const { return device_; }
+
+    void accept() override;
+
+private:
+    Host& messages_;
+    QLineEdit* host_ = nullptr;
+    QLineEdit* port_ = nullptr;
+    std::string device_;
 };
 
 }  // namespace lasmira

@@ -231,7 +231,7 @@ MainWindow::MainWindow(Workspace& ws, GeometryService& geo, QSettings& recentSto
     attachJobPreview(actions_, ws_, *host_, this);
     devices_ = std::make_unique<DeviceCommands>(
         DeviceParts{ws_, *host_, actions_, *devicePanel_, *deviceControls_, images_,
-                    *statusPanels_[0], *statusPanels_[3], *statusPanels_[4], *this},
+                    *statusPanels_[0], *statusPanels_[3], *statusPanels_[4], *this, recentStore_},
         nullptr);
 
     fileCommands_ = std::make_unique<FileCommands>(

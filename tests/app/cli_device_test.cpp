@@ -6,9 +6,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QStringList>
 #include <QThread>
 #include <csignal>
+#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +23,7 @@
 #include "cli/cli.h"
 #include "cli/device_command.h"
 #include "cli/ports_command.h"
+#include "device/qt_serial/network_devices.h"
 #include "device/qt_serial/qt_ports.h"
 
 using namespace lasmira;
@@ -339,6 +342,44 @@ TEST(CliPorts, ListsThePortsTheProgramScans) {
     std::vector<std::string> sorted = paths;
     QtPortProvider::sortPortPaths(sorted);
     EXPECT_EQ(paths, sorted);
+}
+
+// The network devices added in the window come from the per-user store
+// (entries that are not HOST:PORT and repeats dropped) and are listed after
+// the serial ports, before the simulator, with the path `device --port` takes.
+TEST(CliPorts, ListsTheRememberedNetworkDevices) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings store(dir.filePath(QStringLiteral("user.ini")), QSettings::IniFormat);
+    store.setValue(
+        QStringLiteral("NetworkDevices/Devices"),
+        QStringList{"192.168.1.20:4001", "no port", "192.168.1.20:4001", "[::1]:2217", "host:0"});
+    store.setValue(QStringLiteral("NetworkDevices/Chosen"), QStringLiteral("elsewhere:1"));
+    NetworkDevices remembered = NetworkDevices::load(store);
+    EXPECT_EQ(remembered.devices, (std::vector<std::string>{"192.168.1.20:4001", "[::1]:2217"}));
+    EXPECT_EQ(remembered.chosen, "");  // not one of the devices
+    NetworkDevices::saveChosen(store, "[::1]:2217");
+    EXPECT_EQ(NetworkDevices::load(store).chosen, "[::1]:2217");
+
+    ManualClock clock;
+    QtPortProvider fixed(clock, "unused.sim");
+    fixed.setSystemPorts({"/dev/ttyS0"});
+    fixed.setNetworkDevices(remembered.devices);
+    std::ostringstream text, json, err;
+    EXPECT_EQ(cli::runPorts({"ports"}, fixed, text, err), 0);
+    EXPECT_EQ(text.str(),
+              "1\tttyS0\t/dev/ttyS0\n"
+              "2\t192.168.1.20:4001\trfc2217://192.168.1.20:4001\t(network)\n"
+              "3\t[::1]:2217\trfc2217://[::1]:2217\t(network)\n"
+              "4\tSIM\tSIM\t(simulator)\n");
+    EXPECT_EQ(cli::runPorts({"ports", "--json"}, fixed, json, err), 0);
+    const QJsonArray list =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.str())).object()["ports"].toArray();
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_FALSE(list[0].toObject()["network"].toBool());
+    EXPECT_TRUE(list[1].toObject()["network"].toBool());
+    EXPECT_EQ(list[2].toObject()["path"].toString(), "rfc2217://[::1]:2217");
+    EXPECT_FALSE(list[3].toObject()["network"].toBool());
 }
 
 }  // namespace

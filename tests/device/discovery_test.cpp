@@ -78,7 +78,7 @@ struct DiscoveryFixture : ::testing::Test {
                               ports,
                               settings,
                               speedFactor,
-                              DiscoveryHooks{{}, {}, [this] { ++paramsShown; }, {}}};
+                              DiscoveryHooks{{}, {}, [this] { ++paramsShown; }, {}, {}}};
 
     void machine() {
         ports.list = {{"/dev/ttyS0", Behind::Absent},

@@ -1,6 +1,6 @@
 // The device features of the real main window against the simulated
 // controller: discovery and status, the parameter section and dialogs, the
-// communication settings, jogging and the laser.
+// communication settings, jogging and the laser, a network device.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,9 +11,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "device/param_io.h"
 #include "device/qt_serial/qt_ports.h"
+#include "device/rfc2217/rfc2217_server.h"
 #include "device/sim/simulator.h"
 #include "ui/device_commands.h"
 #include "ui/device_dialogs.h"
@@ -321,6 +326,105 @@ TEST_F(DeviceWindowTest, CommunicationSettingsSetTheDelaysAndThePort) {
     // The port chosen again is opened again and probed.
     EXPECT_TRUE(devices().link().DeviceReady);
     EXPECT_EQ(ws_.Config.PortName, "SIM");
+}
+
+// The simulator served as a network serial port on a loopback port, on its
+// own thread.
+struct ServedSimulator {
+    std::atomic<bool> stop{false};
+    std::uint16_t port = 0;
+    std::thread thread;
+    ServedSimulator() {
+        std::promise<std::uint16_t> ready;
+        auto readyFuture = ready.get_future();
+        thread = std::thread([this, &ready] {
+            SteadyClock clock;
+            sim::Simulator simulator(clock);
+            Rfc2217Server server(simulator);
+            std::string error;
+            server.listen("", 0, error);
+            ready.set_value(server.port());
+            while (!stop) server.poll(2);
+        });
+        port = readyFuture.get();
+    }
+    ~ServedSimulator() {
+        stop = true;
+        thread.join();
+    }
+};
+
+// "添加网络设备…" on a machine without serial ports: the device is listed as
+// HOST:PORT, chosen, probed like a local port, and found again by the next
+// start from the per-user store.
+TEST_F(DeviceWindowTest, AddsANetworkDeviceThatTheNextStartFindsAgain) {
+    ServedSimulator served;
+    ASSERT_NE(served.port, 0);
+    const QString label = QStringLiteral("127.0.0.1:%1").arg(served.port);
+    // `simulatorChosen`: the simulator is offered and the settings name it.
+    const auto start = [this](bool simulatorChosen) {
+        MainWindow& w = loadedWindow();
+        w.host().setAnswerer([this](const std::string& text, MessageButtons) {
+            messages_.push_back(text);
+            return std::optional<Answer>(reply_);
+        });
+        devices().ports().setSystemPorts({});
+        devices().ports().setSimulatorPort(
+            simulatorChosen ? "SIM:" + dir_.filePath("ctl.sim").toStdString() : "");
+        ws_.Config.PortName = simulatorChosen ? "SIM" : "0";
+        w.ScanPorts();
+    };
+    const auto probe = [this] {
+        for (int i = 0; i < 10 && !devices().link().DeviceReady; ++i) devices().Timer1_Timer();
+    };
+    start(false);
+    EXPECT_EQ(messages_, std::vector<std::string>{NoPortMessage});
+    // The entry sits before the refresh item, which stays last.
+    const int add = combo()->count() - 2;
+    ASSERT_EQ(combo()->itemText(add), QStringLiteral("添加网络设备…"));
+    EXPECT_EQ(combo()->itemText(add + 1), QStringLiteral("刷新设备列表"));
+
+    // A port out of range is refused in the dialog; then the server's port.
+    messages_.clear();
+    int dialogs = 0;
+    devices().runDialog = [&](QDialog& d) {
+        ++dialogs;
+        auto* dialog = qobject_cast<NetworkDeviceDialog*>(&d);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) return int(QDialog::Rejected);
+        dialog->hostBox()->setText(QStringLiteral(" 127.0.0.1 "));
+        dialog->portBox()->setText(QStringLiteral("70000"));
+        dialog->accept();
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+        EXPECT_EQ(messages_, std::vector<std::string>{NetworkAddressMessage});
+        dialog->portBox()->setText(QString::number(served.port));
+        dialog->accept();
+        return d.result();
+    };
+    emit combo()->activated(add);
+    EXPECT_EQ(dialogs, 1);
+    // The scan asked the device's name; the timer's probe makes it ready.
+    EXPECT_EQ(combo()->currentText(), label + QStringLiteral("(LASMIRA SIM)"));
+    probe();
+    EXPECT_TRUE(devices().link().DeviceReady);
+    EXPECT_EQ(label4(), QStringLiteral("设备就绪！"));
+    EXPECT_EQ(combo()->currentText(), label + QStringLiteral("(LASMIRA SIM)"));
+    EXPECT_EQ(combo()->itemData(combo()->currentIndex(), Qt::ToolTipRole).toString(),
+              QStringLiteral("rfc2217://") + label);
+    EXPECT_EQ(ws_.Config.PulsesPerMmX, 200.0);  // read from the served controller
+    EXPECT_EQ(messages_.size(), 1u);
+
+    // The next start: the same per-user store; the network device is
+    // listed and chosen again, over the simulator the settings still name.
+    win_.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server sees the client go
+    messages_.clear();
+    start(true);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(combo()->currentText(), label + QStringLiteral("(LASMIRA SIM)"));
+    probe();
+    EXPECT_TRUE(devices().link().DeviceReady);
+    EXPECT_EQ(label4(), QStringLiteral("设备就绪！"));
 }
 
 }  // namespace

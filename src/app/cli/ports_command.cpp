@@ -1,5 +1,6 @@
 #include "cli/ports_command.h"
 
+#include <QSettings>
 #include <ostream>
 
 #include "cli/cli.h"
@@ -7,6 +8,7 @@
 #include "cli/json_out.h"
 #include "device/clock.h"
 #include "device/discovery.h"
+#include "device/qt_serial/network_devices.h"
 #include "device/qt_serial/qt_ports.h"
 
 namespace lasmira::cli {
@@ -31,11 +33,15 @@ int runPorts(const std::vector<std::string>& args, PortProvider& ports, std::ost
             jsonString(out, p.label);
             out << ",\"path\":";
             jsonString(out, p.path);
-            out << ",\"simulator\":" << (p.simulator ? "true" : "false") << '}';
+            out << ",\"simulator\":" << (p.simulator ? "true" : "false")
+                << ",\"network\":" << (p.network ? "true" : "false") << '}';
         } else {
             // What `device --port` takes is the path.
             out << i + 1 << '\t' << p.label << '\t' << p.path
-                << (p.simulator ? "\t(simulator)" : "") << '\n';
+                << (p.simulator ? "\t(simulator)"
+                    : p.network ? "\t(network)"
+                                : "")
+                << '\n';
         }
     }
     if (json) out << "]}\n";
@@ -45,6 +51,11 @@ int runPorts(const std::vector<std::string>& args, PortProvider& ports, std::ost
 int runPorts(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     SteadyClock clock;
     QtPortProvider ports(clock, defaultSimulatorState());
+    // The network devices added to the window's device list, from the
+    // program's own per-user store (see src/app/main.cpp).
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("corVane"),
+                    QStringLiteral("lasmira"));
+    ports.setNetworkDevices(NetworkDevices::load(store).devices);
     return runPorts(args, ports, out, err);
 }
 

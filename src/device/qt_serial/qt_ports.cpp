@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "device/qt_serial/network_devices.h"
 #include "device/qt_serial/open_port.h"
 #include "device/qt_serial/qt_serial_line.h"
 #include "device/rfc2217/rfc2217_line.h"
@@ -74,15 +75,58 @@ std::vector<PortInfo> QtPortProvider::ports() {
         }
         for (const std::string& path : paths) out.push_back({baseName(path), path, false});
     }
+    for (const std::string& device : network_)
+        out.push_back({device, NetworkDevices::portPath(device), false, true});
     if (!simulatorPort_.empty()) out.push_back({SimulatorPortName, simulatorPort_, true});
+    return out;
+}
+
+OpenedLine QtPortProvider::openNetwork(const PortInfo& port, Host& host) {
+    // Name lookup, connect and negotiation take a second each at most; they
+    // run on a worker thread while events run here, so the window does not
+    // freeze meanwhile. The opened connection moves to this thread.
+    struct Result {
+        std::mutex m;
+        bool done = false;
+        std::unique_ptr<Rfc2217Line> line;
+        std::string error;
+    };
+    auto result = std::make_shared<Result>();
+    QThread* home = QThread::currentThread();
+    QThread* worker = QThread::create([result, path = port.path, home] {
+        auto line = std::make_unique<Rfc2217Line>();
+        std::string error;
+        const bool ok = line->open(path, error);
+        if (ok) line->moveToThread(home);
+        std::lock_guard<std::mutex> lock(result->m);
+        if (ok) result->line = std::move(line);
+        result->error = error;
+        result->done = true;
+    });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(result->m);
+            if (result->done) break;
+        }
+        host.processEvents();
+        clock_.tick();
+        QThread::usleep(200);
+    }
+    worker->wait();
+    OpenedLine out;
+    out.status = result->line ? PortStatus::Opened : PortStatus::Failed;
+    out.error = result->error;
+    out.line = std::move(result->line);
     return out;
 }
 
 OpenedLine QtPortProvider::open(const PortInfo& port, Host& host) {
     OpenedLine out;
-    if (port.simulator || isNetworkPort(port.path)) {
-        // The simulator opens at once; a network port within its own
-        // bounds (name lookup, connect and negotiation, a second each).
+    if (isNetworkPort(port.path)) return openNetwork(port, host);
+    if (port.simulator) {
+        // The simulator opens at once.
         OpenedPort sim = openPort(port.path, clock_, defaultSimState_, 0);
         out.line = std::move(sim.line);
         out.simulator = sim.simulator;

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTcpSocket>
+#include <QThread>
 #include <algorithm>
 #include <charconv>
 #include <future>
@@ -105,6 +106,10 @@ std::int64_t Rfc2217Line::nowUs() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+void Rfc2217Line::moveToThread(QThread* thread) {
+    if (socket_) socket_->moveToThread(thread);
 }
 
 bool Rfc2217Line::open(const std::string& portName, std::string& error) {

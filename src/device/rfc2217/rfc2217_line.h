@@ -36,6 +36,7 @@
 #include "device/serial_line.h"
 
 class QTcpSocket;
+class QThread;
 
 namespace lasmira {
 
@@ -71,6 +72,9 @@ public:
     bool open(const std::string& portName, std::string& error);
     bool open(const std::string& portName, std::string& error, Limits limits);
     void close();
+    // Hands the connection to `thread` (call on the thread that opened it):
+    // a line opened on a worker thread is then used on the caller's.
+    void moveToThread(QThread* thread);
 
     bool isOpen() const override;
     bool setRts(bool high) override;
