@@ -8,9 +8,9 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
-#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
