@@ -2814,8 +2814,12 @@ Bounding box: %2W*%3H</translation>
     <message>
         <source>下载完成</source>
         <translation>Download complete</translation>
+    </message>
+    <message>
         <source>加工数据不完整，没有下载</source>
         <translation>The job data is incomplete; nothing was downloaded</translation>
+    </message>
+    <message>
         <source>请在绘图区单击，指定位图左下角的位置</source>
         <translation>Click in the drawing to place the picture&apos;s lower-left corner</translation>
     </message>
@@ -2854,6 +2858,8 @@ Bounding box: %2W*%3H</translation>
     <message>
         <source>重命名文件是出错</source>
         <translation>Error renaming the file</translation>
+    </message>
+    <message>
         <source>全部支持的格式|*.qxl;*.wxz;*.dxf;*.plt;*.dst;*.svg;*.bmp;*.png;*.jpg;*.jpeg;*.gif|QXL/WXZ/DXF/PLT/DST/SVG 图形文件|*.qxl;*.wxz;*.dxf;*.plt;*.dst;*.svg|BMP/PNG/JPEG/GIF 图片|*.bmp;*.png;*.jpg;*.jpeg;*.gif|所有文件|*|</source>
         <translation>All supported formats|*.qxl;*.wxz;*.dxf;*.plt;*.dst;*.svg;*.bmp;*.png;*.jpg;*.jpeg;*.gif|QXL/WXZ/DXF/PLT/DST/SVG drawings|*.qxl;*.wxz;*.dxf;*.plt;*.dst;*.svg|BMP/PNG/JPEG/GIF pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif|All files|*|</translation>
     </message>
