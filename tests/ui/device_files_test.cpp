@@ -313,7 +313,7 @@ TEST_F(DeviceFilesTest, aJobReadBackIsAnUntitledDrawingThatSaveNeverWritesOverTh
 // acknowledged; a job larger than the table is sent only when the operator
 // goes on; cancelling during the compilation closes the dialog.
 TEST_F(DeviceFilesTest, theDownloadTellsItsResultAsksBeforeAnOversizedJobAndCancelCloses) {
-    attach();
+    sim::Simulator& sim = attach();
     drawing();
     // Runs the dialog through `steps` (which end with it confirmed or
     // cancelled) with `answer` for every message box.
@@ -354,9 +354,15 @@ TEST_F(DeviceFilesTest, theDownloadTellsItsResultAsksBeforeAnOversizedJobAndCanc
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"001", "002"}));
 
-    // The drawing spans 100 x 80 mm; the table is made smaller.
-    ws_.Config.TableWidth = 90;
-    ws_.Config.TableHeight = 70;
+    // The drawing spans 100 x 80 mm; the controller's table is made smaller
+    // (the download reads the system parameters before it compiles).
+    const auto setTable = [&sim](std::uint16_t w, std::uint16_t h) {
+        sim.state().system[12] = static_cast<std::uint8_t>(w & 0xFF);
+        sim.state().system[13] = static_cast<std::uint8_t>(w >> 8);
+        sim.state().system[14] = static_cast<std::uint8_t>(h & 0xFF);
+        sim.state().system[15] = static_cast<std::uint8_t>(h >> 8);
+    };
+    setTable(90, 70);
     for (const Answer goOn : {Answer::No, Answer::Yes}) {
         bool editing = false;
         std::string question;
@@ -378,8 +384,7 @@ TEST_F(DeviceFilesTest, theDownloadTellsItsResultAsksBeforeAnOversizedJobAndCanc
         EXPECT_EQ(files().size(), goOn == Answer::No ? 2u : 3u);
     }
 
-    ws_.Config.TableWidth = 1300;
-    ws_.Config.TableHeight = 900;
+    setTable(1300, 900);
     bool closed = false;
     run(
         [&](OutputSchemeDialog& d) {
