@@ -196,3 +196,12 @@ TEST(CliSimServe, UsageErrorsExitTwo) {
 }
 
 }  // namespace
+
+// The application object owns the main thread's Qt data, which the sockets,
+// the port thread and the saved files use; without it that data is never
+// freed.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -332,6 +332,7 @@ TEST_F(DeviceWindowTest, CommunicationSettingsSetTheDelaysAndThePort) {
 // own thread.
 struct ServedSimulator {
     std::atomic<bool> stop{false};
+    std::atomic<bool> client{false};  // a client is connected
     std::uint16_t port = 0;
     std::thread thread;
     ServedSimulator() {
@@ -344,7 +345,10 @@ struct ServedSimulator {
             std::string error;
             server.listen("", 0, error);
             ready.set_value(server.port());
-            while (!stop) server.poll(2);
+            while (!stop) {
+                server.poll(2);
+                client = server.hasClient();
+            }
         });
         port = readyFuture.get();
     }
@@ -417,7 +421,11 @@ TEST_F(DeviceWindowTest, AddsANetworkDeviceThatTheNextStartFindsAgain) {
     // The next start: the same per-user store; the network device is
     // listed and chosen again, over the simulator the settings still name.
     win_.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server sees the client go
+    // The server takes one client at a time: wait until it has seen the
+    // first window's connection go.
+    for (int i = 0; i < 500 && served.client; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(served.client);
     messages_.clear();
     start(true);
     EXPECT_TRUE(messages_.empty());

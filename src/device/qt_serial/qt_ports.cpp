@@ -103,7 +103,6 @@ OpenedLine QtPortProvider::openNetwork(const PortInfo& port, Host& host) {
         result->error = error;
         result->done = true;
     });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
     for (;;) {
         {
@@ -114,7 +113,10 @@ OpenedLine QtPortProvider::openNetwork(const PortInfo& port, Host& host) {
         clock_.tick();
         QThread::usleep(200);
     }
+    // Deleted here, not by deleteLater: the command-line tool has no event
+    // loop that would run the deferred delete.
     worker->wait();
+    delete worker;
     OpenedLine out;
     out.status = result->line ? PortStatus::Opened : PortStatus::Failed;
     out.error = result->error;
@@ -160,7 +162,6 @@ OpenedLine QtPortProvider::open(const PortInfo& port, Host& host) {
         }
         attempt->done = true;
     });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
     const std::int64_t start = clock_.nowMs();
     for (;;) {
