@@ -21,6 +21,16 @@ namespace lasmira {
 
 namespace {
 
+// 确定 and 取消 under the dialog's fields, wired to accept and reject.
+void addOkCancel(QDialog& dialog, QBoxLayout& outer) {
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(uiText("确定"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(uiText("取消"), QDialogButtonBox::RejectRole);
+    outer.addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+}
+
 // A box left as shown gives the exact value behind its rounded text.
 double number(const QLineEdit* box) {
     if (const auto exact = shownExactly(box)) return *exact;
@@ -74,12 +84,7 @@ DeviceParamsDialog::DeviceParamsDialog(const DeviceParams& p, Workspace& ws, Hos
     position_->setObjectName(QStringLiteral("CommandReadPosition"));
     grid->addWidget(position_, row++, 1);
     outer->addWidget(group);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(uiText("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(uiText("取消"), QDialogButtonBox::RejectRole);
-    outer->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    addOkCancel(*this, *outer);
     connect(position_, &QPushButton::clicked, this, &DeviceParamsDialog::readPosition);
 
     const double ppmX = ws_.Config.PulsesPerMmX, ppmY = ws_.Config.PulsesPerMmY;
@@ -167,12 +172,7 @@ CommSettingsDialog::CommSettingsDialog(const Settings& settings, const DeviceDis
     grid->addWidget(caption("在线设备(编号)：", this), 3, 0, Qt::AlignRight);
     grid->addWidget(device_, 3, 1);
     outer->addLayout(grid);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(uiText("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(uiText("取消"), QDialogButtonBox::RejectRole);
-    outer->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    addOkCancel(*this, *outer);
 
     // Every port something is known of, with its number.
     const auto& names = discovery_.PortNames;
@@ -237,12 +237,7 @@ NetworkDeviceDialog::NetworkDeviceDialog(Host& host, QWidget* parent)
     grid->addWidget(caption("端口号：", this), 1, 0, Qt::AlignRight);
     grid->addWidget(port_, 1, 1);
     outer->addLayout(grid);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(uiText("确定"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(uiText("取消"), QDialogButtonBox::RejectRole);
-    outer->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    addOkCancel(*this, *outer);
 }
 
 void NetworkDeviceDialog::accept() {
