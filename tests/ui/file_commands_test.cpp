@@ -438,6 +438,7 @@ TEST_F(FileCommandsTest, aForeignImportEndsAsItsStepsTakenInPlaceWouldLeaveTheDr
         {"dst/emb-shamrockin.dst", "dxf/emb-Tux-R2000.dxf", 0},
     };
     const fs::path fixtures(LASMIRA_FIXTURES_DIR);
+    if (!fs::is_directory(fixtures)) GTEST_SKIP() << "no sample files in " << fixtures;
     int runs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.open) + " + " + c.import);
